@@ -1,0 +1,9 @@
+#include <cstdlib>
+
+#include "allocation.hpp"
+
+namespace gainscout {
+
+void fail_fast() noexcept { std::abort(); }
+
+}  // namespace gainscout

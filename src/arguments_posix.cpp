@@ -1,0 +1,45 @@
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "arguments.hpp"
+#include "measure/diagnostic_text.hpp"
+
+namespace gainscout {
+namespace {
+
+bool is_valid_utf8(const std::string& word) {
+  // Decoding changes exactly the texts that are not valid UTF-8.
+  return decode_diagnostic_text(word) == word;
+}
+
+}  // namespace
+
+std::vector<ArgumentWord> start_process(int argc, char** argv) {
+  // A standard descriptor that the parent closed would otherwise be taken by the first pipe
+  // this program opens, and the option string or a report would end up in it. Occupying it
+  // with the null device keeps the rule that a missing stream swallows what is written.
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) == -1) {
+      const int null_device = open("/dev/null", O_RDWR);
+      if (null_device != descriptor && null_device >= 0) close(null_device);
+    }
+  }
+  // Writes to a pipe whose reader has gone report EPIPE instead of killing the process; the
+  // child gets the default disposition back.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::vector<ArgumentWord> words;
+  words.reserve(static_cast<std::size_t>(argc));
+  for (int index = 0; index < argc; ++index) {
+    std::string word(argv[index]);
+    if (is_valid_utf8(word)) {
+      words.emplace_back(std::move(word));
+    } else {
+      words.emplace_back(std::nullopt);
+    }
+  }
+  return words;
+}
+
+}  // namespace gainscout

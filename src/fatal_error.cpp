@@ -1,0 +1,37 @@
+#include "fatal_error.hpp"
+
+namespace gainscout {
+
+FatalError FatalError::context(std::string_view operation, std::string_view description,
+                               std::source_location location) {
+  std::string message(operation);
+  message += ": ";
+  message += description;
+  return FatalError(std::move(message), location);
+}
+
+FatalError FatalError::generic(std::string_view description, std::source_location location) {
+  return context("a required operation failed", description, location);
+}
+
+FatalError FatalError::plain(std::string message, std::source_location location) {
+  return FatalError(std::move(message), location);
+}
+
+std::string render_fatal_report(const FatalError& error) {
+  const std::source_location& where = error.location();
+  std::string report = "gainscout: fatal error in thread 'main': ";
+  report += error.message();
+  report += ", at ";
+  report += where.file_name();
+  report += ':';
+  report += std::to_string(where.line());
+  report += ':';
+  report += std::to_string(where.column());
+  report += '\n';
+  // The failure is a C++ exception, so a debugger that stops where it is thrown shows the stack.
+  report += "note: for a stack trace, run the same command under gdb -ex 'catch throw' -ex run --args\n";
+  return report;
+}
+
+}  // namespace gainscout

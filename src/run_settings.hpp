@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace gainscout {
+
+// What a run works with, built once after the command line has been accepted. The input path
+// is exactly as the user wrote it; the targets are whatever parse_target gave, with no range
+// enforced.
+struct RunSettings {
+  std::string input;
+  float i = 0;
+  float lra = 0;
+  float tp = 0;
+};
+
+}  // namespace gainscout

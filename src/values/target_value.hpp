@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "expected.hpp"
+
+namespace gainscout {
+
+enum class TargetParseErrorKind { Empty, Invalid };
+
+struct TargetParseError {
+  TargetParseErrorKind kind;
+
+  // "cannot parse float from empty string" or "invalid float literal".
+  std::string_view message() const noexcept;
+
+  // The structured form carried by fatal reports: TargetParseError { kind: Invalid }
+  std::string description() const;
+};
+
+// Converts a target text to the nearest binary32 value, ties to even, for any number of digits.
+// Accepts an optional sign, then digits with an optional "." and an optional exponent, or the
+// exact words "inf" and "NaN"; rejects everything else, blanks and locale forms included, and
+// numbers whose digits reach too far below the decimal point. Overflow gives infinity and
+// underflow zero. Works on views into the text and never allocates.
+Expected<float, TargetParseError> parse_target(std::string_view text) noexcept;
+
+// Appends the shortest decimal text that parse_target reads back as the same value (the larger
+// of two equally near candidates on a tie), without exponent: -16, 0.1, 1048576.3, inf, -inf,
+// NaN, 0. Allocates only when `out` must grow.
+void format_target(float value, std::string& out);
+
+// The same rule for a binary64 value (at most 17 digits), for the one reader message that shows
+// a number.
+void format_binary64(double value, std::string& out);
+
+}  // namespace gainscout
