@@ -1,0 +1,230 @@
+// The built program, run as a user's shell runs it: statuses, what reaches each stream, and the
+// streams that are closed, full or nobody's. ffmpeg is a shell script that replays a captured
+// report, so these tests need no media.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "../support/subprocess.hpp"
+
+namespace gainscout {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::run_process;
+using testing::Stream;
+
+constexpr const char* default_options =
+    "-af loudnorm=linear=true:I=-16:LRA=6:TP=-1:measured_I=-21.75:measured_TP=-21.07:"
+    "measured_LRA=0.00:measured_thresh=-31.75:offset=0.03:print_format=summary";
+
+// A directory holding a fake ffmpeg that marks that it was started, writes a chosen file to
+// standard error and exits with a chosen status.
+class FakeFfmpeg {
+ public:
+  FakeFfmpeg() : directory_(fs::temp_directory_path() / ("gainscout-driver-" + std::to_string(getpid()) + "-" + std::to_string(counter_++))) {
+    fs::create_directories(directory_);
+    const fs::path script = directory_ / "ffmpeg";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             ": > \"$FAKE_STARTED\"\n"
+                             "[ -n \"$FAKE_STDERR\" ] && cat \"$FAKE_STDERR\" >&2\n"
+                             "exit ${FAKE_EXIT:-0}\n";
+    fs::permissions(script, fs::perms::owner_all);
+  }
+  ~FakeFfmpeg() { fs::remove_all(directory_); }
+
+  ProcessOptions options(std::vector<std::string> words,
+                         std::string stderr_file = std::string(GAINSCOUT_FIXTURES_DIR) +
+                                                   "/ffmpeg-stderr/ffmpeg-5.1-linux.stderr") const {
+    ProcessOptions options;
+    options.program = GAINSCOUT_BINARY;
+    options.arguments = {"gainscout"};
+    options.arguments.insert(options.arguments.end(), words.begin(), words.end());
+    options.environment = {{"PATH", directory_.string()},
+                           {"FAKE_STARTED", started_file().string()},
+                           {"FAKE_STDERR", stderr_file}};
+    return options;
+  }
+
+  bool started() const { return fs::exists(started_file()); }
+  const fs::path& directory() const { return directory_; }
+
+ private:
+  fs::path started_file() const { return directory_ / "started"; }
+
+  static inline int counter_ = 0;
+  fs::path directory_;
+};
+
+TEST(Run, PrintsTheOptionStringAloneWithoutLineEnd) {
+  FakeFfmpeg ffmpeg;
+  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, default_options);
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(Run, AChildThatFailsDoesNotEndTheRunByItself) {
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({"in.wav"});
+  options.environment["FAKE_EXIT"] = "1";
+  const ProcessResult result = run_process(options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, default_options);
+}
+
+TEST(Run, TargetsOutsideTheAdvisedRangesPassUnchanged) {
+  FakeFfmpeg ffmpeg;
+  const ProcessResult result = run_process(ffmpeg.options({"-i", "10", "--tp=5", "-l", "0.1", "in.wav"}));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out.substr(0, 45), "-af loudnorm=linear=true:I=10:LRA=0.1:TP=5:me");
+}
+
+TEST(Run, ABadTargetEndsTheRunBeforeFfmpegStarts) {
+  // I is empty (kind Empty) and TP is no number (kind Invalid): only the first is reported.
+  FakeFfmpeg ffmpeg;
+  const ProcessResult result = run_process(ffmpeg.options({"--i=", "--tp=loud", "in.wav"}));
+  EXPECT_EQ(result.exit_status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find(": TargetParseError { kind: Empty }, at src/"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(ffmpeg.started());
+}
+
+TEST(Run, TheFatalReportIsTwoLinesNamingTheMainThread) {
+  FakeFfmpeg ffmpeg;
+  const ProcessResult result = run_process(ffmpeg.options({"-l", "x", "in.wav"}));
+  EXPECT_EQ(result.exit_status, 101);
+  const std::string first_line = result.err.substr(0, result.err.find('\n') + 1);
+  EXPECT_EQ(first_line.rfind("gainscout: fatal error in thread 'main': ", 0), 0u) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2);
+  EXPECT_NE(result.err.find("gdb -ex 'catch throw'"), std::string::npos);
+}
+
+TEST(Run, MissingFfmpegIsTheNotFoundError) {
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({"in.wav"});
+  options.environment["PATH"] = (ffmpeg.directory() / "nothing-here").string();
+  const ProcessResult result = run_process(options);
+  EXPECT_EQ(result.exit_status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("Failed to execute ffmpeg process: SystemError { code: 2, kind: NotFound"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST(Run, AWordThatIsNotUtf8IsAFatalError) {
+  FakeFfmpeg ffmpeg;
+  const ProcessResult result = run_process(ffmpeg.options({"caf\xe9.wav"}));
+  EXPECT_EQ(result.exit_status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("'main': unexpected invalid UTF-8 code point, at "), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(ffmpeg.started());
+}
+
+TEST(Run, ARejectedCommandLineWritesOnlyToStandardError) {
+  FakeFfmpeg ffmpeg;
+  const ProcessResult result = run_process(ffmpeg.options({"-l", "-5", "in.wav"}));
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "error: Found argument '-5' which wasn't expected, or isn't valid in this context\n"
+            "\n"
+            "USAGE:\n"
+            "    gainscout <INPUT> --lra <LRA>\n"
+            "\n"
+            "For more information try --help\n");
+  EXPECT_FALSE(ffmpeg.started());
+}
+
+TEST(Run, TheInvocationNameComesFromArgumentZero) {
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({});
+  options.arguments[0] = "/opt/tools/loud scan";
+  ProcessResult result = run_process(options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.err.find("\n    loud scan <INPUT> --i <I> --lra <LRA> --tp <TP>\n"),
+            std::string::npos)
+      << result.err;
+
+  options.arguments = {"/opt/tools/loud scan", "-V"};
+  result = run_process(options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "loud-scan 0.1.0\n");
+}
+
+// How each way of losing standard output ends a run, a help request and a version request.
+struct LostOutputCase {
+  const char* name;
+  Stream out;
+  std::vector<std::string> words;
+  int status;
+  const char* error_part;  // a piece of standard error, or "" for an empty one
+};
+
+void PrintTo(const LostOutputCase& row, std::ostream* out) { *out << row.name; }
+
+class LostOutput : public ::testing::TestWithParam<LostOutputCase> {};
+
+TEST_P(LostOutput, EndsWithTheRightStatusAndMessage) {
+  const LostOutputCase& row = GetParam();
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options(row.words);
+  options.out = row.out;
+  const ProcessResult result = run_process(options);
+  EXPECT_EQ(result.exit_status, row.status);
+  EXPECT_EQ(result.signal, 0);
+  if (*row.error_part == '\0') {
+    EXPECT_EQ(result.err, "");
+  } else {
+    EXPECT_NE(result.err.find(row.error_part), std::string::npos) << result.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, LostOutput,
+    ::testing::Values(
+        // The option string reaches the system only at the final flush. A full device there
+        // would lose the run's whole result, so it fails the run; nobody reading does not.
+        LostOutputCase{"run_full", Stream::Full, {"in.wav"}, 101,
+                       "'main': failed printing to stdout: No space left on device (os error 28), at "},
+        LostOutputCase{"run_reader_gone", Stream::ReaderGone, {"in.wav"}, 0, ""},
+        LostOutputCase{"run_closed", Stream::Closed, {"in.wav"}, 0, ""},
+        LostOutputCase{"help_full", Stream::Full, {"-h"}, 101,
+                       "'main': Error writing Error to stdout: SystemError { code: 28, kind: Other, "
+                       "message: \"No space left on device\" }, at "},
+        LostOutputCase{"help_reader_gone", Stream::ReaderGone, {"--help"}, 101,
+                       "Error writing Error to stdout: SystemError { code: 32, kind: BrokenPipe"},
+        LostOutputCase{"help_closed", Stream::Closed, {"-h"}, 0, ""},
+        LostOutputCase{"version_full", Stream::Full, {"-V"}, 101,
+                       "Error writing Error to stdout: SystemError { code: 28"},
+        LostOutputCase{"version_closed", Stream::Closed, {"--version"}, 0, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Run, WithoutStandardErrorAFatalErrorStillEndsWith101) {
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({"-i", "x", "in.wav"});
+  options.err = Stream::Closed;
+  const ProcessResult result = run_process(options);
+  EXPECT_EQ(result.exit_status, 101);
+  EXPECT_EQ(result.out, "");
+}
+
+TEST(Run, WithoutStandardErrorANormalRunStillPrintsItsResult) {
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({"in.wav"});
+  options.err = Stream::Closed;
+  const ProcessResult result = run_process(options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, default_options);
+}
+
+}  // namespace
+}  // namespace gainscout
