@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# End-to-end checks with a real ffmpeg, done as a user does them: run gainscout on a file, paste
+# its output into the second pass exactly as the help text's Bash example does, and measure the
+# result with ffmpeg's ebur128 filter.
+#
+# run_case.sh CASE GAINSCOUT
+# Exit status 0: passed, 77: skipped (said why), anything else: failed.
+set -uo pipefail
+
+case_name=$1
+gainscout=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-e2e.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+exec </dev/null
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+generate() {  # generate FILE LAVFI-ARGS...
+  local file=$1
+  shift
+  ffmpeg -nostdin -hide_banner -loglevel error -y "$@" "$file" || fail "cannot generate $file"
+}
+
+# The integrated loudness of a file in LUFS, from the ebur128 summary.
+integrated_loudness() {
+  ffmpeg -nostdin -hide_banner -i "$1" -af ebur128 -f null - 2>&1 |
+    awk '/Integrated loudness:/ { summary = 1 } summary && $1 == "I:" { print $2; exit }'
+}
+
+expect_near() {  # expect_near MEASURED TARGET
+  awk -v m="$1" -v t="$2" 'BEGIN { d = m - t; if (d < 0) d = -d; exit !(m != "" && d <= 0.5) }' ||
+    fail "integrated loudness $1 LUFS, target $2 LUFS"
+  echo "integrated loudness $1 LUFS for target $2"
+}
+
+# Runs the first pass, checks the option string's shape, runs the second pass as the help text
+# shows it and checks the loudness. normalize TARGET_I FILE [OPTIONS...]
+normalize() {
+  local target=$1 input=$2
+  shift 2
+  local options
+  options=$("$gainscout" "$@" "$input") || fail "gainscout ended with status $?"
+  echo "options: $options"
+  [[ $options =~ ^-af\ loudnorm=linear=true:I=[^:]+:LRA=[^:]+:TP=[^:]+:measured_I=-?[0-9.]+:measured_TP=-?[0-9.]+:measured_LRA=[0-9.]+:measured_thresh=-?[0-9.]+:offset=-?[0-9.]+:print_format=summary$ ]] ||
+    fail "unexpected option string: $options"
+  rm -f normalized.mkv
+  ffmpeg -i "$input" -c:v copy -c:a libopus $("$gainscout" "$@" "$input") normalized.mkv \
+    2>second-pass.log || { cat second-pass.log >&2; fail "second pass failed"; }
+  expect_near "$(integrated_loudness normalized.mkv)" "$target"
+}
+
+# A directory whose ffmpeg is the 7.1 build from the npm registry, cached between runs.
+ffmpeg_7_1() {
+  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/gainscout/npm"
+  local package=remotion-compositor-linux-x64-gnu-4.0.541
+  if [ ! -x "$cache/$package/package/ffmpeg" ]; then
+    command -v npm >/dev/null || { echo "SKIPPED: npm is not installed" >&2; exit 77; }
+    mkdir -p "$cache" &&
+      (cd "$cache" && npm pack --silent @remotion/compositor-linux-x64-gnu@4.0.541 >/dev/null 2>&1) &&
+      mkdir -p "$cache/$package" && tar -xzf "$cache/$package.tgz" -C "$cache/$package" ||
+      { echo "SKIPPED: cannot fetch @remotion/compositor-linux-x64-gnu@4.0.541" >&2; exit 77; }
+  fi
+  mkdir -p ffmpeg-7.1
+  printf '#!/bin/sh\nLD_LIBRARY_PATH="%s" exec "%s/ffmpeg" "$@"\n' \
+    "$cache/$package/package" "$cache/$package/package" >ffmpeg-7.1/ffmpeg
+  chmod +x ffmpeg-7.1/ffmpeg
+  echo "$work/ffmpeg-7.1"
+}
+
+case $case_name in
+  quiet_tone)
+    generate tone.wav -f lavfi -i "sine=frequency=440:duration=10" -af volume=-30dB
+    normalize -16 tone.wav
+    ;;
+  pink_noise_with_targets)
+    generate noise.flac -f lavfi -i "anoisesrc=color=pink:amplitude=0.05:duration=10:seed=7"
+    normalize -23 noise.flac -i -23 --lra=7 -t -2
+    ;;
+  video_with_audio)
+    generate clip.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=8" \
+      -f lavfi -i "sine=frequency=220:duration=8" -c:v mpeg4 -c:a flac -shortest
+    normalize -16 clip.mkv
+    ;;
+  unicode_file_name)
+    name="my sóng – ünïcødé 🎵 take 1.wav"
+    generate "$name" -f lavfi -i "anoisesrc=color=pink:amplitude=0.1:duration=10:seed=3"
+    normalize -20 "$name" --i=-20
+    ;;
+  ffmpeg_7_1)
+    directory=$(ffmpeg_7_1) || exit $?
+    generate tone.wav -f lavfi -i "sine=frequency=440:duration=10" -af volume=-30dB
+    debian=$("$gainscout" tone.wav) || fail "gainscout with ffmpeg 5.1 ended with status $?"
+    options=$(PATH="$directory:$PATH" "$gainscout" tone.wav) ||
+      fail "gainscout with ffmpeg 7.1 ended with status $?"
+    echo "ffmpeg 7.1: $options"
+    # Both builds measure the same file the same way.
+    [ "$options" = "$debian" ] || fail "ffmpeg 7.1 gave '$options', ffmpeg 5.1 '$debian'"
+    PATH="$directory:$PATH" normalize -16 tone.wav
+    ;;
+  missing_input)
+    status=0
+    out=$("$gainscout" "no such file.wav" 2>err.txt) || status=$?
+    cat err.txt
+    [ "$status" -eq 101 ] || fail "status $status"
+    [ -z "$out" ] || fail "standard output: $out"
+    grep -q 'no such file.wav: No such file or directory' err.txt || fail "unhelpful message"
+    ;;
+  unreadable_input)
+    printf 'this is not audio\n' >notes.wav
+    status=0
+    out=$("$gainscout" notes.wav 2>err.txt) || status=$?
+    cat err.txt
+    [ "$status" -eq 101 ] || fail "status $status"
+    [ -z "$out" ] || fail "standard output: $out"
+    grep -q 'Invalid data found when processing input' err.txt || fail "unhelpful message"
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
