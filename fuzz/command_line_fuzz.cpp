@@ -1,0 +1,39 @@
+// Any words into the command-line reader in-process: every outcome is one of the five, and a
+// rejection is always a complete message.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.hpp"
+#include "measure/diagnostic_text.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Words are separated by NUL bytes, as in a real argument vector; a word that is not UTF-8
+  // reaches the reader the way the platform hands it over.
+  std::vector<gainscout::ArgumentWord> words;
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  while (true) {
+    const std::size_t end = rest.find('\0');
+    std::string word(rest.substr(0, end));
+    if (gainscout::decode_diagnostic_text(word) == word) {
+      words.emplace_back(std::move(word));
+    } else {
+      words.emplace_back(std::nullopt);
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  const gainscout::CommandLineOutcome outcome = gainscout::interpret_command_line(words);
+  if (const auto* rejected = std::get_if<gainscout::CommandLineRejected>(&outcome)) {
+    const std::string& message = rejected->message;
+    constexpr std::string_view ending = "\n\nFor more information try --help\n";
+    if (message.rfind("error: ", 0) != 0 || message.size() < ending.size() ||
+        message.compare(message.size() - ending.size(), ending.size(), ending) != 0) {
+      std::abort();
+    }
+  }
+  (void)gainscout::invocation_name(words);
+  return 0;
+}

@@ -1,0 +1,41 @@
+// Any bytes as ffmpeg's standard error, through decoding, cutting and reading: never a crash,
+// and every reader error points inside the report text.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fatal_error.hpp"
+#include "measure/diagnostic_text.hpp"
+#include "report/loudness_reader.hpp"
+#include "report/report_text.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text =
+      gainscout::decode_diagnostic_text(std::string(reinterpret_cast<const char*>(data), size));
+  std::string report;
+  try {
+    report = gainscout::cut_report_text(text);
+  } catch (const gainscout::FatalError&) {
+    return 0;
+  }
+  const auto loudness = gainscout::parse_loudness(report);
+  if (loudness) return 0;
+  const gainscout::ReportReadError& error = loudness.error();
+  // The line must exist and the column must lie within it (0 is the position before its first
+  // byte).
+  std::uint64_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t at = 0; at < report.size() && line < error.line; ++at) {
+    if (report[at] == '\n') {
+      ++line;
+      line_start = at + 1;
+    }
+  }
+  if (error.line < 1 || line != error.line) std::abort();
+  const std::size_t line_end = report.find('\n', line_start);
+  const std::size_t length = (line_end == std::string::npos ? report.size() : line_end) - line_start;
+  if (error.column > length + 1) std::abort();
+  if (error.message.empty()) std::abort();
+  return 0;
+}
