@@ -10,11 +10,12 @@
 #include <fstream>
 
 #include "../support/subprocess.hpp"
+#include "fake_ffmpeg_script.hpp"
 
 namespace gainscout {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::FakeFfmpeg;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::run_process;
@@ -23,44 +24,6 @@ using testing::Stream;
 constexpr const char* default_options =
     "-af loudnorm=linear=true:I=-16:LRA=6:TP=-1:measured_I=-21.75:measured_TP=-21.07:"
     "measured_LRA=0.00:measured_thresh=-31.75:offset=0.03:print_format=summary";
-
-// A directory holding a fake ffmpeg that marks that it was started, writes a chosen file to
-// standard error and exits with a chosen status.
-class FakeFfmpeg {
- public:
-  FakeFfmpeg() : directory_(fs::temp_directory_path() / ("gainscout-driver-" + std::to_string(getpid()) + "-" + std::to_string(counter_++))) {
-    fs::create_directories(directory_);
-    const fs::path script = directory_ / "ffmpeg";
-    std::ofstream(script) << "#!/bin/sh\n"
-                             ": > \"$FAKE_STARTED\"\n"
-                             "[ -n \"$FAKE_STDERR\" ] && cat \"$FAKE_STDERR\" >&2\n"
-                             "exit ${FAKE_EXIT:-0}\n";
-    fs::permissions(script, fs::perms::owner_all);
-  }
-  ~FakeFfmpeg() { fs::remove_all(directory_); }
-
-  ProcessOptions options(std::vector<std::string> words,
-                         std::string stderr_file = std::string(GAINSCOUT_FIXTURES_DIR) +
-                                                   "/ffmpeg-stderr/ffmpeg-5.1-linux.stderr") const {
-    ProcessOptions options;
-    options.program = GAINSCOUT_BINARY;
-    options.arguments = {"gainscout"};
-    options.arguments.insert(options.arguments.end(), words.begin(), words.end());
-    options.environment = {{"PATH", directory_.string()},
-                           {"FAKE_STARTED", started_file().string()},
-                           {"FAKE_STDERR", stderr_file}};
-    return options;
-  }
-
-  bool started() const { return fs::exists(started_file()); }
-  const fs::path& directory() const { return directory_; }
-
- private:
-  fs::path started_file() const { return directory_ / "started"; }
-
-  static inline int counter_ = 0;
-  fs::path directory_;
-};
 
 TEST(Run, PrintsTheOptionStringAloneWithoutLineEnd) {
   FakeFfmpeg ffmpeg;

@@ -1,0 +1,102 @@
+// The faults a user's machine produces, driven through the built program: each ends with the
+// right status and a clear message, and never with half a result on standard output.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "fake_ffmpeg_script.hpp"
+
+namespace gainscout {
+namespace {
+
+using testing::FakeFfmpeg;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::run_process;
+
+constexpr const char* default_options =
+    "-af loudnorm=linear=true:I=-16:LRA=6:TP=-1:measured_I=-21.75:measured_TP=-21.07:"
+    "measured_LRA=0.00:measured_thresh=-31.75:offset=0.03:print_format=summary";
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(Faults, FfmpegKilledWhileItWrites) {
+  FakeFfmpeg ffmpeg("yes 'size=N/A time=00:00:01.00' | head -c 300000 >&2\nkill -KILL $$\n");
+  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+  EXPECT_EQ(result.exit_status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(contains(result.err, "loudness report")) << result.err;
+}
+
+TEST(Faults, AGrandchildHoldingThePipesIsWaitedFor) {
+  // ffmpeg itself ends at once; what it left behind writes the report later. The pass reads
+  // both pipes to their end, so the report is not lost.
+  FakeFfmpeg ffmpeg("(sleep 1; cat \"$FAKE_STDERR\" >&2) &\nexit 0\n");
+  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, default_options);
+}
+
+TEST(Faults, OutputThatIsNotUtf8BeforeTheReport) {
+  FakeFfmpeg ffmpeg("printf 'Input #0, wav, from \\377\\376.wav:\\n\\340\\200\\n' >&2\n"
+                    "cat \"$FAKE_STDERR\" >&2\n");
+  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, default_options);
+}
+
+TEST(Faults, ControlCharactersInFfmpegsLastLineDoNotReachTheTerminal) {
+  FakeFfmpeg ffmpeg("printf 'in.wav: \\033[31mbroken\\007\\n' >&2\nexit 1\n");
+  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+  EXPECT_EQ(result.exit_status, 101);
+  EXPECT_FALSE(contains(result.err, "\033")) << result.err;
+  EXPECT_FALSE(contains(result.err, "\a")) << result.err;
+  EXPECT_TRUE(contains(result.err, "broken")) << result.err;
+}
+
+TEST(Faults, GigabytesOfWarningsBeforeTheReport) {
+  FakeFfmpeg ffmpeg(
+      "yes '[mp3float @ 0x55d0c0a3b2c0] Header missing' | head -c 1073741824 >&2\n"
+      "cat \"$FAKE_STDERR\" >&2\n");
+  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, default_options);
+}
+
+TEST(Faults, TheWorkingDirectoryRemoved) {
+  FakeFfmpeg ffmpeg;
+  const std::filesystem::path gone = ffmpeg.directory() / "gone";
+  std::filesystem::create_directories(gone);
+  ProcessOptions options = ffmpeg.options({});
+  options.program = "/bin/sh";
+  options.arguments = {"sh", "-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\" in.wav", gone.string(),
+                       GAINSCOUT_BINARY};
+  const ProcessResult result = run_process(options);
+  EXPECT_EQ(result.exit_status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(contains(result.err, "SystemError { code: 2, kind: NotFound")) << result.err;
+  EXPECT_FALSE(ffmpeg.started());
+}
+
+#if !defined(GAINSCOUT_SANITIZED)
+TEST(Faults, MemoryExhaustedEndsAtOnceWithTheSize) {
+  // The address space is capped below what ffmpeg's output needs: the capture's growth fails,
+  // and the program says how much it asked for and ends through abort, unflushed.
+  FakeFfmpeg ffmpeg("head -c 805306368 /dev/zero >&2\n");
+  ProcessOptions options = ffmpeg.options({});
+  options.program = "/bin/sh";
+  options.arguments = {"sh", "-c", "ulimit -v 400000 && exec \"$0\" in.wav", GAINSCOUT_BINARY};
+  const ProcessResult result = run_process(options);
+  EXPECT_EQ(result.signal, SIGABRT);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.rfind("memory allocation of ", 0), 0u) << result.err;
+  EXPECT_TRUE(result.err.ends_with(" bytes failed")) << result.err;
+}
+#endif
+
+}  // namespace
+}  // namespace gainscout
