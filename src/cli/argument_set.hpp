@@ -35,8 +35,15 @@ inline constexpr std::array<TargetOptionDefinition, 3> target_options{{
 
 inline constexpr std::string_view input_value_name = "INPUT";
 inline constexpr std::string_view input_help = "Sets the input file to scan";
-inline constexpr std::string_view help_flag_help = "Prints help information";
-inline constexpr std::string_view version_flag_help = "Prints version information";
+// The two flags every command line has besides the options; the reader acts on them at once.
+struct FlagDefinition {
+  char short_form;
+  std::string_view long_form;
+  std::string_view help;
+};
+
+inline constexpr FlagDefinition help_flag{'h', "help", "Prints help information"};
+inline constexpr FlagDefinition version_flag{'V', "version", "Prints version information"};
 
 // "--lra <LRA>": how an option is shown in the usage line and in the repeated-option error.
 inline std::string shown_form(const TargetOptionDefinition& option) {

@@ -108,8 +108,8 @@ class Reading {
     std::optional<std::string_view> attached;
     if (equals != std::string_view::npos) attached = without_leading(rest.substr(equals + 1), '=');
 
-    if (name == "help") return HelpRequested{};
-    if (name == "version") return VersionRequested{};
+    if (name == help_flag.long_form) return HelpRequested{};
+    if (name == version_flag.long_form) return VersionRequested{};
     for (std::size_t option = 0; option < target_options.size(); ++option) {
       if (name != target_options[option].long_form) continue;
       met(option, attached);
@@ -124,8 +124,8 @@ class Reading {
     const std::string_view rest = word.substr(1);
     // Only the first character can matter: help and version act at once, an option takes the
     // rest of the word as its value, anything else is rejected.
-    if (rest[0] == 'h') return HelpRequested{};
-    if (rest[0] == 'V') return VersionRequested{};
+    if (rest[0] == help_flag.short_form) return HelpRequested{};
+    if (rest[0] == version_flag.short_form) return VersionRequested{};
     for (std::size_t option = 0; option < target_options.size(); ++option) {
       if (rest[0] != target_options[option].short_form) continue;
       std::optional<std::string_view> attached;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <source_location>
 #include <span>
 #include <vector>
 
@@ -201,10 +202,18 @@ std::string render_section(std::string_view title, std::span<const HelpRow> rows
   return section;
 }
 
+HelpRow flag_row(const FlagDefinition& flag) {
+  std::string long_form = "--";
+  long_form += flag.long_form;
+  HelpRow row;
+  row.entry = std::string{'-', flag.short_form} + ", " + long_form;
+  row.counted_width = display_width(long_form);
+  row.help = flag.help;
+  return row;
+}
+
 std::string flags_section() {
-  const std::array<HelpRow, 2> rows{
-      {{"-h, --help", display_width("--help"), std::string(help_flag_help)},
-       {"-V, --version", display_width("--version"), std::string(version_flag_help)}}};
+  const std::array<HelpRow, 2> rows{flag_row(help_flag), flag_row(version_flag)};
   return render_section("FLAGS:", rows, 12);
 }
 
@@ -232,8 +241,10 @@ std::string arguments_section() {
   return render_section("ARGS:", rows, 8);
 }
 
-[[noreturn]] void fail_writing(const SystemError& error) {
-  throw FatalError::context("Error writing Error to stdout", error.structured());
+// The report names the write that failed, not this helper.
+[[noreturn]] void fail_writing(const SystemError& error,
+                               std::source_location location = std::source_location::current()) {
+  throw FatalError::context("Error writing Error to stdout", error.structured(), location);
 }
 
 }  // namespace
@@ -286,11 +297,9 @@ std::string render_help_row(std::string_view entry, std::string_view help, std::
 }
 
 std::string render_help(std::string_view invocation_name, std::string_view author_line) {
-  std::string header = header_name(invocation_name);
-  header += ' ';
-  header += version;
-
-  std::string text = wrap_text(header, help_line_width);
+  const std::string header = render_version(invocation_name);
+  std::string text =
+      wrap_text(std::string_view(header).substr(0, header.size() - 1), help_line_width);
   text += '\n';
   text += wrap_text(author_line, help_line_width);
   text += '\n';
