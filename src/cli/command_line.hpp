@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
+
+#include "cli/argument_set.hpp"
 
 namespace gainscout {
 
@@ -32,15 +36,27 @@ using CommandLineOutcome = std::variant<AcceptedArguments, HelpRequested, Versio
                                         CommandLineRejected, InvalidUnicodeWord>;
 
 // The program's name as it was invoked: the last path component of argument zero (words[0]),
-// or "gainscout" when there is none that is usable.
+// "/" and "\" both separating components and separators at the end ignored, its extension kept.
+// "gainscout" when argument zero is absent, not valid Unicode, or names no component (empty, a
+// bare drive or root, "." or "..").
 std::string invocation_name(std::span<const ArgumentWord> words);
 
-// Reads the words (argument zero first) and decides the outcome without writing anything.
+// Which target options have been met so far, indexed like target_options.
+using RecordedOptions = std::array<bool, target_options.size()>;
+
+// The usage line, without a line end. With no option recorded it is the general form
+// "gainscout [OPTIONS] <INPUT>" of the help text; otherwise the error form
+// "gainscout <INPUT> --lra <LRA>", listing the recorded options in the order I, LRA, TP.
+std::string render_usage(std::string_view invocation_name, const RecordedOptions& recorded = {});
+
+// Reads the words (argument zero first) and decides the outcome without writing anything. Help
+// and version act as soon as their word is reached; a rejection carries only the first fault.
+// Targets stay texts: a target that is not a number is no fault of the command line.
 CommandLineOutcome interpret_command_line(std::span<const ArgumentWord> words);
 
 // Reads the words and acts on the outcome: returns the accepted arguments; writes help, the
 // version line or the error message and throws ProcessExit; throws a FatalError for a word that
-// is not valid Unicode.
+// is not valid Unicode. A failure to write the error message is ignored (status 1 stands).
 AcceptedArguments read_command_line(std::span<const ArgumentWord> words);
 
 }  // namespace gainscout

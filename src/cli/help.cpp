@@ -1,0 +1,351 @@
+#include "cli/help.hpp"
+
+#include <algorithm>
+#include <array>
+#include <source_location>
+#include <span>
+#include <vector>
+
+#include "cli/argument_set.hpp"
+#include "cli/command_line.hpp"
+#include "fatal_error.hpp"
+
+namespace gainscout {
+namespace {
+
+constexpr std::string_view version = GAINSCOUT_VERSION;
+
+constexpr std::string_view about_text =
+    "Helper for linear audio loudness normalization using ffmpeg's loudnorm filter.\n"
+    "Performs the loudness scanning pass of the given file and outputs the string\n"
+    "of desired loudnorm options to be included in ffmpeg arguments.\n"
+    "\n"
+    "Designed to work using your shell's command substitution. Bash example:\n"
+    "    'ffmpeg -i input.mov -c:v copy -c:a libopus $(gainscout input.mov) normalized.mkv'\n"
+    "Windows CMD:\n"
+    "    'for /f \"tokens=*\" %i in ('gainscout input.mov') do ffmpeg -i input.mov -c:v copy "
+    "-c:a libopus %i normalized.mkv'";
+
+constexpr std::string_view indent = "    ";
+
+struct Character {
+  char32_t code;
+  std::size_t length;
+};
+
+// The texts are UTF-8 but the author line comes from whoever built the program: a byte that
+// starts no valid sequence counts as one character of its own.
+Character character_at(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (lead >= 0xF0 && lead < 0xF8) {
+    length = 4;
+    code = lead & 0x07u;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xC0) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else {
+    return {U'\uFFFD', 1};
+  }
+  if (at + length > text.size()) return {U'\uFFFD', 1};
+  for (std::size_t next = 1; next < length; ++next) {
+    const auto byte = static_cast<unsigned char>(text[at + next]);
+    if ((byte & 0xC0u) != 0x80u) return {U'\uFFFD', 1};
+    code = (code << 6) | (byte & 0x3Fu);
+  }
+  return {code, length};
+}
+
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+bool in_ranges(char32_t code, std::span<const CodeRange> ranges) {
+  return std::any_of(ranges.begin(), ranges.end(), [code](const CodeRange& range) {
+    return code >= range.first && code <= range.last;
+  });
+}
+
+// Marks that draw on the character before them, and the invisible joiners and selectors.
+constexpr std::array<CodeRange, 7> zero_width_ranges{{{0x0300, 0x036F},
+                                                      {0x1AB0, 0x1AFF},
+                                                      {0x1DC0, 0x1DFF},
+                                                      {0x200B, 0x200F},
+                                                      {0x20D0, 0x20FF},
+                                                      {0xFE00, 0xFE0F},
+                                                      {0xFE20, 0xFE2F}}};
+
+// The East Asian wide and fullwidth blocks a name is written in (Hangul, CJK, kana, fullwidth
+// forms), and the emoji blocks that terminals draw two columns wide.
+constexpr std::array<CodeRange, 12> wide_ranges{{{0x1100, 0x115F},
+                                                 {0x2329, 0x232A},
+                                                 {0x2E80, 0x303E},
+                                                 {0x3040, 0xA4CF},
+                                                 {0xAC00, 0xD7A3},
+                                                 {0xF900, 0xFAFF},
+                                                 {0xFE10, 0xFE19},
+                                                 {0xFE30, 0xFE6F},
+                                                 {0xFF00, 0xFF60},
+                                                 {0xFFE0, 0xFFE6},
+                                                 {0x1F300, 0x1F64F},
+                                                 {0x1F900, 0x1F9FF}}};
+
+std::size_t column_width(char32_t code) {
+  if (in_ranges(code, zero_width_ranges)) return 0;
+  if (in_ranges(code, wide_ranges) || (code >= 0x20000 && code <= 0x3FFFD)) return 2;
+  return 1;
+}
+
+// Outside ASCII, everything but the punctuation and symbol blocks counts as a letter: that keeps
+// "Zoë-Anne" breakable without a table of the whole of Unicode.
+constexpr std::array<CodeRange, 6> non_letter_ranges{{{0x0080, 0x00BF},
+                                                      {0x00D7, 0x00D7},
+                                                      {0x00F7, 0x00F7},
+                                                      {0x2000, 0x2BFF},
+                                                      {0x3000, 0x303F},
+                                                      {0xFF00, 0xFF0F}}};
+
+bool is_letter_or_digit(char32_t code) {
+  if (code < 0x80) {
+    return (code >= U'0' && code <= U'9') || (code >= U'a' && code <= U'z') ||
+           (code >= U'A' && code <= U'Z');
+  }
+  return code != U'\uFFFD' && !in_ranges(code, non_letter_ranges) &&
+         !in_ranges(code, zero_width_ranges);
+}
+
+// A piece of a line that the filling never divides, and the spaces before it (none for the
+// part of a word that follows a hyphen break).
+struct Piece {
+  std::string_view gap;
+  std::string_view text;
+};
+
+// Divides a word after each hyphen that stands between two letters or digits.
+void add_word_pieces(std::string_view gap, std::string_view word, std::vector<Piece>& pieces) {
+  std::size_t piece_start = 0;
+  char32_t before = 0;
+  for (std::size_t at = 0; at < word.size();) {
+    const Character current = character_at(word, at);
+    const std::size_t after = at + current.length;
+    if (current.code == U'-' && is_letter_or_digit(before) && after < word.size() &&
+        is_letter_or_digit(character_at(word, after).code)) {
+      pieces.push_back({piece_start == 0 ? gap : std::string_view(),
+                        word.substr(piece_start, after - piece_start)});
+      piece_start = after;
+    }
+    before = current.code;
+    at = after;
+  }
+  pieces.push_back({piece_start == 0 ? gap : std::string_view(), word.substr(piece_start)});
+}
+
+std::string fill_line(std::string_view line, std::size_t width) {
+  if (display_width(line) <= width) return std::string(line);
+  const std::size_t first_word = line.find_first_not_of(' ');
+  if (first_word == std::string_view::npos) return std::string(line);
+
+  std::vector<Piece> pieces;
+  std::string_view gap = line.substr(0, first_word);
+  for (std::size_t at = first_word; at < line.size();) {
+    const std::size_t word_end = std::min(line.find(' ', at), line.size());
+    add_word_pieces(gap, line.substr(at, word_end - at), pieces);
+    at = std::min(line.find_first_not_of(' ', word_end), line.size());
+    gap = line.substr(word_end, at - word_end);
+  }
+
+  // The spaces before the first word indent the first line only: they are no break.
+  std::string filled;
+  std::size_t used = 0;
+  for (const Piece& piece : pieces) {
+    const std::size_t piece_width = display_width(piece.text);
+    const std::size_t joined = used + display_width(piece.gap) + piece_width;
+    if (filled.empty() || joined <= width) {
+      filled += piece.gap;
+      filled += piece.text;
+      used = joined;
+    } else {
+      filled += '\n';
+      filled += piece.text;
+      used = piece_width;
+    }
+  }
+  return filled;
+}
+
+struct HelpRow {
+  std::string entry;
+  std::size_t counted_width;  // the part of the entry that sets the help column
+  std::string help;
+};
+
+// Flags and options put their help W + 12 columns in (the indent, "-x, ", the widest long form
+// and four spaces); arguments W + 8, having no short form. Both fill their help to 108 - W.
+std::string render_section(std::string_view title, std::span<const HelpRow> rows,
+                           std::size_t entry_offset) {
+  std::size_t widest = 2;
+  for (const HelpRow& row : rows) widest = std::max(widest, row.counted_width);
+  const std::size_t help_column = widest + entry_offset;
+  const std::size_t fill_width = help_line_width - 12 > widest ? help_line_width - 12 - widest : 1;
+  std::string section(title);
+  section += '\n';
+  for (const HelpRow& row : rows) {
+    section += render_help_row(row.entry, row.help, help_column, fill_width);
+    section += '\n';
+  }
+  return section;
+}
+
+HelpRow flag_row(const FlagDefinition& flag) {
+  std::string long_form = "--";
+  long_form += flag.long_form;
+  HelpRow row;
+  row.entry = std::string{'-', flag.short_form} + ", " + long_form;
+  row.counted_width = display_width(long_form);
+  row.help = flag.help;
+  return row;
+}
+
+std::string flags_section() {
+  const std::array<HelpRow, 2> rows{flag_row(help_flag), flag_row(version_flag)};
+  return render_section("FLAGS:", rows, 12);
+}
+
+std::string options_section() {
+  std::vector<HelpRow> rows;
+  for (const TargetOptionDefinition& option : target_options) {
+    HelpRow row;
+    const std::string form = shown_form(option);
+    row.entry = std::string{'-', option.short_form} + ", " + form;
+    row.counted_width = display_width(form);
+    row.help = option.help;
+    row.help += " [default: ";
+    row.help += option.default_text;
+    row.help += ']';
+    rows.push_back(std::move(row));
+  }
+  return render_section("OPTIONS:", rows, 12);
+}
+
+std::string arguments_section() {
+  std::string entry = "<";
+  entry += input_value_name;
+  entry += '>';
+  const std::array<HelpRow, 1> rows{{{entry, display_width(entry), std::string(input_help)}}};
+  return render_section("ARGS:", rows, 8);
+}
+
+// The report names the write that failed, not this helper.
+[[noreturn]] void fail_writing(const SystemError& error,
+                               std::source_location location = std::source_location::current()) {
+  throw FatalError::context("Error writing Error to stdout", error.structured(), location);
+}
+
+}  // namespace
+
+std::string_view build_author_line() { return GAINSCOUT_AUTHOR; }
+
+std::string header_name(std::string_view invocation_name) {
+  if (invocation_name.find(' ') == std::string_view::npos) return std::string(application_name);
+  std::string name(invocation_name);
+  std::replace(name.begin(), name.end(), ' ', '-');
+  return name;
+}
+
+std::size_t display_width(std::string_view text) {
+  std::size_t width = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const Character current = character_at(text, at);
+    width += column_width(current.code);
+    at += current.length;
+  }
+  return width;
+}
+
+std::string wrap_text(std::string_view text, std::size_t width) {
+  std::string wrapped;
+  while (true) {
+    const std::size_t line_end = text.find('\n');
+    wrapped += fill_line(text.substr(0, line_end), width);
+    if (line_end == std::string_view::npos) return wrapped;
+    wrapped += '\n';
+    text.remove_prefix(line_end + 1);
+  }
+}
+
+std::string render_help_row(std::string_view entry, std::string_view help, std::size_t help_column,
+                            std::size_t fill_width) {
+  std::string row(indent);
+  row += entry;
+  const std::size_t used = indent.size() + display_width(entry);
+  if (help_column > used) row.append(help_column - used, ' ');
+  if (display_width(help) < fill_width) {
+    row += help;
+    return row;
+  }
+  for (const char c : fill_line(help, fill_width)) {
+    row += c;
+    if (c == '\n') row.append(help_column, ' ');
+  }
+  return row;
+}
+
+std::string render_help(std::string_view invocation_name, std::string_view author_line) {
+  const std::string header = render_version(invocation_name);
+  std::string text =
+      wrap_text(std::string_view(header).substr(0, header.size() - 1), help_line_width);
+  text += '\n';
+  text += wrap_text(author_line, help_line_width);
+  text += '\n';
+  text += wrap_text(about_text, help_line_width);
+  text += "\n\nUSAGE:\n";
+  text += indent;
+  text += render_usage(invocation_name);
+  text += "\n\n";
+  text += flags_section();
+  text += '\n';
+  text += options_section();
+  text += '\n';
+  text += arguments_section();
+  return text;
+}
+
+std::string render_help(std::string_view invocation_name) {
+  return render_help(invocation_name, build_author_line());
+}
+
+std::string render_version(std::string_view invocation_name) {
+  std::string line = header_name(invocation_name);
+  line += ' ';
+  line += version;
+  line += '\n';
+  return line;
+}
+
+void show_help(std::string_view invocation_name, LineBufferedOutput& output) {
+  if (auto error = output.write(render_help(invocation_name))) fail_writing(*error);
+  throw ProcessExit{0};
+}
+
+void show_version(std::string_view invocation_name, LineBufferedOutput& output) {
+  const std::string line = render_version(invocation_name);
+  // Two writes, because their failures end differently: the name and version failing is
+  // reported in one short line with status 1, the line end failing is fatal.
+  if (auto error = output.write(std::string_view(line).substr(0, line.size() - 1))) {
+    std::string message = "error: ";
+    message += category_text(error->category());
+    message += '\n';
+    write_standard_error(message);
+    throw ProcessExit{1};
+  }
+  if (auto error = output.write("\n")) fail_writing(*error);
+  throw ProcessExit{0};
+}
+
+}  // namespace gainscout

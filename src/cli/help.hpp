@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "standard_streams.hpp"
+
+namespace gainscout {
+
+// The help text is laid out for this many columns, whatever the terminal: the same bytes go to a
+// console, a pipe or a file.
+inline constexpr std::size_t help_line_width = 120;
+
+// The author line the program was built with (the GAINSCOUT_AUTHOR build setting).
+std::string_view build_author_line();
+
+// The name in the help header and the version line: "gainscout", unless the invocation name
+// holds a space; then the invocation name with every space turned into "-", so that a renamed
+// copy such as "loud scan.exe" still shows one word.
+std::string header_name(std::string_view invocation_name);
+
+// The width of a UTF-8 text in terminal columns: one per character, two for East Asian wide
+// characters, none for combining marks.
+std::size_t display_width(std::string_view text);
+
+// Fills each line of the text on its own to at most `width` columns and joins the results with
+// line ends, so existing line breaks and empty lines stay. Greedy: a line takes as many words as
+// fit; at a break the run of spaces is dropped and the next line starts with the next word. A
+// word may also break after a hyphen between two letters or digits ("loudness-|range"); a word
+// too long for any line stays whole. A line that fits is returned unchanged.
+std::string wrap_text(std::string_view text, std::size_t width);
+
+// One row of the FLAGS, OPTIONS or ARGS section, without a line end: four spaces, the entry,
+// spaces up to `help_column` (counted from the start of the row), then the help text. A help
+// text of `fill_width` columns or more is filled to that width, each continuation line starting
+// with spaces up to the help column.
+std::string render_help_row(std::string_view entry, std::string_view help, std::size_t help_column,
+                            std::size_t fill_width);
+
+// The whole help text with the given author line, ending in one line end.
+std::string render_help(std::string_view invocation_name, std::string_view author_line);
+
+// The whole help text with the author line of the build, ending in one line end.
+std::string render_help(std::string_view invocation_name);
+
+// "gainscout 0.1.0" and one line end.
+std::string render_version(std::string_view invocation_name);
+
+// Writes the help text to `output` and ends the process with status 0 (throws ProcessExit). A
+// failed write throws the FatalError "Error writing Error to stdout: <system error>".
+[[noreturn]] void show_help(std::string_view invocation_name,
+                            LineBufferedOutput& output = standard_output());
+
+// Writes the version line in two steps and ends the process with status 0 (throws ProcessExit).
+// When the name and version cannot be written, "error: <category text>" goes to standard error
+// and the status is 1; when only the line end cannot, the FatalError of show_help is thrown.
+[[noreturn]] void show_version(std::string_view invocation_name,
+                               LineBufferedOutput& output = standard_output());
+
+}  // namespace gainscout
