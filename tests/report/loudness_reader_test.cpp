@@ -120,6 +120,8 @@ TEST(ParseLoudness, TopLevelValuesOtherThanTheRecord) {
       {"x", "expected value", 1, 1},
       {"  ]", "expected value", 1, 3},
       {R"("a")", R"(invalid type: string "a", expected struct Loudness)", 1, 3},
+      {"\"a\"\n\n\n\n\n\n\n\n\n\n\n", R"(invalid type: string "a", expected struct Loudness)", 1,
+       3},
       // The description holds the string in quoted form.
       {R"("it's \"q\"\t\\")", R"(invalid type: string "it\'s \"q\"\t\\", expected struct Loudness)",
        1, 16},

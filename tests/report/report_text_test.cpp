@@ -74,15 +74,16 @@ TEST(CutReportText, ReadsTheCapturesOfEveryFfmpegVersion) {
 }
 
 TEST(CutReportText, LineEndsAndTheFinalLineFeedDoNotMatter) {
+  const std::string crlf = joined(report_lines, "\r\n");
   for (const std::string& diagnostic : {
            before_report + report,
            before_report + report + "\n",
            joined({"Input #0", "  Duration: 00:00:05.00", "[Parsed_loudnorm_0 @ 0x1]"}, "\r\n") +
-               joined(report_lines, "\r\n"),
-           joined(report_lines, "\r\n").erase(joined(report_lines, "\r\n").size() - 2),
+               crlf,
+           crlf.substr(0, crlf.size() - 2),
            // Only the report, and line ends mixed.
            report,
-           joined(report_lines, "\n").replace(0, 2, "{\r\n"),
+           "{\r\n" + report.substr(2),
        }) {
     EXPECT_EQ(cut_report_text(diagnostic), report) << diagnostic;
   }
