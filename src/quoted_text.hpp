@@ -12,4 +12,10 @@ namespace gainscout {
 // terminal. A byte that is not part of well-formed UTF-8 shows as U+FFFD. Allocates the result.
 std::string quoted(std::string_view text);
 
+// With <iomanip> in the translation unit, a call quoted(s) on a std::string or a C string also
+// finds std::quoted by argument-dependent lookup, and that template would win over the
+// conversion to a view. These exact matches keep such calls here.
+inline std::string quoted(const std::string& text) { return quoted(std::string_view(text)); }
+inline std::string quoted(const char* text) { return quoted(std::string_view(text)); }
+
 }  // namespace gainscout

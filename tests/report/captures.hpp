@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace gainscout {
+
+// ffmpeg's standard error for the same five-second tone, captured from real builds: 4.1 and 5.1
+// end with the report, 7.1 prints two more lines after it; the Windows builds write CRLF.
+inline constexpr std::array<const char*, 4> capture_names{
+    "ffmpeg-4.1-windows.stderr", "ffmpeg-5.1-linux.stderr", "ffmpeg-7.1-linux.stderr",
+    "ffmpeg-7.1-windows.stderr"};
+
+// The bytes of a capture, or an empty text when it cannot be read.
+inline std::string read_capture(const char* name) {
+  const std::string path = std::string(GAINSCOUT_FIXTURES_DIR) + "/ffmpeg-stderr/" + name;
+  std::string bytes;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+      bytes.append(buffer, got);
+    }
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+}  // namespace gainscout

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quoted_text.hpp"
+
+namespace gainscout {
+namespace {
+
+using namespace std::string_literals;
+
+struct Case {
+  std::string text;
+  std::string expected;
+};
+
+// gtest brings in <iomanip>, so this call also shows that std::quoted does not take it over.
+void expect_quoted(const std::vector<Case>& rows) {
+  for (const Case& row : rows) EXPECT_EQ(quoted(row.text), row.expected) << row.text;
+}
+
+TEST(Quoted, EscapesQuotesBackslashesAndLineEnds) {
+  expect_quoted({
+      {"", R"("")"},
+      {"in.wav: No such file or directory", R"("in.wav: No such file or directory")"},
+      {R"(a"b\c'd)", R"("a\"b\\c\'d")"},
+      {"\t\r\n", R"("\t\r\n")"},
+      {R"(\u{41})", R"("\\u{41}")"},
+  });
+}
+
+TEST(Quoted, WritesCharactersThatDoNotPrintAsCodePoints) {
+  expect_quoted({
+      // Controls: the terminal never sees them.
+      {"\0"s, R"("\u{0}")"},
+      {"\x1b[31mred\x1b[0m", R"("\u{1b}[31mred\u{1b}[0m")"},
+      {"\x7f", R"("\u{7f}")"},
+      {"\u0085", R"("\u{85}")"},
+      // Format characters, such as those that turn the direction of the text around.
+      {"a\u202Eb", R"("a\u{202e}b")"},
+      {"\uFEFF\u200D\u00AD", R"("\u{feff}\u{200d}\u{ad}")"},
+      {"\u2028\u2029", R"("\u{2028}\u{2029}")"},
+      // Private use, unassigned code points and non-characters.
+      {"\uE000\u0378\uFFFF\U0010FFFF", R"("\u{e000}\u{378}\u{ffff}\u{10ffff}")"},
+      // Combining marks of any script, nonspacing, spacing or enclosing.
+      {"e\u0301", R"("e\u{301}")"},
+      {"\u0915\u093F", "\"\u0915\\u{93f}\""},
+      {"\u05E9\u05C1", "\"\u05E9\\u{5c1}\""},
+      {"1\u20E3", R"("1\u{20e3}")"},
+  });
+}
+
+TEST(Quoted, KeepsEveryOtherCharacter) {
+  expect_quoted({
+      {"Sinfonía №5 — 交響曲 😀", "\"Sinfonía №5 — 交響曲 😀\""},
+      // Spaces other than the ASCII one print too.
+      {"a\u00A0b\u3000c", "\"a\u00A0b\u3000c\""},
+      {"\U0001F3FB\u0915", "\"\U0001F3FB\u0915\""},
+  });
+}
+
+TEST(Quoted, ShowsIllFormedBytesAsReplacementCharacters) {
+  expect_quoted({
+      {"a\xffz", "\"a\uFFFDz\""},
+      {"\xe2\x82", "\"\uFFFD\uFFFD\""},
+      {"\xc0\xaf", "\"\uFFFD\uFFFD\""},
+      {"\xed\xa0\x80", "\"\uFFFD\uFFFD\uFFFD\""},
+      {"\xf4\x90\x80\x80", "\"\uFFFD\uFFFD\uFFFD\uFFFD\""},
+  });
+}
+
+}  // namespace
+}  // namespace gainscout
