@@ -3,23 +3,23 @@
 namespace gainscout {
 
 FatalError FatalError::context(std::string_view operation, std::string_view description,
-                               std::source_location location) {
+                               SourceLocation location) {
   std::string message(operation);
   message += ": ";
   message += description;
   return FatalError(std::move(message), location);
 }
 
-FatalError FatalError::generic(std::string_view description, std::source_location location) {
+FatalError FatalError::generic(std::string_view description, SourceLocation location) {
   return context("a required operation failed", description, location);
 }
 
-FatalError FatalError::plain(std::string message, std::source_location location) {
+FatalError FatalError::plain(std::string message, SourceLocation location) {
   return FatalError(std::move(message), location);
 }
 
 std::string render_fatal_report(const FatalError& error) {
-  const std::source_location& where = error.location();
+  const SourceLocation& where = error.location();
   std::string report = "gainscout: fatal error in thread 'main': ";
   report += error.message();
   report += ", at ";

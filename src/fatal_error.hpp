@@ -1,11 +1,35 @@
 #pragma once
 
-#include <source_location>
 #include <string>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 #include <string_view>
 #include <utility>
 
 namespace gainscout {
+
+// Where a failure was raised. Clang 14, the fuzzing compiler, cannot build libstdc++'s
+// std::source_location; its builtins give the same three facts.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+struct SourceLocation {
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE(),
+                                          unsigned column = __builtin_COLUMN()) noexcept {
+    return SourceLocation{file, line, column};
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr unsigned line() const noexcept { return line_; }
+  constexpr unsigned column() const noexcept { return column_; }
+
+  const char* file_;
+  unsigned line_;
+  unsigned column_;
+};
+#endif
 
 // The failure that ends a run after the command line has been read. It is thrown; the run
 // driver catches it, writes the fatal report and ends the process with status 101.
@@ -13,25 +37,25 @@ class FatalError {
  public:
   // "Failed to execute ffmpeg process: <description>": the failed operation names itself.
   static FatalError context(std::string_view operation, std::string_view description,
-                            std::source_location location = std::source_location::current());
+                            SourceLocation location = SourceLocation::current());
 
   // The generic text, ": ", then the failing component's own description.
   static FatalError generic(std::string_view description,
-                            std::source_location location = std::source_location::current());
+                            SourceLocation location = SourceLocation::current());
 
   // A complete message of its own.
   static FatalError plain(std::string message,
-                          std::source_location location = std::source_location::current());
+                          SourceLocation location = SourceLocation::current());
 
   const std::string& message() const noexcept { return message_; }
-  const std::source_location& location() const noexcept { return location_; }
+  const SourceLocation& location() const noexcept { return location_; }
 
  private:
-  FatalError(std::string message, std::source_location location)
+  FatalError(std::string message, SourceLocation location)
       : message_(std::move(message)), location_(location) {}
 
   std::string message_;
-  std::source_location location_;
+  SourceLocation location_;
 };
 
 // The two lines of the fatal report, each with its line end.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <source_location>
 #include <span>
 #include <vector>
 
@@ -243,7 +242,7 @@ std::string arguments_section() {
 
 // The report names the write that failed, not this helper.
 [[noreturn]] void fail_writing(const SystemError& error,
-                               std::source_location location = std::source_location::current()) {
+                               SourceLocation location = SourceLocation::current()) {
   throw FatalError::context("Error writing Error to stdout", error.structured(), location);
 }
 
