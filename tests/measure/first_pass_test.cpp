@@ -16,6 +16,8 @@ struct FilterCase {
   const char* filter;
 };
 
+void PrintTo(const FilterCase& row, std::ostream* out) { *out << row.filter; }
+
 class ComposesTheFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(ComposesTheFilter, WithTheTargetsInTheirShortestForm) {
