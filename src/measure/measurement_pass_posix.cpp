@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -176,27 +177,35 @@ Child start_ffmpeg(const std::string& directory, std::vector<std::string> argume
   return Child{id, std::move(output.read), std::move(error.read)};
 }
 
-// Everything read from one pipe. The string's size is the capacity in use and `filled` the
-// bytes that have arrived, so that a read can go straight into the free part.
+// Everything read from one pipe so far. std::string lets nothing be written past its size, so
+// the string holds the bytes that have arrived, [0, filled), followed by a zeroed stretch of
+// its free capacity that the next reads go into.
 struct Capture {
   explicit Capture(Descriptor from) noexcept : pipe(std::move(from)) {}
+
+  // The stretch is at most as long as a Linux pipe holds by default, which is as much as one
+  // read can return: zeroing more would touch pages of the free capacity that may never be
+  // used, and zeroing it afresh for every read would cost a memset per line ffmpeg writes.
+  static constexpr std::size_t stretch = 64 * 1024;
 
   Descriptor pipe;
   std::string bytes;
   std::size_t filled = 0;
 
-  // An empty buffer starts with 16 bytes (std::string rounds that up to twice its 15-byte
-  // inline buffer) and a full one doubles. Growing copies only the filled part, and the old
-  // block is freed before the new part is zeroed, so the peak stays at twice the capture.
+  // An empty buffer first reserves 16 bytes (std::string makes that 30, twice its inline
+  // buffer) and a full one doubles its capacity. reserve copies only what has arrived and
+  // frees the old block at once, and the free part is touched only as reads reach it, so the
+  // peak stays within twice the capture.
   void make_room() {
-    if (filled < bytes.size()) return;
-    bytes.resize(bytes.empty() ? 16 : 2 * bytes.size());
-    bytes.resize(bytes.capacity());
+    if (bytes.size() == bytes.capacity()) {
+      bytes.reserve(bytes.size() < 16 ? 16 : 2 * bytes.capacity());
+    }
+    bytes.resize(std::min(bytes.capacity(), bytes.size() + stretch));
   }
 
   // One read into the free capacity; false once the pipe has reached its end.
   bool read_some() {
-    make_room();
+    if (filled == bytes.size()) make_room();
     for (;;) {
       const ssize_t count = ::read(pipe.get(), bytes.data() + filled, bytes.size() - filled);
       if (count > 0) {

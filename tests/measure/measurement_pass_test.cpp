@@ -59,6 +59,12 @@ class MeasurementPass : public ::testing::Test {
  protected:
   void SetUp() override {
     directory_ = make_temporary_directory();
+    // Whatever steers the fake comes from the test itself, never from the caller's environment.
+    for (const char* name : {"FAKE_FFMPEG_STDERR_BYTES", "FAKE_FFMPEG_STDERR_FILE",
+                             "FAKE_FFMPEG_STDOUT_BYTES", "FAKE_FFMPEG_STDOUT_FILE",
+                             "FAKE_FFMPEG_GRANDCHILD", "FAKE_FFMPEG_SIGNAL", "FAKE_FFMPEG_EXIT"}) {
+      set(name, std::nullopt);
+    }
     set("PATH", std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + testing::path_separator +
                     testing::variable("PATH").value_or(""));
     set("FAKE_FFMPEG_RECORD", record_path().string());
