@@ -72,11 +72,12 @@ class MeasurementPass : public ::testing::Test {
 
   void TearDown() override {
     fs::current_path(starting_directory_);
-    variables_.clear();
+    // Newest first, so that a variable set twice gets its original value back.
+    while (!variables_.empty()) variables_.pop_back();
     fs::remove_all(directory_);
   }
 
-  // Set until the end of the test; the setting is put back in the reverse order.
+  // Set until the end of the test.
   void set(const std::string& name, const std::optional<std::string>& value) {
     variables_.push_back(std::make_unique<ScopedVariable>(name, value));
   }
