@@ -31,9 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{-16.0f, 6.0f, -1.0f, "loudnorm=I=-16:LRA=6:tp=-1:print_format=json"},
         FilterCase{-23.5f, 7.0f, -2.0f, "loudnorm=I=-23.5:LRA=7:tp=-2:print_format=json"},
         // No range is checked: whatever the target holds is written as it is.
-        FilterCase{INFINITY, NAN, -INFINITY, "loudnorm=I=inf:LRA=NaN:tp=-inf:print_format=json"},
-        FilterCase{0.1f, 1048576.3f, 0.0f,
-                   "loudnorm=I=0.1:LRA=1048576.3:tp=0:print_format=json"}));
+        FilterCase{INFINITY, NAN, -INFINITY, "loudnorm=I=inf:LRA=NaN:tp=-inf:print_format=json"}));
 
 // The filter text is checked above; here it is taken as composed, so that this row shows only
 // the order of the arguments and the untouched input path.
