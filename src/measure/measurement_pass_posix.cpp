@@ -183,9 +183,9 @@ Child start_ffmpeg(const std::string& directory, std::vector<std::string> argume
 struct Capture {
   explicit Capture(Descriptor from) noexcept : pipe(std::move(from)) {}
 
-  // The stretch is at most as long as a Linux pipe holds by default, which is as much as one
-  // read can return: zeroing more would touch pages of the free capacity that may never be
-  // used, and zeroing it afresh for every read would cost a memset per line ffmpeg writes.
+  // The stretch is kept as long as a Linux pipe holds by default, which is as much as one read
+  // can return, and only its new end is zeroed each time: every byte of the capture is zeroed
+  // once, and no page of the free capacity beyond the next read is touched before it is used.
   static constexpr std::size_t stretch = 64 * 1024;
 
   Descriptor pipe;
@@ -194,18 +194,18 @@ struct Capture {
 
   // An empty buffer first reserves 16 bytes (std::string makes that 30, twice its inline
   // buffer) and a full one doubles its capacity. reserve copies only what has arrived and
-  // frees the old block at once, and the free part is touched only as reads reach it, so the
-  // peak stays within twice the capture.
+  // frees the old block at once, so the peak stays within twice the capture.
   void make_room() {
-    if (bytes.size() == bytes.capacity()) {
-      bytes.reserve(bytes.size() < 16 ? 16 : 2 * bytes.capacity());
+    if (filled == bytes.capacity()) {
+      bytes.reserve(filled < 16 ? 16 : 2 * bytes.capacity());
     }
-    bytes.resize(std::min(bytes.capacity(), bytes.size() + stretch));
+    const std::size_t end = std::min(bytes.capacity(), filled + stretch);
+    if (end > bytes.size()) bytes.resize(end);
   }
 
   // One read into the free capacity; false once the pipe has reached its end.
   bool read_some() {
-    if (filled == bytes.size()) make_room();
+    make_room();
     for (;;) {
       const ssize_t count = ::read(pipe.get(), bytes.data() + filled, bytes.size() - filled);
       if (count > 0) {
