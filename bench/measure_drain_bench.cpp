@@ -101,7 +101,8 @@ void PlainCapture(benchmark::State& state) {
     std::string text;
     const bool complete = run_fake(program, [&](int pipe) {
       for (;;) {
-        if (text.size() == text.capacity()) text.reserve(text.size() < 16 ? 16 : 2 * text.capacity());
+        if (text.size() == text.capacity())
+          text.reserve(text.size() < 16 ? 16 : 2 * text.capacity());
         const std::size_t start = text.size();
         const std::size_t window = std::min<std::size_t>(text.capacity() - start, 64 * 1024);
         text.resize(start + window);

@@ -44,7 +44,8 @@ void append_word(std::u16string& out, std::string_view word, bool always_quote) 
 
 }  // namespace
 
-std::u16string build_command_line(std::string_view program, std::span<const std::string> arguments) {
+std::u16string build_command_line(std::string_view program,
+                                  std::span<const std::string> arguments) {
   std::u16string line;
   append_word(line, program, true);
   for (const std::string& argument : arguments) {

@@ -17,15 +17,9 @@ std::string compose_first_pass_filter(float i, float lra, float tp) {
 }
 
 std::vector<std::string> first_pass_arguments(const RunSettings& settings) {
-  return {"-i",
-          settings.input,
-          "-hide_banner",
-          "-vn",
-          "-af",
-          compose_first_pass_filter(settings.i, settings.lra, settings.tp),
-          "-f",
-          "null",
-          "-"};
+  return {"-i",  settings.input, "-hide_banner",
+          "-vn", "-af",          compose_first_pass_filter(settings.i, settings.lra, settings.tp),
+          "-f",  "null",         "-"};
 }
 
 }  // namespace gainscout

@@ -1,14 +1,14 @@
-#include <cerrno>
-#include <csignal>
-#include <algorithm>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <string>
-#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,7 +83,9 @@ class SpawnActions {
   ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
 
   // dup2 in the child gives the copy no close-on-exec flag: it survives the exec as 0, 1 or 2.
-  void give(int descriptor, int as) { check(posix_spawn_file_actions_adddup2(&actions_, descriptor, as)); }
+  void give(int descriptor, int as) {
+    check(posix_spawn_file_actions_adddup2(&actions_, descriptor, as));
+  }
   void change_directory(const std::string& directory) {
     check(posix_spawn_file_actions_addchdir_np(&actions_, directory.c_str()));
   }
@@ -169,8 +171,8 @@ Child start_ffmpeg(const std::string& directory, std::vector<std::string> argume
   // posix_spawnp searches PATH for the bare name as execvp does, and reports a failure of the
   // search, the directory change or the exec as its result (not in errno).
   pid_t id = 0;
-  const int result = posix_spawnp(&id, program.c_str(), actions.get(), attributes.get(),
-                                  words.data(), environ);
+  const int result =
+      posix_spawnp(&id, program.c_str(), actions.get(), attributes.get(), words.data(), environ);
   if (result != 0) throw failed_to_start(SystemError(result));
   // The writing ends, and the null device, leave with this frame: from now on only ffmpeg (and
   // whatever it starts) holds them, so each pipe ends when the last of those has closed it.

@@ -12,9 +12,10 @@ namespace {
 
 using testing::split_windows_command_line;
 
-const std::vector<std::string> default_arguments_for(const std::string& input) {
-  return {"-i", input, "-hide_banner", "-vn", "-af",
-          "loudnorm=I=-16:LRA=6:tp=-1:print_format=json", "-f", "null", "-"};
+std::vector<std::string> default_arguments_for(const std::string& input) {
+  return {"-i",  input,  "-hide_banner",
+          "-vn", "-af",  "loudnorm=I=-16:LRA=6:tp=-1:print_format=json",
+          "-f",  "null", "-"};
 }
 
 TEST(BuildCommandLine, WritesTheFirstPassOfADefaultRun) {
@@ -62,18 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Quoting: only an empty word or one with a space or tab is enclosed.
         QuotingCase{"plain.flac", u"plain.flac"}, QuotingCase{"", u"\"\""},
         QuotingCase{"My Song.flac", u"\"My Song.flac\""},
-        QuotingCase{"tab\there", u"\"tab\there\""},
-        QuotingCase{"-leading-dash", u"-leading-dash"},
+        QuotingCase{"tab\there", u"\"tab\there\""}, QuotingCase{"-leading-dash", u"-leading-dash"},
         QuotingCase{"line\nend", u"line\nend"},
         // Backslashes matter only before a double quote or the closing quote.
         QuotingCase{"C:\\My Music\\", u"\"C:\\My Music\\\\\""},
-        QuotingCase{"C:\\Music\\", u"C:\\Music\\"},
-        QuotingCase{"a\\\\b", u"a\\\\b"},
+        QuotingCase{"C:\\Music\\", u"C:\\Music\\"}, QuotingCase{"a\\\\b", u"a\\\\b"},
         QuotingCase{"ends in two \\\\", u"\"ends in two \\\\\\\\\""},
         // A double quote gets 2n+1 backslashes when n precede it.
-        QuotingCase{"say \"hi\"", u"\"say \\\"hi\\\"\""},
-        QuotingCase{"\"", u"\\\""}, QuotingCase{"a\\\"b", u"a\\\\\\\"b"},
-        QuotingCase{"a\\\\\"b", u"a\\\\\\\\\\\"b"},
+        QuotingCase{"say \"hi\"", u"\"say \\\"hi\\\"\""}, QuotingCase{"\"", u"\\\""},
+        QuotingCase{"a\\\"b", u"a\\\\\\\"b"}, QuotingCase{"a\\\\\"b", u"a\\\\\\\\\\\"b"},
         QuotingCase{"x \\\"", u"\"x \\\\\\\"\""},
         // UTF-8 becomes UTF-16, astral characters as surrogate pairs.
         QuotingCase{"M\xC3\xBCller \xE2\x82\xAC", u"\"M\u00FCller \u20AC\""},
@@ -86,10 +84,16 @@ struct Piece {
 };
 
 const std::vector<Piece>& pieces() {
-  static const std::vector<Piece> all{
-      {"a", u"a"},   {"-", u"-"},          {" ", u" "},        {"\t", u"\t"},
-      {"\"", u"\""}, {"\\", u"\\"},        {"\\\\", u"\\\\"},  {"\"\"", u"\"\""},
-      {"\xC3\xA9", u"\u00E9"}, {"\xF0\x9F\x8E\xB5", u"\U0001F3B5"}};
+  static const std::vector<Piece> all{{"a", u"a"},
+                                      {"-", u"-"},
+                                      {" ", u" "},
+                                      {"\t", u"\t"},
+                                      {"\"", u"\""},
+                                      {"\\", u"\\"},
+                                      {"\\\\", u"\\\\"},
+                                      {"\"\"", u"\"\""},
+                                      {"\xC3\xA9", u"\u00E9"},
+                                      {"\xF0\x9F\x8E\xB5", u"\U0001F3B5"}};
   return all;
 }
 

@@ -69,13 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
         DecodingCase{"x\xF0\x9F\x8E", join("x", fffd)},
         // The narrowed second-byte ranges rule out overlong forms, surrogates and values
         // above U+10FFFF: the lead byte alone is replaced, then every stray continuation.
-        DecodingCase{"\xE0\x80", replacements(2)},
-        DecodingCase{"\xE0\x9F\xBF", replacements(3)},
+        DecodingCase{"\xE0\x80", replacements(2)}, DecodingCase{"\xE0\x9F\xBF", replacements(3)},
         DecodingCase{"\xED\xA0\x80", replacements(3)},
         DecodingCase{"\xF0\x8F\xBF\xBF", replacements(4)},
         DecodingCase{"\xF4\x90\x80\x80", replacements(4)},
         // A byte that does not fit is not swallowed: it starts the next character.
-        DecodingCase{"\xE2\x82" "A", join(fffd, "A")},
+        DecodingCase{"\xE2\x82"
+                     "A",
+                     join(fffd, "A")},
         DecodingCase{"\xE1\x80\xE2\x82\xAC", join(fffd, "\xE2\x82\xAC")},
         // The Unicode Standard's own example of maximal subparts.
         DecodingCase{"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",

@@ -41,11 +41,14 @@ TEST(FirstPass, TheNineArgumentsCarryTheInputUnchanged) {
   settings.i = -23.5f;
   settings.lra = 7.0f;
   settings.tp = -2.0f;
-  const std::vector<std::string> expected{"-i",  "-My \"Song\"\\.flac",
+  const std::vector<std::string> expected{"-i",
+                                          "-My \"Song\"\\.flac",
                                           "-hide_banner",
-                                          "-vn", "-af",
+                                          "-vn",
+                                          "-af",
                                           compose_first_pass_filter(-23.5f, 7.0f, -2.0f),
-                                          "-f",  "null",
+                                          "-f",
+                                          "null",
                                           "-"};
   EXPECT_EQ(first_pass_arguments(settings), expected);
 }

@@ -43,7 +43,8 @@ fs::path make_temporary_directory() {
 }
 
 void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 RunSettings settings_for(std::string input) {
@@ -98,8 +99,9 @@ class MeasurementPass : public ::testing::Test {
 
 TEST_F(MeasurementPass, HandsTheArgumentsToFfmpegUnchanged) {
   const std::vector<std::string> inputs{
-      "My Song.flac", "plain.flac", "-leading-dash.wav", "", "say \"hi\".mp3",
-      "back\\slash\\", "tab\tand\nline end", "M\xC3\xBCller \xE2\x82\xAC.ogg", "'single' $HOME *"};
+      "My Song.flac",    "plain.flac",    "-leading-dash.wav",  "",
+      "say \"hi\".mp3",  "back\\slash\\", "tab\tand\nline end", "M\xC3\xBCller \xE2\x82\xAC.ogg",
+      "'single' $HOME *"};
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);
     const RunSettings settings = settings_for(input);
@@ -175,7 +177,8 @@ TEST_F(MeasurementPass, ARemovedCurrentDirectoryIsAGenericFatalError) {
 #endif
 
 TEST_F(MeasurementPass, ReturnsStandardErrorWholeAndDropsStandardOutput) {
-  const std::string report = testing::typical_warning_lines(5000) + "\n{\n\t\"input_i\" : \"-21.75\"\n}\n";
+  const std::string report =
+      testing::typical_warning_lines(5000) + "\n{\n\t\"input_i\" : \"-21.75\"\n}\n";
   set("FAKE_FFMPEG_STDERR_FILE", file("stderr", report).string());
   set("FAKE_FFMPEG_STDOUT_FILE", file("stdout", "written to standard output\n").string());
   EXPECT_EQ(run_measurement_pass(settings_for("a.flac")), report);
@@ -222,8 +225,7 @@ TEST_F(MeasurementPass, AMissingFfmpegFailsToStartWithNotFound) {
     (void)run_measurement_pass(settings_for("a.flac"));
     FAIL() << "the pass ran without an ffmpeg";
   } catch (const FatalError& error) {
-    EXPECT_EQ(error.message(),
-              "Failed to execute ffmpeg process: " + SystemError(2).structured());
+    EXPECT_EQ(error.message(), "Failed to execute ffmpeg process: " + SystemError(2).structured());
     EXPECT_EQ(SystemError(2).category(), ErrorCategory::NotFound);
   }
 }

@@ -38,7 +38,8 @@ class RealFfmpeg : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ffmpeg_is_installed()) GTEST_SKIP() << "ffmpeg is not installed";
-    directory_ = fs::temp_directory_path() / ("gainscout-real-" + std::to_string(std::random_device()()));
+    directory_ =
+        fs::temp_directory_path() / ("gainscout-real-" + std::to_string(std::random_device()()));
     fs::create_directories(directory_);
     fs::current_path(directory_);
   }

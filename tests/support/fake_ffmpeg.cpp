@@ -54,9 +54,7 @@ std::string file_contents(const char* path) {
 }
 
 #ifdef _WIN32
-std::string standard_input_state() {
-  return std::fgetc(stdin) == EOF ? "end of file" : "data";
-}
+std::string standard_input_state() { return std::fgetc(stdin) == EOF ? "end of file" : "data"; }
 
 std::vector<int> open_descriptors() { return {}; }
 

@@ -3,8 +3,8 @@
 // Reads what the fake ffmpeg wrote to FAKE_FFMPEG_RECORD: entries of a key, a space, the
 // value's length in bytes and a line end, then the value and a line end.
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,8 @@ struct FakeFfmpegRecord {
   std::string directory;
   std::string input;  // "end of file", "data", "waiting" or "error"
   std::vector<int> descriptors;
-  std::string sigpipe;           // "ignored" or "default"; empty where there are no signals
-  std::vector<int> blocked;      // the signals blocked at the start
+  std::string sigpipe;       // "ignored" or "default"; empty where there are no signals
+  std::vector<int> blocked;  // the signals blocked at the start
 };
 
 inline FakeFfmpegRecord read_fake_ffmpeg_record(const std::filesystem::path& path) {

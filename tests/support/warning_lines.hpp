@@ -16,7 +16,8 @@ inline std::string_view typical_warning_block() {
          "[mp3 @ 0x55d5c1a29f40] Estimating duration from bitrate, this may be inaccurate\n"
          "[aac @ 0x5581e0c3c800] Queue input is backward in time\n"
          "[flac @ 0x560e4b7d1a80] invalid sync code\n"
-         "[wav @ 0x55f0b2c41e00] Ignoring metadata tag \"Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e\"\n"
+         "[wav @ 0x55f0b2c41e00] Ignoring metadata tag \"Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F"
+         "e\"\n"
          "[Parsed_loudnorm_0 @ 0x557884164f40] Non-monotonous DTS in output stream 0:0\n"
          "size=N/A time=00:03:41.52 bitrate=N/A speed= 181x    \r";
 }
