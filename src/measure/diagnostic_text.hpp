@@ -11,8 +11,8 @@ using DiagnosticText = std::string;
 
 // Decodes the captured bytes as UTF-8, each maximal ill-formed subpart becoming one U+FFFD
 // (the substitution that the Unicode Standard recommends and the WHATWG decoder performs).
-// Valid input is taken over as it is, without a copy and without allocating; otherwise one new
-// text is built. Never fails.
+// Valid input is taken over as it is, without a copy and without allocating; otherwise a new
+// text is built and the bytes are released. Never fails.
 DiagnosticText decode_diagnostic_text(std::string bytes);
 
 // One character of UTF-8 read at `position`, which moves past the bytes taken. An ill-formed
