@@ -198,8 +198,10 @@ struct Capture {
   // buffer) and a full one doubles its capacity. reserve copies only what has arrived and
   // frees the old block at once, so the peak stays within twice the capture.
   void make_room() {
-    if (filled == bytes.capacity()) {
-      bytes.reserve(filled < 16 ? 16 : 2 * bytes.capacity());
+    if (bytes.capacity() < 16) {
+      bytes.reserve(16);
+    } else if (filled == bytes.capacity()) {
+      bytes.reserve(2 * bytes.capacity());
     }
     const std::size_t end = std::min(bytes.capacity(), filled + stretch);
     if (end > bytes.size()) bytes.resize(end);
