@@ -1,7 +1,58 @@
 #include "measure/command_line_quoting.hpp"
 
-namespace gainscout {
+#include "measure/diagnostic_text.hpp"
 
-std::u16string build_command_line(std::string_view, std::span<const std::string>) { return {}; }
+namespace gainscout {
+namespace {
+
+void append_utf16(std::u16string& out, char32_t code_point) {
+  if (code_point < 0x10000) {
+    out += static_cast<char16_t>(code_point);
+  } else {
+    const char32_t offset = code_point - 0x10000;
+    out += static_cast<char16_t>(0xD800 + (offset >> 10));
+    out += static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+  }
+}
+
+void append_word(std::u16string& out, std::string_view word, bool always_quote) {
+  const bool quote =
+      always_quote || word.empty() || word.find_first_of(" \t") != std::string_view::npos;
+  if (quote) out += u'"';
+  // Backslashes mean something to the child's splitter only in front of a double quote; the
+  // count of the run just written decides how many more that quote needs.
+  std::size_t backslashes = 0;
+  std::size_t position = 0;
+  while (position < word.size()) {
+    const char32_t code_point = decode_next_character(word, position).code_point;
+    if (code_point == U'\\') {
+      ++backslashes;
+    } else if (code_point == U'"') {
+      out.append(backslashes + 1, u'\\');
+      backslashes = 0;
+    } else {
+      backslashes = 0;
+    }
+    append_utf16(out, code_point);
+  }
+  if (quote) {
+    // The closing quote must not be read as escaped by the backslashes that end the word.
+    out.append(backslashes, u'\\');
+    out += u'"';
+  }
+}
+
+}  // namespace
+
+std::u16string build_command_line(std::string_view program,
+                                  std::span<const std::string> arguments) {
+  std::u16string line;
+  append_word(line, program, true);
+  for (const std::string& argument : arguments) {
+    line += u' ';
+    append_word(line, argument, false);
+  }
+  return line;
+}
 
 }  // namespace gainscout

@@ -1,8 +1,106 @@
 #include "measure/diagnostic_text.hpp"
 
-namespace gainscout {
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
-// Placeholder until the decoder lands.
-DiagnosticText decode_diagnostic_text(std::string bytes) { return bytes; }
+namespace gainscout {
+namespace {
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+// Where the first ill-formed sequence starts, or the size when there is none. ffmpeg's output
+// is almost all ASCII, so 32 bytes at a time are passed over while none has its top bit set
+// (the four words are combined before the test so that the compiler can keep the loop wide).
+// A block that fails the test is walked to its end byte by byte before the next block test.
+std::size_t first_ill_formed(std::string_view bytes) noexcept {
+  constexpr std::size_t block = 32;
+  constexpr std::uint64_t top_bits = 0x8080808080808080u;
+  std::size_t position = 0;
+  while (position < bytes.size()) {
+    if (bytes.size() - position >= block) {
+      std::uint64_t words[block / 8];
+      std::memcpy(words, bytes.data() + position, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & top_bits) == 0) {
+        position += block;
+        continue;
+      }
+    }
+    const std::size_t block_end = std::min(bytes.size(), position + block);
+    while (position < block_end) {
+      if (static_cast<unsigned char>(bytes[position]) < 0x80) {
+        ++position;
+        continue;
+      }
+      const std::size_t start = position;
+      if (!decode_next_character(bytes, position).well_formed) return start;
+    }
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+DecodedCharacter decode_next_character(std::string_view bytes, std::size_t& position) noexcept {
+  const auto byte_at = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  const unsigned char first = byte_at(position++);
+  if (first < 0x80) return {first, true};
+
+  // The lead byte fixes how many continuation bytes follow and, for E0, ED, F0 and F4, a
+  // narrower range for the first of them: that range is what rules out overlong forms,
+  // surrogates and code points above U+10FFFF without decoding them first.
+  int needed = 0;
+  unsigned char lower = 0x80;
+  unsigned char upper = 0xBF;
+  char32_t code_point = 0;
+  if (first >= 0xC2 && first <= 0xDF) {
+    needed = 1;
+    code_point = first & 0x1Fu;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    needed = 2;
+    code_point = first & 0x0Fu;
+    if (first == 0xE0) lower = 0xA0;
+    if (first == 0xED) upper = 0x9F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    needed = 3;
+    code_point = first & 0x07u;
+    if (first == 0xF0) lower = 0x90;
+    if (first == 0xF4) upper = 0x8F;
+  } else {
+    return {U'\uFFFD', false};
+  }
+  for (; needed > 0; --needed) {
+    // A byte that does not fit is not taken: it may start the next character.
+    if (position == bytes.size()) return {U'\uFFFD', false};
+    const unsigned char next = byte_at(position);
+    if (next < lower || next > upper) return {U'\uFFFD', false};
+    code_point = (code_point << 6) | (next & 0x3Fu);
+    ++position;
+    lower = 0x80;
+    upper = 0xBF;
+  }
+  return {code_point, true};
+}
+
+DiagnosticText decode_diagnostic_text(std::string bytes) {
+  const std::string_view view(bytes);
+  std::size_t position = first_ill_formed(view);
+  if (position == view.size()) return bytes;
+
+  // Each replacement grows the text by at most two bytes (one byte becomes three); one
+  // reservation for the common case of a few stray bytes keeps it to a single allocation.
+  std::string text;
+  text.reserve(view.size() + view.size() / 8 + 16);
+  text.append(view.substr(0, position));
+  while (position < view.size()) {
+    const std::size_t start = position;
+    if (decode_next_character(view, position).well_formed) {
+      text.append(view.substr(start, position - start));
+    } else {
+      text.append(replacement_character);
+    }
+  }
+  return text;
+}
 
 }  // namespace gainscout

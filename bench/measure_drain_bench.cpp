@@ -1,0 +1,144 @@
+// The measurement pass on a large standard error (typical ffmpeg warning lines written by the
+// fake ffmpeg), against a plain drain of the same output through a pipe: the time of both, and
+// the peak memory of the pass as a multiple of the text it returns.
+//
+// The fake is found through GAINSCOUT_FAKE_FFMPEG_DIR, or beside this program in the build
+// tree; GAINSCOUT_DRAIN_MIB sets the size of the text (256 by default). bench/drain.sh runs it.
+// The times are wall-clock times: most of the work happens in the child.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "measure/measurement_pass.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fake_directory() {
+  if (const char* directory = std::getenv("GAINSCOUT_FAKE_FFMPEG_DIR")) return directory;
+  return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "tests" / "support" /
+          "fake-ffmpeg")
+      .string();
+}
+
+std::size_t text_size() {
+  const char* mebibytes = std::getenv("GAINSCOUT_DRAIN_MIB");
+  return (mebibytes == nullptr ? 256u : std::strtoull(mebibytes, nullptr, 10)) << 20;
+}
+
+// The fake writes the warning lines to standard error and nothing to standard output.
+void prepare_fake() {
+  ::setenv("FAKE_FFMPEG_STDERR_BYTES", std::to_string(text_size()).c_str(), 1);
+  const std::string path = fake_directory() + ":" + std::getenv("PATH");
+  ::setenv("PATH", path.c_str(), 1);
+}
+
+// Starts the fake with standard input and output on the null device and standard error into
+// a pipe, hands the reading end to `read_all`, and waits for the fake.
+template <typename Reader>
+bool run_fake(const std::string& program, Reader read_all) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+  char* words[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t child = 0;
+  const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, words, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  if (error != 0) {
+    ::close(ends[0]);
+    return false;
+  }
+  const bool complete = read_all(ends[0]);
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return complete;
+}
+
+// The least a reader can do: read the pipe into one small buffer until it ends.
+void PlainDrain(benchmark::State& state) {
+  prepare_fake();
+  const std::string program = fake_directory() + "/ffmpeg";
+  for (auto _ : state) {
+    const bool complete = run_fake(program, [](int pipe) {
+      static char buffer[64 * 1024];
+      std::size_t total = 0;
+      for (ssize_t count; (count = ::read(pipe, buffer, sizeof buffer)) > 0;) {
+        total += static_cast<std::size_t>(count);
+      }
+      return total == text_size();
+    });
+    if (!complete) return state.SkipWithError("the drain failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text_size()));
+}
+
+// What keeping the text costs by itself: the same pipe read into one std::string that starts
+// at 16 bytes and doubles, with no second pipe, no poll and no decoding. The difference to the
+// plain drain is the fresh memory that has to be faulted in and the copies of the doubling.
+void PlainCapture(benchmark::State& state) {
+  prepare_fake();
+  const std::string program = fake_directory() + "/ffmpeg";
+  for (auto _ : state) {
+    std::string text;
+    const bool complete = run_fake(program, [&](int pipe) {
+      for (;;) {
+        if (text.size() == text.capacity())
+          text.reserve(text.size() < 16 ? 16 : 2 * text.capacity());
+        const std::size_t start = text.size();
+        const std::size_t window = std::min<std::size_t>(text.capacity() - start, 64 * 1024);
+        text.resize(start + window);
+        const ssize_t count = ::read(pipe, text.data() + start, window);
+        text.resize(start + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        if (count <= 0) return count == 0 && text.size() == text_size();
+      }
+    });
+    benchmark::DoNotOptimize(text.data());
+    if (!complete) return state.SkipWithError("the capture failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text_size()));
+}
+
+void MeasurementPass(benchmark::State& state) {
+  prepare_fake();
+  gainscout::RunSettings settings;
+  settings.input = "input.flac";
+  for (auto _ : state) {
+    const gainscout::DiagnosticText text = gainscout::run_measurement_pass(settings);
+    benchmark::DoNotOptimize(text.data());
+    if (text.size() != text_size()) return state.SkipWithError("the pass lost bytes");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text_size()));
+  // The peak of the whole benchmark process, which the pass sets (the capture before it peaks
+  // at the same doubling point, the drain needs next to nothing). It includes the few MiB that
+  // the program itself occupies.
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const double peak = static_cast<double>(usage.ru_maxrss) * 1024.0;
+  state.counters["peak_MiB"] = peak / (1024.0 * 1024.0);
+  state.counters["peak_per_text"] = peak / static_cast<double>(text_size());
+}
+
+BENCHMARK(PlainDrain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(PlainCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(MeasurementPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace

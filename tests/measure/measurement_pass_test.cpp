@@ -1,0 +1,255 @@
+// The measurement pass against the fake ffmpeg, which the fixture puts first on PATH.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../support/environment.hpp"
+#include "../support/fake_ffmpeg_record.hpp"
+#include "../support/warning_lines.hpp"
+#include "fatal_error.hpp"
+#include "measure/first_pass.hpp"
+#include "measure/measurement_pass.hpp"
+#include "system_error.hpp"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#endif
+
+namespace gainscout {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeFfmpegRecord;
+using testing::ScopedVariable;
+
+fs::path make_temporary_directory() {
+  std::random_device random;
+  for (;;) {
+    const fs::path path =
+        fs::temp_directory_path() / ("gainscout-measure-" + std::to_string(random()));
+    if (fs::create_directory(path)) return fs::canonical(path);
+  }
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+RunSettings settings_for(std::string input) {
+  RunSettings settings;
+  settings.input = std::move(input);
+  settings.i = -23.5f;
+  settings.lra = 7.0f;
+  settings.tp = -2.0f;
+  return settings;
+}
+
+class MeasurementPass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = make_temporary_directory();
+    // Whatever steers the fake comes from the test itself, never from the caller's environment.
+    for (const char* name : {"FAKE_FFMPEG_STDERR_BYTES", "FAKE_FFMPEG_STDERR_FILE",
+                             "FAKE_FFMPEG_STDOUT_BYTES", "FAKE_FFMPEG_STDOUT_FILE",
+                             "FAKE_FFMPEG_GRANDCHILD", "FAKE_FFMPEG_SIGNAL", "FAKE_FFMPEG_EXIT"}) {
+      set(name, std::nullopt);
+    }
+    set("PATH", std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + testing::path_separator +
+                    testing::variable("PATH").value_or(""));
+    set("FAKE_FFMPEG_RECORD", record_path().string());
+  }
+
+  void TearDown() override {
+    fs::current_path(starting_directory_);
+    // Newest first, so that a variable set twice gets its original value back.
+    while (!variables_.empty()) variables_.pop_back();
+    fs::remove_all(directory_);
+  }
+
+  // Set until the end of the test.
+  void set(const std::string& name, const std::optional<std::string>& value) {
+    variables_.push_back(std::make_unique<ScopedVariable>(name, value));
+  }
+
+  fs::path file(std::string_view name, std::string_view bytes) {
+    const fs::path path = directory_ / name;
+    write_file(path, bytes);
+    return path;
+  }
+
+  fs::path record_path() const { return directory_ / "record"; }
+  FakeFfmpegRecord record() const { return testing::read_fake_ffmpeg_record(record_path()); }
+
+  fs::path directory_;
+  fs::path starting_directory_ = fs::current_path();
+  std::vector<std::unique_ptr<ScopedVariable>> variables_;
+};
+
+TEST_F(MeasurementPass, HandsTheArgumentsToFfmpegUnchanged) {
+  const std::vector<std::string> inputs{
+      "My Song.flac",    "plain.flac",    "-leading-dash.wav",  "",
+      "say \"hi\".mp3",  "back\\slash\\", "tab\tand\nline end", "M\xC3\xBCller \xE2\x82\xAC.ogg",
+      "'single' $HOME *"};
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    const RunSettings settings = settings_for(input);
+    (void)run_measurement_pass(settings);
+    std::vector<std::string> expected{"ffmpeg"};
+    for (std::string& argument : first_pass_arguments(settings)) expected.push_back(argument);
+    EXPECT_EQ(record().arguments, expected);
+    fs::remove(record_path());
+  }
+}
+
+TEST_F(MeasurementPass, RunsFfmpegInTheCurrentDirectoryWithNothingOnStandardInput) {
+  const fs::path inside = directory_ / "music dir";
+  fs::create_directory(inside);
+  fs::current_path(inside);
+  (void)run_measurement_pass(settings_for("a.flac"));
+  EXPECT_EQ(record().directory, inside.string());
+  EXPECT_EQ(record().input, "end of file");
+}
+
+#ifndef _WIN32
+// Descriptors that this test program itself was given without close-on-exec pass on to every
+// child it starts, whatever the pass does; only those may show up besides 0, 1 and 2.
+std::set<int> descriptors_inherited_by_this_program() {
+  std::set<int> inherited;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    const int descriptor = std::stoi(entry.path().filename().string());
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    if (descriptor > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0) inherited.insert(descriptor);
+  }
+  return inherited;
+}
+
+TEST_F(MeasurementPass, FfmpegGetsOnlyTheThreeStandardDescriptors) {
+  std::set<int> expected = descriptors_inherited_by_this_program();
+  expected.insert({0, 1, 2});
+  (void)run_measurement_pass(settings_for("a.flac"));
+  const std::vector<int> seen = record().descriptors;
+  EXPECT_EQ(std::set<int>(seen.begin(), seen.end()), expected);
+}
+
+// The tool ignores SIGPIPE for itself; ffmpeg must not inherit that, nor a blocked signal.
+TEST_F(MeasurementPass, FfmpegStartsWithDefaultSignalsAndAnEmptyMask) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction saved_action {};
+  ::sigaction(SIGPIPE, &ignore, &saved_action);
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  sigset_t saved_mask;
+  ::sigprocmask(SIG_BLOCK, &block, &saved_mask);
+  (void)run_measurement_pass(settings_for("a.flac"));
+  ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+  ::sigaction(SIGPIPE, &saved_action, nullptr);
+  EXPECT_EQ(record().sigpipe, "default");
+  EXPECT_EQ(record().blocked, std::vector<int>{});
+}
+
+TEST_F(MeasurementPass, ARemovedCurrentDirectoryIsAGenericFatalError) {
+  const fs::path doomed = directory_ / "removed";
+  fs::create_directory(doomed);
+  fs::current_path(doomed);
+  fs::remove(doomed);
+  try {
+    (void)run_measurement_pass(settings_for("a.flac"));
+    FAIL() << "the pass went on without a directory";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.message(), FatalError::generic(SystemError(ENOENT).structured()).message());
+  }
+  EXPECT_FALSE(fs::exists(record_path()));
+}
+#endif
+
+TEST_F(MeasurementPass, ReturnsStandardErrorWholeAndDropsStandardOutput) {
+  const std::string report =
+      testing::typical_warning_lines(5000) + "\n{\n\t\"input_i\" : \"-21.75\"\n}\n";
+  set("FAKE_FFMPEG_STDERR_FILE", file("stderr", report).string());
+  set("FAKE_FFMPEG_STDOUT_FILE", file("stdout", "written to standard output\n").string());
+  EXPECT_EQ(run_measurement_pass(settings_for("a.flac")), report);
+}
+
+TEST_F(MeasurementPass, AnEmptyStandardErrorGivesAnEmptyText) {
+  set("FAKE_FFMPEG_STDOUT_BYTES", "100000");
+  EXPECT_EQ(run_measurement_pass(settings_for("a.flac")), "");
+}
+
+TEST_F(MeasurementPass, DecodesIllFormedBytes) {
+  set("FAKE_FFMPEG_STDERR_FILE", file("stderr", "name \xFF\xE0\x80 end\xE2\x82").string());
+  EXPECT_EQ(run_measurement_pass(settings_for("a.flac")),
+            "name \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end\xEF\xBF\xBD");
+}
+
+TEST_F(MeasurementPass, TheEndOfFfmpegIsNoFailure) {
+  const std::string written = "input.flac: No such file or directory\n";
+  set("FAKE_FFMPEG_STDERR_FILE", file("stderr", written).string());
+  struct Ending {
+    const char* variable;
+    const char* value;
+  };
+#ifdef _WIN32
+  const std::vector<Ending> endings{{"FAKE_FFMPEG_EXIT", "1"}, {"FAKE_FFMPEG_EXIT", "255"}};
+#else
+  const std::vector<Ending> endings{{"FAKE_FFMPEG_EXIT", "1"},
+                                    {"FAKE_FFMPEG_EXIT", "255"},
+                                    {"FAKE_FFMPEG_SIGNAL", "9"},
+                                    {"FAKE_FFMPEG_SIGNAL", "11"}};
+#endif
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(std::string(ending.variable) + "=" + ending.value);
+    ScopedVariable setting(ending.variable, std::string(ending.value));
+    EXPECT_EQ(run_measurement_pass(settings_for("a.flac")), written);
+  }
+}
+
+TEST_F(MeasurementPass, AMissingFfmpegFailsToStartWithNotFound) {
+  const fs::path empty = directory_ / "empty";
+  fs::create_directory(empty);
+  set("PATH", empty.string());
+  try {
+    (void)run_measurement_pass(settings_for("a.flac"));
+    FAIL() << "the pass ran without an ffmpeg";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.message(), "Failed to execute ffmpeg process: " + SystemError(2).structured());
+    EXPECT_EQ(SystemError(2).category(), ErrorCategory::NotFound);
+  }
+}
+
+// ffmpeg writes both streams in turns; a pass that waited for the end of one pipe while the
+// other filled would never return.
+TEST_F(MeasurementPass, DrainsBothPipesAtOnce) {
+  constexpr std::size_t size = 64 * 1024 * 1024;
+  set("FAKE_FFMPEG_STDERR_BYTES", std::to_string(size));
+  set("FAKE_FFMPEG_STDOUT_BYTES", std::to_string(size));
+  const DiagnosticText text = run_measurement_pass(settings_for("a.flac"));
+  ASSERT_EQ(text.size(), size);
+  EXPECT_TRUE(text == testing::typical_warning_lines(size));
+}
+
+#ifndef _WIN32
+// The pipes end when the last process holding them lets go, not when ffmpeg itself ends.
+TEST_F(MeasurementPass, ReadsUntilEveryHolderOfThePipesHasClosedThem) {
+  set("FAKE_FFMPEG_STDERR_BYTES", "1000");
+  set("FAKE_FFMPEG_GRANDCHILD", "300");
+  const DiagnosticText text = run_measurement_pass(settings_for("a.flac"));
+  EXPECT_EQ(text, testing::typical_warning_lines(1000) + "grandchild: last line\n");
+}
+#endif
+
+}  // namespace
+}  // namespace gainscout

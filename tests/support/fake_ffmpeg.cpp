@@ -1,0 +1,199 @@
+// Stands in for ffmpeg in the tests of the measurement pass. It is started exactly as ffmpeg
+// would be and is steered by environment variables, all optional:
+//
+//   FAKE_FFMPEG_RECORD=path         write how it was started to path (read by
+//                                   fake_ffmpeg_record.hpp): every argument, the working
+//                                   directory, the state of standard input and, where the
+//                                   system lists them, the open descriptors, whether SIGPIPE
+//                                   is ignored and which signals are blocked
+//   FAKE_FFMPEG_STDERR_BYTES=n      write n bytes of typical warning lines to standard error,
+//   FAKE_FFMPEG_STDERR_FILE=path    then the contents of the file
+//   FAKE_FFMPEG_STDOUT_BYTES=n      the same for standard output; both streams are written in
+//   FAKE_FFMPEG_STDOUT_FILE=path    turns, so a reader that waits on one fills the other
+//   FAKE_FFMPEG_GRANDCHILD=ms       (POSIX) leave a process behind that holds both pipes for
+//                                   ms milliseconds, then writes one last line to standard
+//                                   error ("grandchild: last line")
+//   FAKE_FFMPEG_SIGNAL=number       end by that signal once everything is written
+//   FAKE_FFMPEG_EXIT=status         otherwise end with that status (0 by default)
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "warning_lines.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <dirent.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::size_t size_setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? 0 : static_cast<std::size_t>(std::strtoull(value, nullptr, 10));
+}
+
+std::string file_contents(const char* path) {
+  std::string contents;
+  if (std::FILE* file = std::fopen(path, "rb")) {
+    char buffer[65536];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, count);
+    std::fclose(file);
+  }
+  return contents;
+}
+
+#ifdef _WIN32
+std::string standard_input_state() { return std::fgetc(stdin) == EOF ? "end of file" : "data"; }
+
+std::vector<int> open_descriptors() { return {}; }
+
+void add_signal_state(std::string&) {}
+
+void leave_grandchild(unsigned) {}
+#else
+std::string standard_input_state() {
+  // A pipe or terminal left open by mistake would block a plain read: give it a moment only.
+  pollfd wait{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&wait, 1, 200) <= 0) return "waiting";
+  char byte;
+  const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
+  if (count == 0) return "end of file";
+  return count > 0 ? "data" : "error";
+}
+
+std::vector<int> open_descriptors() {
+  std::vector<int> descriptors;
+  DIR* directory = ::opendir("/proc/self/fd");
+  if (directory == nullptr) return descriptors;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (entry->d_name[0] == '.') continue;
+    const int descriptor = std::atoi(entry->d_name);
+    if (descriptor != ::dirfd(directory)) descriptors.push_back(descriptor);
+  }
+  ::closedir(directory);
+  std::sort(descriptors.begin(), descriptors.end());
+  return descriptors;
+}
+
+void add(std::string& record, const std::string& key, const std::string& value);
+
+void add_signal_state(std::string& record) {
+  struct sigaction pipe_action {};
+  ::sigaction(SIGPIPE, nullptr, &pipe_action);
+  add(record, "sigpipe", pipe_action.sa_handler == SIG_IGN ? "ignored" : "default");
+  sigset_t blocked;
+  ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  for (int number = 1; number < NSIG; ++number) {
+    if (::sigismember(&blocked, number) == 1) add(record, "blocked", std::to_string(number));
+  }
+}
+
+void leave_grandchild(unsigned milliseconds) {
+  if (::fork() != 0) return;
+  ::usleep(milliseconds * 1000);
+  const char line[] = "grandchild: last line\n";
+  (void)!::write(STDERR_FILENO, line, sizeof line - 1);
+  ::_exit(0);
+}
+#endif
+
+void add(std::string& record, const std::string& key, const std::string& value) {
+  record += key + ' ' + std::to_string(value.size()) + '\n' + value + '\n';
+}
+
+void write_record(const char* path, int argc, char** argv) {
+  // Taken first, before this program opens anything of its own.
+  const std::vector<int> descriptors = open_descriptors();
+  std::string record;
+  for (int index = 0; index < argc; ++index) add(record, "argument", argv[index]);
+  add(record, "directory", std::filesystem::current_path().string());
+  add(record, "input", standard_input_state());
+  for (const int descriptor : descriptors) add(record, "descriptor", std::to_string(descriptor));
+  add_signal_state(record);
+  if (std::FILE* file = std::fopen(path, "wb")) {
+    std::fwrite(record.data(), 1, record.size(), file);
+    std::fclose(file);
+  }
+}
+
+// What one stream is to carry: generated lines, then a file's contents.
+class Stream {
+ public:
+  Stream(std::FILE* to, const char* bytes_setting, const char* file_setting)
+      : to_(to), generated_(size_setting(bytes_setting)) {
+    if (const char* path = std::getenv(file_setting)) file_ = file_contents(path);
+  }
+
+  bool done() const { return failed_ || written_ == generated_ + file_.size(); }
+
+  // Writes the next piece of at most `most` bytes.
+  void write_some(std::size_t most, const std::string& lines) {
+    if (done()) return;
+    const char* from = nullptr;
+    std::size_t count = 0;
+    if (written_ < generated_) {
+      // `lines` holds the block repeated past `most` bytes, so any stretch of that length
+      // starts within its first block.
+      const std::size_t block = gainscout::testing::typical_warning_block().size();
+      from = lines.data() + written_ % block;
+      count = std::min(most, generated_ - written_);
+    } else {
+      from = file_.data() + (written_ - generated_);
+      count = std::min(most, file_.size() - (written_ - generated_));
+    }
+    if (std::fwrite(from, 1, count, to_) != count) failed_ = true;
+    written_ += count;
+  }
+
+ private:
+  std::FILE* to_;
+  std::size_t generated_;
+  std::string file_;
+  std::size_t written_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+
+  if (const char* path = std::getenv("FAKE_FFMPEG_RECORD")) write_record(path, argc, argv);
+  if (std::getenv("FAKE_FFMPEG_GRANDCHILD") != nullptr) {
+    leave_grandchild(static_cast<unsigned>(size_setting("FAKE_FFMPEG_GRANDCHILD")));
+  }
+
+  constexpr std::size_t piece = 64 * 1024;
+  const std::string_view block = gainscout::testing::typical_warning_block();
+  const std::string lines = gainscout::testing::typical_warning_lines(piece + block.size());
+  Stream output(stdout, "FAKE_FFMPEG_STDOUT_BYTES", "FAKE_FFMPEG_STDOUT_FILE");
+  Stream error(stderr, "FAKE_FFMPEG_STDERR_BYTES", "FAKE_FFMPEG_STDERR_FILE");
+  while (!output.done() || !error.done()) {
+    output.write_some(piece, lines);
+    error.write_some(piece, lines);
+  }
+
+  if (const char* signal = std::getenv("FAKE_FFMPEG_SIGNAL")) {
+    const int number = std::atoi(signal);
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+  }
+  const char* status = std::getenv("FAKE_FFMPEG_EXIT");
+  return status == nullptr ? 0 : std::atoi(status);
+}

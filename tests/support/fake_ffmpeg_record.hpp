@@ -1,0 +1,50 @@
+#pragma once
+
+// Reads what the fake ffmpeg wrote to FAKE_FFMPEG_RECORD: entries of a key, a space, the
+// value's length in bytes and a line end, then the value and a line end.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace gainscout::testing {
+
+struct FakeFfmpegRecord {
+  std::vector<std::string> arguments;  // the program name first
+  std::string directory;
+  std::string input;  // "end of file", "data", "waiting" or "error"
+  std::vector<int> descriptors;
+  std::string sigpipe;       // "ignored" or "default"; empty where there are no signals
+  std::vector<int> blocked;  // the signals blocked at the start
+};
+
+inline FakeFfmpegRecord read_fake_ffmpeg_record(const std::filesystem::path& path) {
+  std::string text;
+  if (std::FILE* file = std::fopen(path.string().c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    std::fclose(file);
+  }
+  FakeFfmpegRecord record;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = text.find(' ', at);
+    const std::size_t line_end = text.find('\n', space);
+    if (space == std::string::npos || line_end == std::string::npos) break;
+    const std::string key = text.substr(at, space - at);
+    const std::size_t length = std::stoul(text.substr(space + 1, line_end - space - 1));
+    const std::string value = text.substr(line_end + 1, length);
+    at = line_end + 1 + length + 1;
+    if (key == "argument") record.arguments.push_back(value);
+    if (key == "directory") record.directory = value;
+    if (key == "input") record.input = value;
+    if (key == "descriptor") record.descriptors.push_back(std::stoi(value));
+    if (key == "sigpipe") record.sigpipe = value;
+    if (key == "blocked") record.blocked.push_back(std::stoi(value));
+  }
+  return record;
+}
+
+}  // namespace gainscout::testing
