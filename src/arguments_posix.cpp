@@ -28,6 +28,9 @@ std::vector<ArgumentWord> start_process(int argc, char** argv) {
   // Writes to a pipe whose reader has gone report EPIPE instead of killing the process; the
   // child gets the default disposition back.
   std::signal(SIGPIPE, SIG_IGN);
+  // A parent that ignores SIGCHLD would make the kernel reap ffmpeg on its own, and waiting for
+  // it would fail after a good run.
+  std::signal(SIGCHLD, SIG_DFL);
 
   std::vector<ArgumentWord> words;
   words.reserve(static_cast<std::size_t>(argc));
