@@ -82,6 +82,18 @@ TEST(Faults, TheWorkingDirectoryRemoved) {
   EXPECT_FALSE(ffmpeg.started());
 }
 
+TEST(Faults, StartedWithChildSignalsIgnored) {
+  // An ignored SIGCHLD survives exec; left so, the kernel would reap ffmpeg by itself and the
+  // wait would fail after a good run.
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({});
+  options.program = "/bin/sh";
+  options.arguments = {"sh", "-c", "trap '' CHLD && exec \"$0\" in.wav", GAINSCOUT_BINARY};
+  const ProcessResult result = run_process(options);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, default_options);
+}
+
 #if !defined(GAINSCOUT_SANITIZED)
 TEST(Faults, MemoryExhaustedEndsAtOnceWithTheSize) {
   // The address space is capped below what ffmpeg's output needs: the capture's growth fails,
