@@ -26,7 +26,7 @@ ArgumentWord convert_word(const wchar_t* word) {
 
 // The C runtime's argv went through the active code page, which loses every character outside
 // it; the words come from the UTF-16 command line instead, split by the system's own rules. A
-// word holding an unpaired surrogate has no UTF-8 form and stays empty-handed (nullopt).
+// word holding an unpaired surrogate has no UTF-8 form and is marked as not valid Unicode.
 std::vector<ArgumentWord> start_process(int, char**) {
   int count = 0;
   const std::unique_ptr<LPWSTR[], LocalFreeDeleter> words(

@@ -29,13 +29,13 @@ ErrorCategory SystemError::category() const noexcept {
 }
 
 std::string SystemError::message() const {
-  // Language 0 lets the system pick: its neutral text, else the user's, else the system's
-  // default language. 2048 units hold every system message.
+  // The text in the system's default language, not the user's: the same text for every user
+  // of a machine. 2048 units hold every system message.
   std::array<wchar_t, 2048> wide{};
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(code_), 0, wide.data(), static_cast<DWORD>(wide.size()),
-                     nullptr);
+                     static_cast<DWORD>(code_), MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT),
+                     wide.data(), static_cast<DWORD>(wide.size()), nullptr);
   std::u16string units(wide.begin(), wide.begin() + length);
   std::string message = utf16_to_utf8(units).value_or(std::string());
   // The system's texts end with a line end, some with a space before it.

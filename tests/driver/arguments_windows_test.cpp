@@ -73,15 +73,17 @@ TEST(StartProcessWindows, SplitsTheCommandLineByTheSystemsRules) {
   EXPECT_EQ(words_of(LR"(gainscout.exe -i -20 "My Song.flac")"),
             hex_words({"gainscout.exe", "-i", "-20", "My Song.flac"}));
   // Backslashes are literal except before a double quote; a quoted word may end in one.
-  EXPECT_EQ(words_of(LR"("C:\Program Files\gainscout.exe" a\\b c\"d "C:\My Music\\" "")"),
-            hex_words({R"(C:\Program Files\gainscout.exe)", R"(a\\b)", R"(c"d)",
-                       R"(C:\My Music\)", ""}));
+  EXPECT_EQ(
+      words_of(LR"("C:\Program Files\gainscout.exe" a\\b c\"d "C:\My Music\\" "")"),
+      hex_words({R"(C:\Program Files\gainscout.exe)", R"(a\\b)", R"(c"d)", R"(C:\My Music\)", ""}));
 }
 
 TEST(StartProcessWindows, ConvertsWordsToUtf8) {
   EXPECT_EQ(words_of(L"gainscout Gr\u00FC\u00DFe.wav \u97F3\u697D \U0001F3B5"),
-            hex_words({"gainscout", "Gr\xC3\xBC\xC3\x9F" "e.wav", "\xE9\x9F\xB3\xE6\xA5\xBD",
-                       "\xF0\x9F\x8E\xB5"}));
+            hex_words({"gainscout",
+                       "Gr\xC3\xBC\xC3\x9F"
+                       "e.wav",
+                       "\xE9\x9F\xB3\xE6\xA5\xBD", "\xF0\x9F\x8E\xB5"}));
 }
 
 TEST(StartProcessWindows, AWordWithAnUnpairedSurrogateIsNotValidUnicode) {
@@ -89,9 +91,8 @@ TEST(StartProcessWindows, AWordWithAnUnpairedSurrogateIsNotValidUnicode) {
   line += wchar_t(0xD83C);  // the high half of U+1F3B5 without its low half
   line += L".wav tail ";
   line += wchar_t(0xDFB5);  // a low half alone
-  EXPECT_EQ(words_of(line),
-            (std::vector<std::string>{to_hex("gainscout"), to_hex("ok"), "invalid",
-                                      to_hex("tail"), "invalid"}));
+  EXPECT_EQ(words_of(line), (std::vector<std::string>{to_hex("gainscout"), to_hex("ok"), "invalid",
+                                                      to_hex("tail"), "invalid"}));
   // Argument zero is marked the same way; the command-line reader falls back to the name.
   std::wstring zero = L"gain";
   zero += wchar_t(0xDC00);

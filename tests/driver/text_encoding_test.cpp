@@ -25,7 +25,9 @@ TEST(Utf16ToUtf8, ConvertsEveryLengthOfCharacter) {
       {u"\u007F\u0080", "\x7F\xC2\x80"},
       {u"\u07FF\u0800", "\xDF\xBF\xE0\xA0\x80"},
       {u"\uD7FF\uE000\uFFFF", "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"},
-      {u"Gr\u00FC\u00DFe \u97F3\u697D.flac", "Gr\xC3\xBC\xC3\x9F" "e \xE9\x9F\xB3\xE6\xA5\xBD.flac"},
+      {u"Gr\u00FC\u00DFe \u97F3\u697D.flac",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE9\x9F\xB3\xE6\xA5\xBD.flac"},
       {u"\U00010000\U0010FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
       {u"\U0001F3B5.mp3", "\xF0\x9F\x8E\xB5.mp3"},
   };
@@ -36,11 +38,11 @@ TEST(Utf16ToUtf8, ConvertsEveryLengthOfCharacter) {
 
 TEST(Utf16ToUtf8, RejectsUnpairedSurrogates) {
   const std::u16string cases[] = {
-      {u'\xD800'},                       // high surrogate at the end
-      {u'a', u'\xD83C', u'b'},           // high surrogate before an ordinary unit
+      {u'\xD800'},                        // high surrogate at the end
+      {u'a', u'\xD83C', u'b'},            // high surrogate before an ordinary unit
       {u'\xD83C', u'\xD83C', u'\xDFB5'},  // a high surrogate before a complete pair
-      {u'\xDC00'},                       // low surrogate alone
-      {u'\xDFB5', u'\xD83C'},            // the two halves in the wrong order
+      {u'\xDC00'},                        // low surrogate alone
+      {u'\xDFB5', u'\xD83C'},             // the two halves in the wrong order
       {u'x', u'.', u'\xDBFF'},
   };
   for (const auto& row : cases) {
@@ -61,10 +63,10 @@ TEST(Utf8ToUtf16, ReplacesEachMaximalIllFormedSubpart) {
     std::u16string out;
   } cases[] = {
       {"\xFF", u"\uFFFD"},
-      {"a\xE2\x82", u"a\uFFFD"},                // cut off by the end
-      {"\xE2\x82z", u"\uFFFDz"},                // cut off by an ASCII byte
-      {"\xE0\x80", u"\uFFFD\uFFFD"},            // overlong: E0 needs A0 to BF next
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+      {"a\xE2\x82", u"a\uFFFD"},                          // cut off by the end
+      {"\xE2\x82z", u"\uFFFDz"},                          // cut off by an ASCII byte
+      {"\xE0\x80", u"\uFFFD\uFFFD"},                      // overlong: E0 needs A0 to BF next
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\xF0\x9F\x8E", u"\uFFFD"},
       {"\xC0\xAF", u"\uFFFD\uFFFD"},
