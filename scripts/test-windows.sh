@@ -19,7 +19,8 @@ require_packages cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Preparing the wine prefix $WINEPREFIX (wine's first start takes some seconds)" >&2
   mkdir -p "$(dirname "$WINEPREFIX")"
-  "$wine_loader" wineboot -i </dev/null >/dev/null 2>&1
+  # No .NET or HTML engine: nothing here needs them, and wine would try to fetch them.
+  WINEDLLOVERRIDES="mscoree,mshtml=" "$wine_loader" wineboot -i </dev/null >/dev/null 2>&1
   "$wine_server" -w
 fi
 # wine starts its background services with the first Windows program, and they inherit that
