@@ -25,10 +25,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # wine starts its background services with the first Windows program, and they inherit that
 # program's output handles: were it a test, ctest would wait for the services to end before it
-# saw the test end (seconds per test). So a wine server is kept up, for a minute after the last
-# program ends, and the services are started here with no output. Building needs it too: test
-# discovery runs each test program under wine.
-"$wine_server" -p60 </dev/null >/dev/null 2>&1 || true
+# saw the test end (seconds per test). So a wine server is kept up while this script runs, and
+# the services are started here with no output. Building needs it too: test discovery runs each
+# test program under wine. A persistent server does not end by itself; the one started here is
+# ended on the way out (a server that was running already is left alone).
+if "$wine_server" -p </dev/null >/dev/null 2>&1; then
+  trap '"$wine_server" -k 2>/dev/null || true' EXIT
+fi
 "$wine_loader" cmd /c exit </dev/null >/dev/null 2>&1
 
 werror=OFF
