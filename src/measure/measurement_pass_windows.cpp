@@ -1,0 +1,285 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fatal_error.hpp"
+#include "measure/capture_buffer.hpp"
+#include "measure/command_line_quoting.hpp"
+#include "measure/first_pass.hpp"
+#include "measure/measurement_pass.hpp"
+#include "system_error.hpp"
+
+namespace gainscout {
+namespace {
+
+constexpr DWORD pipe_buffer_size = 4096;
+
+// Owns one handle and closes it, on every path out of the pass.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { close(); }
+
+  HANDLE get() const noexcept { return handle_; }
+  void close() noexcept {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+[[noreturn]] void fail_to_execute(const SystemError& error) {
+  throw FatalError::context("Failed to execute ffmpeg process", error.structured());
+}
+
+[[noreturn]] void fail_to_read(const SystemError& error) {
+  throw FatalError::generic(error.structured());
+}
+
+std::wstring current_directory() {
+  std::wstring directory(512, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+    if (length == 0) throw FatalError::generic(SystemError::last().structured());
+    // A length below the buffer's size is the path without its NUL; anything else is the size
+    // the path needs, its NUL included. The directory may change between two calls, hence the
+    // loop.
+    if (length < directory.size()) {
+      directory.resize(length);
+      return directory;
+    }
+    directory.resize(length);
+  }
+}
+
+// Handles made inheritable for one child must not leak into another child started at the same
+// time; the program starts only one, but the rule costs nothing.
+std::mutex& child_creation_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+SECURITY_ATTRIBUTES inheritable() {
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof attributes;
+  attributes.bInheritHandle = TRUE;
+  return attributes;
+}
+
+Handle open_null_device() {
+  SECURITY_ATTRIBUTES attributes = inheritable();
+  Handle device(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (device.get() == INVALID_HANDLE_VALUE) fail_to_execute(SystemError::last());
+  return device;
+}
+
+struct Pipe {
+  Handle ours;    // reading end, overlapped
+  Handle theirs;  // writing end, inheritable
+};
+
+// Anonymous pipes cannot be read asynchronously, so each stream gets a named pipe of its own.
+// The name is unique to this process and this pipe; a pipe of that name made by anyone else
+// makes the creation fail instead of connecting us to a stranger.
+Pipe create_pipe() {
+  static std::atomic<unsigned> serial{0};
+  const std::wstring name = L"\\\\.\\pipe\\gainscout-" + std::to_wstring(GetCurrentProcessId()) +
+                            L"-" + std::to_wstring(serial.fetch_add(1));
+  Pipe pipe;
+  pipe.ours = Handle(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+      pipe_buffer_size, pipe_buffer_size, 0, nullptr));
+  if (pipe.ours.get() == INVALID_HANDLE_VALUE) fail_to_execute(SystemError::last());
+  SECURITY_ATTRIBUTES attributes = inheritable();
+  pipe.theirs = Handle(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &attributes, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (pipe.theirs.get() == INVALID_HANDLE_VALUE) fail_to_execute(SystemError::last());
+  return pipe;
+}
+
+struct Child {
+  Handle process;
+  Handle output;  // our ends of the child's standard output and standard error
+  Handle error;
+};
+
+Child start_child(const std::u16string& command_line, const std::wstring& directory) {
+  // CreateProcessW may write into the command line, and it needs the NUL at its end.
+  std::vector<wchar_t> line(command_line.begin(), command_line.end());
+  if (line.empty() || line.back() != L'\0') line.push_back(L'\0');
+
+  const std::lock_guard guard(child_creation_lock());
+  Handle input = open_null_device();
+  Pipe output = create_pipe();
+  Pipe error = create_pipe();
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.get();
+  startup.hStdOutput = output.theirs.get();
+  startup.hStdError = error.theirs.get();
+  PROCESS_INFORMATION created{};
+  // No application name: the system searches for the first token of the command line the way
+  // the command interpreter would, in PATH and with the executable extension.
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                      nullptr, directory.c_str(), &startup, &created)) {
+    fail_to_execute(SystemError::last());
+  }
+  Handle thread(created.hThread);
+  Child child;
+  child.process = Handle(created.hProcess);
+  thread.close();
+  // Each pipe reports its end only once every copy of its writing end is closed, ours too.
+  input.close();
+  output.theirs.close();
+  error.theirs.close();
+  child.output = std::move(output.ours);
+  child.error = std::move(error.ours);
+  return child;
+}
+
+// One pipe being drained: at most one overlapped read in flight, into the buffer's free space.
+class PipeReader {
+ public:
+  explicit PipeReader(HANDLE pipe) : pipe_(pipe) {
+    // Manual reset and signalled at the start, so that the first wait turns at once to
+    // starting the first read.
+    event_ = Handle(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    if (event_.get() == nullptr) fail_to_read(SystemError::last());
+    overlapped_.hEvent = event_.get();
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+
+  // A read still in flight writes into the buffer until it completes: cancel it and wait for
+  // that before the buffer goes.
+  ~PipeReader() {
+    if (pending_) {
+      CancelIo(pipe_);
+      DWORD ignored = 0;
+      GetOverlappedResult(pipe_, &overlapped_, &ignored, TRUE);
+    }
+  }
+
+  HANDLE event() const noexcept { return event_.get(); }
+
+  // Takes the bytes of the read in flight, waiting for them if need be. False at the pipe's end.
+  bool finish_read() {
+    if (!pending_) return true;
+    DWORD length = 0;
+    const BOOL done = GetOverlappedResult(pipe_, &overlapped_, &length, TRUE);
+    pending_ = false;
+    if (!done) {
+      const SystemError error = SystemError::last();
+      if (is_end(error)) return false;
+      fail_to_read(error);
+    }
+    buffer_.commit(length);
+    return length != 0;
+  }
+
+  // Starts the next read. A read that completes at once leaves the event signalled and is
+  // taken by the next finish_read like any other. False at the pipe's end.
+  bool start_read() {
+    const std::span<char> space = buffer_.free_space();
+    const auto length = static_cast<DWORD>(std::min<std::size_t>(space.size(), 1u << 30));
+    overlapped_ = OVERLAPPED{};
+    overlapped_.hEvent = event_.get();
+    if (!ReadFile(pipe_, space.data(), length, nullptr, &overlapped_)) {
+      const SystemError error = SystemError::last();
+      if (error.code() != ERROR_IO_PENDING) {
+        if (is_end(error)) return false;
+        fail_to_read(error);
+      }
+    }
+    pending_ = true;
+    return true;
+  }
+
+  void drain() {
+    while (finish_read() && start_read()) {
+    }
+  }
+
+  std::string take() { return buffer_.take(); }
+
+ private:
+  static bool is_end(const SystemError& error) {
+    return error.code() == ERROR_BROKEN_PIPE || error.code() == ERROR_HANDLE_EOF;
+  }
+
+  HANDLE pipe_;
+  Handle event_;
+  OVERLAPPED overlapped_{};
+  CaptureBuffer buffer_;
+  bool pending_ = false;
+};
+
+// Both pipes are read at once from this one thread, so that ffmpeg never stalls on a full pipe
+// while the other one is waited for.
+void drain_both(PipeReader& output, PipeReader& error) {
+  const HANDLE events[2] = {output.event(), error.event()};
+  for (;;) {
+    const DWORD signalled = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+    if (signalled != WAIT_OBJECT_0 && signalled != WAIT_OBJECT_0 + 1) {
+      fail_to_read(SystemError::last());
+    }
+    PipeReader& ready = signalled == WAIT_OBJECT_0 ? output : error;
+    PipeReader& other = signalled == WAIT_OBJECT_0 ? error : output;
+    if (!ready.finish_read() || !ready.start_read()) {
+      other.drain();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+DiagnosticText run_measurement_pass(const RunSettings& settings) {
+  const std::wstring directory = current_directory();
+  const std::vector<std::string> arguments = first_pass_arguments(settings);
+  Child child = start_child(build_command_line("ffmpeg", arguments), directory);
+
+  std::string error_bytes;
+  {
+    PipeReader output(child.output.get());
+    PipeReader error(child.error.get());
+    drain_both(output, error);
+    error_bytes = error.take();
+    // What ffmpeg wrote to its standard output is of no use and goes with the reader.
+  }
+
+  if (WaitForSingleObject(child.process.get(), INFINITE) != WAIT_OBJECT_0) {
+    fail_to_execute(SystemError::last());
+  }
+  DWORD exit_code = 0;
+  if (!GetExitCodeProcess(child.process.get(), &exit_code)) fail_to_execute(SystemError::last());
+  // The child's status tells nothing that its standard error does not: ffmpeg that fails on
+  // the input leaves no report there, and the report stage says so.
+  (void)exit_code;
+  return decode_diagnostic_text(std::move(error_bytes));
+}
+
+}  // namespace gainscout
