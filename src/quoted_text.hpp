@@ -9,7 +9,7 @@ namespace gainscout {
 // quotes, with a backslash before each backslash, double quote and single quote; tab, carriage
 // return and line feed as \t, \r and \n; characters that do not print, and combining marks, as
 // \u{hex}. Keeps control characters of ffmpeg's output or of a file name from reaching the
-// terminal. A byte that is not part of well-formed UTF-8 shows as U+FFFD. Allocates the result.
+// terminal. Each ill-formed UTF-8 sequence shows as one U+FFFD. Allocates the result.
 std::string quoted(std::string_view text);
 
 // With <iomanip> in the translation unit, a call quoted(s) on a std::string or a C string also

@@ -11,6 +11,49 @@ bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF;
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+}  // namespace
+
+DecodedCharacter decode_next_character(std::string_view bytes, std::size_t& position) noexcept {
+  const auto byte_at = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  const unsigned char first = byte_at(position++);
+  if (first < 0x80) return {first, true};
+
+  // The lead byte fixes how many continuation bytes follow and, for E0, ED, F0 and F4, a
+  // narrower range for the first of them: that range is what rules out overlong forms,
+  // surrogates and code points above U+10FFFF without decoding them first.
+  int needed = 0;
+  unsigned char lower = 0x80;
+  unsigned char upper = 0xBF;
+  char32_t code_point = 0;
+  if (first >= 0xC2 && first <= 0xDF) {
+    needed = 1;
+    code_point = first & 0x1Fu;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    needed = 2;
+    code_point = first & 0x0Fu;
+    if (first == 0xE0) lower = 0xA0;
+    if (first == 0xED) upper = 0x9F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    needed = 3;
+    code_point = first & 0x07u;
+    if (first == 0xF0) lower = 0x90;
+    if (first == 0xF4) upper = 0x8F;
+  } else {
+    return {U'\uFFFD', false};
+  }
+  for (; needed > 0; --needed) {
+    // A byte that does not fit is not taken: it may start the next character.
+    if (position == bytes.size()) return {U'\uFFFD', false};
+    const unsigned char next = byte_at(position);
+    if (next < lower || next > upper) return {U'\uFFFD', false};
+    code_point = (code_point << 6) | (next & 0x3Fu);
+    ++position;
+    lower = 0x80;
+    upper = 0xBF;
+  }
+  return {code_point, true};
+}
+
 void append_utf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
     out += static_cast<char>(code_point);
@@ -28,50 +71,6 @@ void append_utf8(std::string& out, char32_t code_point) {
     out += static_cast<char>(0x80 | (code_point & 0x3F));
   }
 }
-
-struct Decoded {
-  char32_t code_point;
-  std::size_t length;
-};
-
-// One character from the start of `text` (not empty), or U+FFFD for the maximal ill-formed
-// subpart there. The second byte's range depends on the first byte: it is what keeps out
-// overlong forms (E0, F0), surrogates (ED) and values above U+10FFFF (F4).
-Decoded decode_utf8(std::string_view text) {
-  const auto first = static_cast<unsigned char>(text[0]);
-  if (first < 0x80) return {first, 1};
-  std::size_t needed = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  char32_t code_point = 0;
-  if (first >= 0xC2 && first <= 0xDF) {
-    needed = 1;
-    code_point = first & 0x1Fu;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    needed = 2;
-    code_point = first & 0x0Fu;
-    if (first == 0xE0) low = 0xA0;
-    if (first == 0xED) high = 0x9F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    needed = 3;
-    code_point = first & 0x07u;
-    if (first == 0xF0) low = 0x90;
-    if (first == 0xF4) high = 0x8F;
-  } else {
-    return {replacement_character, 1};
-  }
-  for (std::size_t index = 1; index <= needed; ++index) {
-    if (index == text.size()) return {replacement_character, index};
-    const auto byte = static_cast<unsigned char>(text[index]);
-    if (byte < low || byte > high) return {replacement_character, index};
-    code_point = (code_point << 6) | (byte & 0x3Fu);
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {code_point, needed + 1};
-}
-
-}  // namespace
 
 std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
   std::string out;
@@ -93,13 +92,12 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
 
 std::size_t utf8_to_utf16(std::string_view text, std::span<char16_t> out) noexcept {
   std::size_t written = 0;
-  while (!text.empty()) {
-    const Decoded decoded = decode_utf8(text);
-    text.remove_prefix(decoded.length);
-    if (decoded.code_point < 0x10000) {
-      out[written++] = static_cast<char16_t>(decoded.code_point);
+  for (std::size_t position = 0; position < text.size();) {
+    const char32_t code_point = decode_next_character(text, position).code_point;
+    if (code_point < 0x10000) {
+      out[written++] = static_cast<char16_t>(code_point);
     } else {
-      const char32_t offset = decoded.code_point - 0x10000;
+      const char32_t offset = code_point - 0x10000;
       out[written++] = static_cast<char16_t>(0xD800 + (offset >> 10));
       out[written++] = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
     }

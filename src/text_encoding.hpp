@@ -11,6 +11,19 @@ namespace gainscout {
 // Conversions between the program's UTF-8 and the UTF-16 of the Windows interfaces (the command
 // line, system messages, the console). Neutral code, so that it is tested on every platform.
 
+// One character of UTF-8 read at `position`, which moves past the bytes taken. An ill-formed
+// sequence gives U+FFFD with `well_formed` false and stops before the first byte that does not
+// fit, so that decoding resumes there: each maximal ill-formed subpart is one U+FFFD.
+// `position` must be before the end. Allocates nothing.
+struct DecodedCharacter {
+  char32_t code_point;
+  bool well_formed;
+};
+DecodedCharacter decode_next_character(std::string_view bytes, std::size_t& position) noexcept;
+
+// Appends the UTF-8 form of a code point (not a surrogate, at most U+10FFFF).
+void append_utf8(std::string& out, char32_t code_point);
+
 // UTF-16 to UTF-8. Returns nothing when the text holds a surrogate that is not part of a pair
 // (high then low): such a text is not Unicode and has no UTF-8 form. Allocates the result.
 std::optional<std::string> utf16_to_utf8(std::u16string_view text);

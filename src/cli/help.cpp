@@ -8,6 +8,7 @@
 #include "cli/argument_set.hpp"
 #include "cli/command_line.hpp"
 #include "fatal_error.hpp"
+#include "text_encoding.hpp"
 
 namespace gainscout {
 namespace {
@@ -32,32 +33,12 @@ struct Character {
   std::size_t length;
 };
 
-// The texts are UTF-8 but the author line comes from whoever built the program: a byte that
-// starts no valid sequence counts as one character of its own.
+// The texts are UTF-8 but the author line comes from whoever built the program: an ill-formed
+// sequence counts as one character of its own.
 Character character_at(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xF0 && lead < 0xF8) {
-    length = 4;
-    code = lead & 0x07u;
-  } else if (lead >= 0xE0) {
-    length = 3;
-    code = lead & 0x0Fu;
-  } else if (lead >= 0xC0) {
-    length = 2;
-    code = lead & 0x1Fu;
-  } else {
-    return {U'\uFFFD', 1};
-  }
-  if (at + length > text.size()) return {U'\uFFFD', 1};
-  for (std::size_t next = 1; next < length; ++next) {
-    const auto byte = static_cast<unsigned char>(text[at + next]);
-    if ((byte & 0xC0u) != 0x80u) return {U'\uFFFD', 1};
-    code = (code << 6) | (byte & 0x3Fu);
-  }
-  return {code, length};
+  std::size_t next = at;
+  const char32_t code = decode_next_character(text, next).code_point;
+  return {code, next - at};
 }
 
 struct CodeRange {

@@ -1,6 +1,6 @@
 #include "measure/command_line_quoting.hpp"
 
-#include "measure/diagnostic_text.hpp"
+#include "text_encoding.hpp"
 
 namespace gainscout {
 namespace {

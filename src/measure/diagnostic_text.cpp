@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text_encoding.hpp"
+
 namespace gainscout {
 namespace {
 
@@ -40,47 +42,6 @@ std::size_t first_ill_formed(std::string_view bytes) noexcept {
 }
 
 }  // namespace
-
-DecodedCharacter decode_next_character(std::string_view bytes, std::size_t& position) noexcept {
-  const auto byte_at = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
-  const unsigned char first = byte_at(position++);
-  if (first < 0x80) return {first, true};
-
-  // The lead byte fixes how many continuation bytes follow and, for E0, ED, F0 and F4, a
-  // narrower range for the first of them: that range is what rules out overlong forms,
-  // surrogates and code points above U+10FFFF without decoding them first.
-  int needed = 0;
-  unsigned char lower = 0x80;
-  unsigned char upper = 0xBF;
-  char32_t code_point = 0;
-  if (first >= 0xC2 && first <= 0xDF) {
-    needed = 1;
-    code_point = first & 0x1Fu;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    needed = 2;
-    code_point = first & 0x0Fu;
-    if (first == 0xE0) lower = 0xA0;
-    if (first == 0xED) upper = 0x9F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    needed = 3;
-    code_point = first & 0x07u;
-    if (first == 0xF0) lower = 0x90;
-    if (first == 0xF4) upper = 0x8F;
-  } else {
-    return {U'\uFFFD', false};
-  }
-  for (; needed > 0; --needed) {
-    // A byte that does not fit is not taken: it may start the next character.
-    if (position == bytes.size()) return {U'\uFFFD', false};
-    const unsigned char next = byte_at(position);
-    if (next < lower || next > upper) return {U'\uFFFD', false};
-    code_point = (code_point << 6) | (next & 0x3Fu);
-    ++position;
-    lower = 0x80;
-    upper = 0xBF;
-  }
-  return {code_point, true};
-}
 
 DiagnosticText decode_diagnostic_text(std::string bytes) {
   const std::string_view view(bytes);

@@ -15,13 +15,4 @@ using DiagnosticText = std::string;
 // text is built and the bytes are released. Never fails.
 DiagnosticText decode_diagnostic_text(std::string bytes);
 
-// One character of UTF-8 read at `position`, which moves past the bytes taken. An ill-formed
-// sequence gives U+FFFD with `well_formed` false and stops before the first byte that does not
-// fit, so that decoding resumes there. `position` must be before the end. Allocates nothing.
-struct DecodedCharacter {
-  char32_t code_point;
-  bool well_formed;
-};
-DecodedCharacter decode_next_character(std::string_view bytes, std::size_t& position) noexcept;
-
 }  // namespace gainscout
