@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace gainscout {
 namespace {
@@ -73,9 +74,12 @@ constexpr std::uint64_t powers_of_five[] = {1ull,
                                             7450580596923828125ull};
 constexpr int powers_of_five_count = sizeof powers_of_five / sizeof powers_of_five[0];
 
-// The shortest digits d1...dn of a positive finite value, read as 0.d1...dn x 10^k.
+// The shortest digits d1...dn of a positive finite value, read as 0.d1...dn x 10^k. The digit
+// array is longer than any digit string so that the layout can copy it in fixed-size blocks.
+constexpr std::size_t digit_block = 24;
+
 struct Digits {
-  char digit[17];
+  char digit[2 * digit_block];
   int count;
   int k;
 };
@@ -84,7 +88,7 @@ struct Digits {
 // integers. The midpoint is (2C + 1) x 5^p x 2^(p-1) with an odd first factor, and the value is
 // m x 2^q with m odd, so they are equal exactly when q = p - 1 and m = (2C + 1) x 5^p.
 template <typename Float>
-bool is_midpoint_above(Float magnitude, std::uint64_t c, int p) noexcept {
+bool is_midpoint_above(Float magnitude, const Digits& digits, int p) noexcept {
   using T = FloatTraits<Float>;
   using Bits = typename T::Bits;
   const Bits bits = std::bit_cast<Bits>(magnitude);
@@ -96,6 +100,10 @@ bool is_midpoint_above(Float magnitude, std::uint64_t c, int p) noexcept {
   m >>= zeros;
   q += zeros;
   if (q != p - 1) return false;
+  std::uint64_t c = 0;
+  for (int i = 0; i < digits.count; ++i) {
+    c = c * 10 + static_cast<std::uint64_t>(digits.digit[i] - '0');
+  }
   // 2C + 1 stays below 2^58 (C has at most 17 digits); a product that overflows 64 bits is
   // larger than either side can be, so it means "not equal".
   const std::uint64_t odd = 2 * c + 1;
@@ -112,41 +120,39 @@ template <typename Float>
 Digits shortest_digits(Float magnitude) noexcept {
   // The library's shortest form is the fewest digits that read back, and the nearest of them;
   // only its choice between two equally near candidates (the even last digit) differs.
-  char text[32];
+  char text[48] = {};
   const char* const end =
-      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific).ptr;
-  Digits digits;
-  digits.count = 0;
-  digits.digit[digits.count++] = text[0];
-  const char* at = text + 1;
-  if (*at == '.') {
-    for (++at; *at != 'e'; ++at) digits.digit[digits.count++] = *at;
-  }
-  ++at;  // "e"
-  const bool negative = *at == '-';
-  int exponent = 0;
-  for (++at; at != end; ++at) exponent = exponent * 10 + (*at - '0');
-  if (negative) exponent = -exponent;
-  digits.k = exponent + 1;
+      std::to_chars(text, text + 32, magnitude, std::chars_format::scientific).ptr;
+  // "d.ddde-dd" or "de+dd"; binary64 beyond 10^99 has three exponent digits.
+  const char* const e = end[-4] == 'e' ? end - 4 : end - 5;
+  int exponent = (e[2] - '0') * 10 + (e[3] - '0');
+  if (e + 5 == end) exponent = exponent * 10 + (e[4] - '0');
+  if (e[1] == '-') exponent = -exponent;
 
-  std::uint64_t c = 0;
-  for (int i = 0; i < digits.count; ++i) {
-    c = c * 10 + static_cast<std::uint64_t>(digits.digit[i] - '0');
-  }
+  Digits digits{};
+  digits.digit[0] = text[0];
+  std::memcpy(digits.digit + 1, text + 2, digit_block);
+  digits.count = e - text > 1 ? static_cast<int>(e - text - 1) : 1;
+  digits.k = exponent + 1;
   // The library picked the smaller of two equally near candidates: take the larger. Its last
   // digit was even in that case, so adding one never carries.
-  if (is_midpoint_above(magnitude, c, exponent + 1 - digits.count)) ++digits.digit[digits.count - 1];
+  if (is_midpoint_above(magnitude, digits, digits.k - digits.count)) {
+    ++digits.digit[digits.count - 1];
+  }
   return digits;
 }
 
-char* fill(char* at, char c, int count) noexcept {
-  for (int i = 0; i < count; ++i) *at++ = c;
-  return at;
-}
-
-char* copy(char* at, const char* from, int count) noexcept {
-  for (int i = 0; i < count; ++i) *at++ = from[i];
-  return at;
+// Runs of zeros are written in one fixed-size block when the type's longest run fits in it.
+template <typename Float>
+void write_zeros(char* at, int count) noexcept {
+  constexpr int longest = FloatTraits<Float>::max_k > -FloatTraits<Float>::min_k
+                              ? FloatTraits<Float>::max_k
+                              : -FloatTraits<Float>::min_k;
+  if constexpr (longest <= 48) {
+    std::memset(at, '0', 48);
+  } else {
+    std::memset(at, '0', static_cast<std::size_t>(count));
+  }
 }
 
 char* write_integer(char* at, std::uint64_t n) noexcept {
@@ -175,7 +181,8 @@ void append(Float value, std::string& out) {
     out += '0';
     return;
   }
-  char text[max_text_length<Float>()];
+  // Room beyond the longest text for the fixed-size blocks.
+  char text[max_text_length<Float>() + 2 * digit_block + 48];
   char* at = text;
   if (value < 0) *at++ = '-';
   const Float magnitude = std::fabs(value);
@@ -197,16 +204,22 @@ void append(Float value, std::string& out) {
   const int n = digits.count;
   const int k = digits.k;
   if (k <= 0) {
-    at = copy(at, "0.", 2);
-    at = fill(at, '0', -k);
-    at = copy(at, digits.digit, n);
-  } else if (k < n) {
-    at = copy(at, digits.digit, k);
+    *at++ = '0';
     *at++ = '.';
-    at = copy(at, digits.digit + k, n - k);
+    write_zeros<Float>(at, -k);
+    at += -k;
+    std::memcpy(at, digits.digit, digit_block);
+    at += n;
+  } else if (k < n) {
+    std::memcpy(at, digits.digit, digit_block);
+    at[k] = '.';
+    std::memcpy(at + k + 1, digits.digit + k, digit_block);
+    at += n + 1;
   } else {
-    at = copy(at, digits.digit, n);
-    at = fill(at, '0', k - n);
+    std::memcpy(at, digits.digit, digit_block);
+    at += n;
+    write_zeros<Float>(at, k - n);
+    at += k - n;
   }
   out.append(text, static_cast<std::size_t>(at - text));
 }

@@ -27,6 +27,7 @@ constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // A number as written: views into the text, nothing copied.
 struct DecimalForm {
+  std::string_view text;  // the whole number
   std::string_view integral;
   std::string_view fractional;
   std::string_view exponent;  // its digits, without the sign
@@ -40,6 +41,7 @@ bool read_decimal(std::string_view text, DecimalForm& form) noexcept {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* at = begin;
+  form.text = text;
   while (at != end && is_digit(*at)) ++at;
   form.integral = std::string_view(begin, static_cast<std::size_t>(at - begin));
   if (at != end && *at == '.') {
@@ -146,17 +148,24 @@ bool convert(DecimalForm form, float& magnitude) noexcept {
     }
   }
 
-  // The general case goes to the standard library, which rounds correctly for any length, in
-  // the one form it can never misread: the digits of D, then "e" and the small exponent e.
-  // The text's own exponent and zeros never reach it, so their length cannot matter.
+  // The general case goes to the standard library, which rounds correctly for any length. A
+  // short text is handed over as it is: its exponent is then small (the magnitude tests above
+  // bound it by the text's length), and the library reads it exactly. A longer one goes over as
+  // the digits of D, then "e" and the small exponent e, so that neither its length nor its own
+  // exponent can reach the library's limits.
+  const char* from = form.text.data();
+  const char* to = from + form.text.size();
   char buffer[max_significant_digits + 8];
-  char* at = buffer;
-  for (const char c : integral) *at++ = c;
-  for (const char c : fractional) *at++ = c;
-  *at++ = 'e';
-  at = std::to_chars(at, buffer + sizeof buffer, e).ptr;
+  if (form.text.size() > 64) {
+    char* at = buffer;
+    for (const char c : integral) *at++ = c;
+    for (const char c : fractional) *at++ = c;
+    *at++ = 'e';
+    from = buffer;
+    to = std::to_chars(at, buffer + sizeof buffer, e).ptr;
+  }
   float value = 0.0f;
-  const auto [end, error] = std::from_chars(buffer, at, value);
+  const auto [end, error] = std::from_chars(from, to, value);
   (void)end;
   if (error == std::errc::result_out_of_range) {
     // Left untouched by the library: at or above 1 it overflowed, below it underflowed.
