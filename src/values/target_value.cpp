@@ -67,11 +67,11 @@ bool all_zeros(std::string_view digits) noexcept {
   return digits.find_first_not_of('0') == std::string_view::npos;
 }
 
-// A text longer than this fails: with the limit below, an accepted number never has more
-// significant digits than the conversion buffer holds (see convert).
+// A number whose digits reach too far below the point fails: I + F - e + 17 may not exceed
+// this. Users can meet the limit, so it is part of what the program accepts, not a detail.
 constexpr std::int64_t digit_limit = 375;
-// Either e >= 0, which with X + I <= 40 leaves at most 40 digits, or e <= -1 and
-// I + F - e + 17 <= 375, which leaves at most 375 - 17 - 1.
+// The most significant digits an accepted number can have: either e >= 0, which with
+// X + I <= 40 leaves at most 40, or e <= -1 and I + F - e + 17 <= 375, at most 375 - 17 - 1.
 constexpr std::size_t max_significant_digits = digit_limit - 17 - 1;
 
 constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
@@ -79,13 +79,13 @@ constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-// The magnitude of a number, or nothing when it breaks the digit limit.
+// Sets the magnitude of a number; false when it breaks the digit limit.
 bool convert(DecimalForm form, float& magnitude) noexcept {
   std::string_view integral = form.integral;
   std::string_view fractional = form.fractional;
 
-  // An exponent this long is beyond 10^17 in size, so it alone decides: no number of digits a
-  // text can hold brings the value back into range.
+  // An exponent of 18 significant digits is at least 10^17, so it alone decides: no number of
+  // digits a text can hold brings the value back into range.
   const std::size_t exponent_start = form.exponent.find_first_not_of('0');
   const std::string_view exponent_digits = exponent_start == std::string_view::npos
                                                ? std::string_view()
@@ -119,8 +119,8 @@ bool convert(DecimalForm form, float& magnitude) noexcept {
   }
 
   // Now the value is D x 10^e with D the I + F digits, and lies in [10^(X+I-1), 10^(X+I)):
-  // above 10^40 it is beyond the largest finite value, below 10^-48 under half the smallest
-  // subnormal.
+  // from 10^40 up it is beyond the largest finite value (3.4e38), below 10^-49 under half the
+  // smallest subnormal (7e-46). Both are decided before the digit limit.
   const auto i = static_cast<std::int64_t>(integral.size());
   const auto f = static_cast<std::int64_t>(fractional.size());
   if (x + i > 40) {

@@ -257,10 +257,11 @@ TEST(Binary32Scan, FormatThenParse) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   std::printf("%s scan: %" PRIu64 " finite non-zero values on %u threads in %.1f s; %" PRIu64
-              " exact ties (%" PRIu64 " in the tie region walk, %" PRIu64 " outside it), %" PRIu64
+              " exact ties (%" PRIu64 " outside the tie region), %" PRIu64
               " values whose nearer candidate below does not read back\n",
               full_scan ? "full" : "strided", total.checked, thread_count, seconds, total.ties,
-              total.region_ties, total.ties_outside, total.narrow_below);
+              total.ties_outside, total.narrow_below);
+  if (!full_scan) std::printf("%" PRIu64 " ties in the tie region walk\n", total.region_ties);
   for (const std::string& line : failure_reports) ADD_FAILURE() << line;
   EXPECT_EQ(total.failures, 0u);
   EXPECT_EQ(total.ties_outside, 0u);
