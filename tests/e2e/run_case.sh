@@ -39,16 +39,19 @@ expect_near() {  # expect_near MEASURED TARGET
 
 # Runs the first pass, checks the option string's shape, runs the second pass as the help text
 # shows it and checks the loudness. normalize TARGET_I FILE [OPTIONS...]
+# With first_pass_path set, gainscout runs with that PATH, so that its first pass uses another
+# ffmpeg while the second pass and the measurement use Debian's.
 normalize() {
   local target=$1 input=$2
   shift 2
   local options
-  options=$("$gainscout" "$@" "$input") || fail "gainscout ended with status $?"
+  options=$(PATH="${first_pass_path:-$PATH}" "$gainscout" "$@" "$input") ||
+    fail "gainscout ended with status $?"
   echo "options: $options"
   [[ $options =~ ^-af\ loudnorm=linear=true:I=[^:]+:LRA=[^:]+:TP=[^:]+:measured_I=-?[0-9.]+:measured_TP=-?[0-9.]+:measured_LRA=[0-9.]+:measured_thresh=-?[0-9.]+:offset=-?[0-9.]+:print_format=summary$ ]] ||
     fail "unexpected option string: $options"
   rm -f normalized.mkv
-  ffmpeg -i "$input" -c:v copy -c:a libopus $("$gainscout" "$@" "$input") normalized.mkv \
+  ffmpeg -i "$input" -c:v copy -c:a libopus $(PATH="${first_pass_path:-$PATH}" "$gainscout" "$@" "$input") normalized.mkv \
     2>second-pass.log || { cat second-pass.log >&2; fail "second pass failed"; }
   expect_near "$(integrated_loudness normalized.mkv)" "$target"
 }
@@ -99,7 +102,7 @@ case $case_name in
     echo "ffmpeg 7.1: $options"
     # Both builds measure the same file the same way.
     [ "$options" = "$debian" ] || fail "ffmpeg 7.1 gave '$options', ffmpeg 5.1 '$debian'"
-    PATH="$directory:$PATH" normalize -16 tone.wav
+    first_pass_path="$directory:$PATH" normalize -16 tone.wav
     ;;
   missing_input)
     status=0

@@ -61,9 +61,10 @@ TEST(Quoted, KeepsEveryOtherCharacter) {
 }
 
 TEST(Quoted, ShowsIllFormedBytesAsReplacementCharacters) {
+  // One U+FFFD for each maximal ill-formed subpart, as ffmpeg's output is decoded.
   expect_quoted({
       {"a\xffz", "\"a\uFFFDz\""},
-      {"\xe2\x82", "\"\uFFFD\uFFFD\""},
+      {"\xe2\x82", "\"\uFFFD\""},
       {"\xc0\xaf", "\"\uFFFD\uFFFD\""},
       {"\xed\xa0\x80", "\"\uFFFD\uFFFD\uFFFD\""},
       {"\xf4\x90\x80\x80", "\"\uFFFD\uFFFD\uFFFD\uFFFD\""},
