@@ -29,8 +29,8 @@ std::string render_fatal_report(const FatalError& error) {
   report += ':';
   report += std::to_string(where.column());
   report += '\n';
-  // The failure is a C++ exception, so a debugger that stops where it is thrown shows the stack.
-  report += "note: for a stack trace, run the same command under gdb -ex 'catch throw' -ex run --args\n";
+  report += stack_trace_hint();
+  report += '\n';
   return report;
 }
 

@@ -61,6 +61,10 @@ class FatalError {
 // The two lines of the fatal report, each with its line end.
 std::string render_fatal_report(const FatalError& error);
 
+// The report's second line: how to get a stack trace of the failure, with the platform's
+// debugger. Platform file.
+std::string_view stack_trace_hint() noexcept;
+
 // Ends reading the command line early: help, version and rejected command lines write their
 // output and end the process with this status, without a fatal report.
 struct ProcessExit {
