@@ -20,7 +20,7 @@ if [ ! -f "$sanitize_dir/build.ninja" ]; then
     -DGAINSCOUT_SANITIZE=ON -DGAINSCOUT_BENCH=OFF >&2
 fi
 cmake --build "$sanitize_dir" >&2
-(cd "$sanitize_dir" && ctest --output-on-failure -j "$(nproc)" -LE 'exhaustive|scan' >&2)
+(cd "$sanitize_dir" && ctest --output-on-failure -j "$(nproc)" -LE exhaustive -E 'values\.strided_scan' >&2)
 
 echo "== the Windows build under wine" >&2
 bash "$here/test-windows.sh" >&2
