@@ -10,7 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
 require_build_tools
 require_packages hyperfine time
-build gainscout gainscout_target_value_bench fake_ffmpeg gainscout_drain
+build gainscout gainscout_target_value_bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -44,7 +44,7 @@ print(f"difference: {(results[0]['mean'] - results[1]['mean']) * 1000:.3f} ms")
 PY
 
 echo "== drain and decode of 1 GiB of ffmpeg warnings"
-"$build_dir/bench/gainscout_drain" --bytes 1073741824
+GAINSCOUT_DRAIN_MIB=1024 bash "$repo/bench/drain.sh"
 
 echo "== target conversions against std::from_chars / std::to_chars"
 "$build_dir/bench/gainscout_target_value_bench" --benchmark_min_time=0.2

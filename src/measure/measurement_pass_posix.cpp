@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fatal_error.hpp"
+#include "measure/capture_buffer.hpp"
 #include "measure/first_pass.hpp"
 #include "measure/measurement_pass.hpp"
 #include "system_error.hpp"
@@ -179,51 +180,25 @@ Child start_ffmpeg(const std::string& directory, std::vector<std::string> argume
   return Child{id, std::move(output.read), std::move(error.read)};
 }
 
-// Everything read from one pipe so far. std::string lets nothing be written past its size, so
-// the string holds the bytes that have arrived, [0, filled), followed by a zeroed stretch of
-// its free capacity that the next reads go into.
+// One of the child's output pipes and what has been read from it so far.
 struct Capture {
   explicit Capture(Descriptor from) noexcept : pipe(std::move(from)) {}
 
-  // The stretch is kept as long as a Linux pipe holds by default, which is as much as one read
-  // can return, and only its new end is zeroed each time: every byte of the capture is zeroed
-  // once, and no page of the free capacity beyond the next read is touched before it is used.
-  static constexpr std::size_t stretch = 64 * 1024;
-
   Descriptor pipe;
-  std::string bytes;
-  std::size_t filled = 0;
+  CaptureBuffer buffer;
 
-  // An empty buffer first reserves 16 bytes (std::string makes that 30, twice its inline
-  // buffer) and a full one doubles its capacity. reserve copies only what has arrived and
-  // frees the old block at once, so the peak stays within twice the capture.
-  void make_room() {
-    if (bytes.capacity() < 16) {
-      bytes.reserve(16);
-    } else if (filled == bytes.capacity()) {
-      bytes.reserve(2 * bytes.capacity());
-    }
-    const std::size_t end = std::min(bytes.capacity(), filled + stretch);
-    if (end > bytes.size()) bytes.resize(end);
-  }
-
-  // One read into the free capacity; false once the pipe has reached its end.
+  // One read into the free space; false once the pipe has reached its end.
   bool read_some() {
-    make_room();
+    const std::span<char> space = buffer.free_space();
     for (;;) {
-      const ssize_t count = ::read(pipe.get(), bytes.data() + filled, bytes.size() - filled);
+      const ssize_t count = ::read(pipe.get(), space.data(), space.size());
       if (count > 0) {
-        filled += static_cast<std::size_t>(count);
+        buffer.commit(static_cast<std::size_t>(count));
         return true;
       }
       if (count == 0) return false;
       if (errno != EINTR) throw FatalError::generic(SystemError::last().structured());
     }
-  }
-
-  std::string take() {
-    bytes.resize(filled);
-    return std::move(bytes);
   }
 };
 
@@ -272,7 +247,7 @@ DiagnosticText run_measurement_pass(const RunSettings& settings) {
   Capture error(std::move(child.error));
   drain(output, error);
   wait_for(child.id);
-  return decode_diagnostic_text(error.take());
+  return decode_diagnostic_text(error.buffer.take());
 }
 
 }  // namespace gainscout

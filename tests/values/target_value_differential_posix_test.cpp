@@ -1,6 +1,8 @@
 // parse_target against the C library's strtof (in the C locale, which a program is in until it
 // calls setlocale), on random and adversarial texts, and against exact midpoints between
 // neighbouring binary32 values written out by the test's own big-number arithmetic.
+// The reference is glibc's strtof, which rounds correctly; the Windows C runtime's does not (it
+// reads the midpoint just above 2^-149 as 2^-126), so the Windows build leaves this file out.
 
 #include <gtest/gtest.h>
 
