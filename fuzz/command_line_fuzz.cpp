@@ -8,22 +8,18 @@
 
 #include "cli/command_line.hpp"
 #include "measure/diagnostic_text.hpp"
+#include "words.hpp"
 
+// A word that is not UTF-8 reaches the reader the way the platform hands it over.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Words are separated by NUL bytes, as in a real argument vector; a word that is not UTF-8
-  // reaches the reader the way the platform hands it over.
   std::vector<gainscout::ArgumentWord> words;
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  while (true) {
-    const std::size_t end = rest.find('\0');
-    std::string word(rest.substr(0, end));
+  for (const std::string_view text : split_words(data, size)) {
+    std::string word(text);
     if (gainscout::decode_diagnostic_text(word) == word) {
       words.emplace_back(std::move(word));
     } else {
       words.emplace_back(std::nullopt);
     }
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
   }
   const gainscout::CommandLineOutcome outcome = gainscout::interpret_command_line(words);
   if (const auto* rejected = std::get_if<gainscout::CommandLineRejected>(&outcome)) {

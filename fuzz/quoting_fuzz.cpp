@@ -10,18 +10,14 @@
 #include "measure/diagnostic_text.hpp"
 #include "text_encoding.hpp"
 #include "windows_split.hpp"
-
+#include "words.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> arguments;
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  while (true) {
-    const std::size_t end = rest.find('\0');
-    std::string argument(rest.substr(0, end));
+  for (const std::string_view text : split_words(data, size)) {
+    std::string argument(text);
     if (gainscout::decode_diagnostic_text(argument) != argument) return 0;
     arguments.push_back(std::move(argument));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
   }
   const std::u16string line = gainscout::build_command_line("ffmpeg", arguments);
   std::vector<std::u16string> expected{u"ffmpeg"};

@@ -5,8 +5,6 @@
 namespace gainscout {
 namespace {
 
-constexpr char32_t replacement_character = 0xFFFD;
-
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }

@@ -15,6 +15,11 @@
 
 namespace gainscout::testing {
 
+// What gainscout prints for the ffmpeg 5.1 capture with the default targets.
+inline constexpr const char* default_options =
+    "-af loudnorm=linear=true:I=-16:LRA=6:TP=-1:measured_I=-21.75:measured_TP=-21.07:"
+    "measured_LRA=0.00:measured_thresh=-31.75:offset=0.03:print_format=summary";
+
 inline std::string fixture(const char* name) {
   return std::string(GAINSCOUT_FIXTURES_DIR) + "/ffmpeg-stderr/" + name;
 }

@@ -16,9 +16,7 @@ using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::run_process;
 
-constexpr const char* default_options =
-    "-af loudnorm=linear=true:I=-16:LRA=6:TP=-1:measured_I=-21.75:measured_TP=-21.07:"
-    "measured_LRA=0.00:measured_thresh=-31.75:offset=0.03:print_format=summary";
+using testing::default_options;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

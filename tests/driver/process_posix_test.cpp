@@ -21,9 +21,7 @@ using testing::ProcessResult;
 using testing::run_process;
 using testing::Stream;
 
-constexpr const char* default_options =
-    "-af loudnorm=linear=true:I=-16:LRA=6:TP=-1:measured_I=-21.75:measured_TP=-21.07:"
-    "measured_LRA=0.00:measured_thresh=-31.75:offset=0.03:print_format=summary";
+using testing::default_options;
 
 TEST(Run, PrintsTheOptionStringAloneWithoutLineEnd) {
   FakeFfmpeg ffmpeg;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/hex_bytes.hpp"
 #include "../support/windows_split.hpp"
 #include "measure/command_line_quoting.hpp"
 
@@ -35,17 +36,7 @@ struct QuotingCase {
   const char16_t* written;
 };
 
-// CTest names each case after this text; the bytes in hex keep the names stable and plain.
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const char byte : bytes) {
-    if (!text.empty()) text += ' ';
-    text += digits[static_cast<unsigned char>(byte) >> 4];
-    text += digits[static_cast<unsigned char>(byte) & 0xF];
-  }
-  return text.empty() ? "empty" : text;
-}
+using testing::hex;
 
 void PrintTo(const QuotingCase& row, std::ostream* out) { *out << hex(row.argument); }
 

@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "../support/hex_bytes.hpp"
 #include "allocation.hpp"
 #include "measure/diagnostic_text.hpp"
 
@@ -30,17 +31,7 @@ struct DecodingCase {
   std::string text;
 };
 
-// CTest names each case after this text; the bytes in hex keep the names stable and plain.
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const char byte : bytes) {
-    if (!text.empty()) text += ' ';
-    text += digits[static_cast<unsigned char>(byte) >> 4];
-    text += digits[static_cast<unsigned char>(byte) & 0xF];
-  }
-  return text.empty() ? "empty" : text;
-}
+using testing::hex;
 
 void PrintTo(const DecodingCase& row, std::ostream* out) { *out << hex(row.bytes); }
 
