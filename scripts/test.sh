@@ -17,7 +17,7 @@ echo "== the test suite with AddressSanitizer and UndefinedBehaviorSanitizer" >&
 sanitize_dir="$repo/build-sanitize"
 if [ ! -f "$sanitize_dir/build.ninja" ]; then
   cmake -S "$repo" -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGAINSCOUT_SANITIZE=ON -DGAINSCOUT_BENCH=OFF >&2
+    -DGAINSCOUT_SANITIZE=ON -DGAINSCOUT_BENCH=OFF -DGAINSCOUT_WERROR="$([ -n "${CI:-}" ] && echo ON || echo OFF)" >&2
 fi
 cmake --build "$sanitize_dir" >&2
 (cd "$sanitize_dir" && ctest --output-on-failure -j "$(nproc)" -LE exhaustive -E 'values\.strided_scan' >&2)
