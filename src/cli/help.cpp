@@ -161,7 +161,7 @@ std::string fill_line(std::string_view line, std::size_t width) {
 
 struct HelpRow {
   std::string entry;
-  std::size_t counted_width;  // the part of the entry that sets the help column
+  std::size_t counted_width;  // how much of the entry sets the help column
   std::string help;
 };
 
