@@ -1,6 +1,8 @@
 // The measurement pass on Windows against the fake ffmpeg.exe, seen from inside the child: the
 // command line that CreateProcessW handed over, and the words the system splits it into.
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -123,6 +125,24 @@ TEST_F(MeasurementPassWindows, RunsFfmpegInADirectoryWithANameOutsideTheCodePage
   fs::current_path(inside);
   (void)run_measurement_pass(settings_for("a.flac"));
   EXPECT_EQ(record().directory, utf8_of(inside));
+  EXPECT_EQ(record().input, "end of file");
+}
+
+// ffmpeg reads commands from its standard input; it gets the null device, never the tool's own
+// input, even when that holds data and is inheritable.
+TEST_F(MeasurementPassWindows, FfmpegReadsTheNullDeviceNotTheToolsInput) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, &inherit, 0));
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(write, "q\n", 2, &written, nullptr));
+  const HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, read);
+  (void)run_measurement_pass(settings_for("a.flac"));
+  SetStdHandle(STD_INPUT_HANDLE, saved);
+  CloseHandle(write);
+  CloseHandle(read);
   EXPECT_EQ(record().input, "end of file");
 }
 

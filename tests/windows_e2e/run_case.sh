@@ -4,8 +4,9 @@
 # user has them. ffmpeg for Linux makes the samples, runs the second pass where the case does
 # not run it under wine, and measures the loudness of the result with its ebur128 filter.
 #
-# run_case.sh CASE GAINSCOUT_EXE WINE FETCH_SCRIPT
-# Exit status 0: passed, 77: skipped (said why), anything else: failed.
+# run_case.sh CASE GAINSCOUT_EXE WINE FETCH_SCRIPT (absolute paths)
+# Exit status 0: passed, 77: skipped (said why), anything else: failed. With KEEP_WORK set, the
+# case's files and logs stay in its directory under TMPDIR.
 set -uo pipefail
 
 case_name=$1
@@ -13,7 +14,7 @@ gainscout=$2
 wine=$3
 fetch=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-windows-e2e.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 cd "$work" || exit 1
 exec </dev/null
 
@@ -106,7 +107,14 @@ normalize() {
   # Split into its two words here as the shell's command substitution splits it.
   ffmpeg -nostdin -i "$input" -c:v copy -c:a libopus $options normalized.mkv 2>second-pass.log ||
     { cat second-pass.log >&2; fail "second pass failed"; }
+  linear_mode second-pass.log
   expect_near "$(integrated_loudness normalized.mkv)" "$i"
+}
+
+# loudnorm falls back to dynamic mode when the measured values do not allow a linear gain; the
+# options are made so that they do. linear_mode LOG
+linear_mode() {
+  grep -q 'Normalization Type: *Linear' "$1" || { cat "$1" >&2; fail "the second pass was not linear"; }
 }
 
 # The help text's example for the Windows command interpreter, exactly as gainscout.exe prints
@@ -132,13 +140,16 @@ check_normalized_movie() {  # check_normalized_movie LOG
   local streams
   streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 normalized.mkv | paste -sd,)
   [ "$streams" = mpeg4,opus ] || fail "normalized.mkv holds $streams"
+  linear_mode "$1"
   expect_near "$(integrated_loudness normalized.mkv)" -16
 }
 
 case $case_name in
   ffmpeg_4_1)
-    generate tone.wav -f lavfi -i "sine=frequency=440:duration=10" -af volume=-30dB
-    normalize "$ffmpeg_4_1" tone.wav -16 6 -1
+    # Not a steady tone: loudnorm takes a measured loudness range of 0 for "not measured" and
+    # then normalizes dynamically.
+    generate quiet.wav -f lavfi -i "anoisesrc=color=brown:amplitude=0.02:duration=10:seed=5"
+    normalize "$ffmpeg_4_1" quiet.wav -16 6 -1
     ;;
   ffmpeg_7_1)
     generate noise.flac -f lavfi -i "anoisesrc=color=pink:amplitude=0.05:duration=10:seed=7"
