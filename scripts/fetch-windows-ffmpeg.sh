@@ -27,6 +27,12 @@ cannot() {
   exit "$cannot_fetch"
 }
 
+# The tests that need the builds run side by side and each one calls this script: one call
+# fetches while the others wait, and they then find the builds in place.
+mkdir -p "$cache" || cannot "cannot create $cache"
+exec 9>"$cache/.lock"
+flock 9 || cannot "cannot lock $cache/.lock"
+
 scratch=
 trap '[ -z "$scratch" ] || rm -rf "$scratch"' EXIT
 
@@ -45,7 +51,6 @@ fetch() {
   if ! command -v npm >/dev/null; then
     require_packages npm || cannot "npm cannot be installed"
   fi
-  mkdir -p "$cache" || cannot "cannot create $cache"
   scratch=$(mktemp -d "$cache/.fetch.XXXXXX")
   echo "Fetching $spec" >&2
   if ! (cd "$scratch" && npm pack --ignore-scripts --loglevel=error "$spec" >/dev/null 2>npm.log); then

@@ -14,7 +14,9 @@ export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/gainscout/wine}
 export WINEARCH=win64
 export WINEDEBUG=-all
 
-require_packages cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64
+# ffmpeg for Linux makes the samples of the end-to-end tests (label windows-e2e) and measures
+# what they produce.
+require_packages cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64 ffmpeg
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Preparing the wine prefix $WINEPREFIX (wine's first start takes some seconds)" >&2
@@ -43,5 +45,8 @@ if [ ! -f "$windows_build_dir/build.ninja" ]; then
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DGAINSCOUT_WERROR="$werror" >&2
 fi
 cmake --build "$windows_build_dir" >&2
+# The Windows ffmpeg builds for the end-to-end tests, fetched once here rather than inside a
+# test's time limit. When they cannot be had, those tests say so and are skipped.
+bash "$repo/scripts/fetch-windows-ffmpeg.sh" >/dev/null || true
 cd "$windows_build_dir"
 ctest --output-on-failure -j "$(nproc)" -LE exhaustive

@@ -203,7 +203,9 @@ TEST_F(MeasurementPass, TheEndOfFfmpegIsNoFailure) {
     const char* value;
   };
 #ifdef _WIN32
-  const std::vector<Ending> endings{{"FAKE_FFMPEG_EXIT", "1"}, {"FAKE_FFMPEG_EXIT", "255"}};
+  // 0xC0000005: the code of a process that the system ended for an access violation.
+  const std::vector<Ending> endings{
+      {"FAKE_FFMPEG_EXIT", "1"}, {"FAKE_FFMPEG_EXIT", "255"}, {"FAKE_FFMPEG_EXIT", "3221225477"}};
 #else
   const std::vector<Ending> endings{{"FAKE_FFMPEG_EXIT", "1"},
                                     {"FAKE_FFMPEG_EXIT", "255"},

@@ -5,7 +5,9 @@
 //                                   fake_ffmpeg_record.hpp): every argument, the working
 //                                   directory, the state of standard input and, where the
 //                                   system lists them, the open descriptors, whether SIGPIPE
-//                                   is ignored and which signals are blocked
+//                                   is ignored and which signals are blocked; on Windows the
+//                                   command line as the system handed it over, and the
+//                                   arguments as CommandLineToArgvW splits it
 //   FAKE_FFMPEG_STDERR_BYTES=n      write n bytes of typical warning lines to standard error,
 //   FAKE_FFMPEG_STDERR_FILE=path    then the contents of the file
 //   FAKE_FFMPEG_STDOUT_BYTES=n      the same for standard output; both streams are written in
@@ -14,7 +16,8 @@
 //                                   ms milliseconds, then writes one last line to standard
 //                                   error ("grandchild: last line")
 //   FAKE_FFMPEG_SIGNAL=number       end by that signal once everything is written
-//   FAKE_FFMPEG_EXIT=status         otherwise end with that status (0 by default)
+//   FAKE_FFMPEG_EXIT=status         otherwise end with that status (0 by default; on Windows
+//                                   any 32-bit exit code, such as that of a crash)
 
 #include <algorithm>
 #include <csignal>
@@ -29,6 +32,12 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <dirent.h>
 #include <poll.h>
@@ -54,7 +63,48 @@ std::string file_contents(const char* path) {
 }
 
 #ifdef _WIN32
-std::string standard_input_state() { return std::fgetc(stdin) == EOF ? "end of file" : "data"; }
+std::string utf8(const wchar_t* text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), length, nullptr, nullptr);
+  bytes.pop_back();  // the NUL
+  return bytes;
+}
+
+// The C runtime's argv holds the arguments in the ANSI code page, which loses every character
+// outside it; the system's own splitting of the wide command line keeps them all.
+std::vector<std::string> arguments(int, char**) {
+  std::vector<std::string> words;
+  int count = 0;
+  if (wchar_t** split = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int index = 0; index < count; ++index) words.push_back(utf8(split[index]));
+    LocalFree(split);
+  }
+  return words;
+}
+
+std::string command_line() { return utf8(GetCommandLineW()); }
+
+std::string standard_input_state() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return "none";
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode)) return "console";
+  // A pipe whose writer is still there would block a plain read.
+  DWORD available = 0;
+  if (GetFileType(input) == FILE_TYPE_PIPE && PeekNamedPipe(input, nullptr, 0, nullptr,
+                                                            &available, nullptr) &&
+      available == 0) {
+    return "waiting";
+  }
+  char byte;
+  DWORD count = 0;
+  if (!ReadFile(input, &byte, 1, &count, nullptr)) {
+    return GetLastError() == ERROR_BROKEN_PIPE ? "end of file" : "error";
+  }
+  return count == 0 ? "end of file" : "data";
+}
 
 std::vector<int> open_descriptors() { return {}; }
 
@@ -71,6 +121,10 @@ std::string standard_input_state() {
   if (count == 0) return "end of file";
   return count > 0 ? "data" : "error";
 }
+
+std::vector<std::string> arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+std::string command_line() { return {}; }
 
 std::vector<int> open_descriptors() {
   std::vector<int> descriptors;
@@ -116,8 +170,11 @@ void write_record(const char* path, int argc, char** argv) {
   // Taken first, before this program opens anything of its own.
   const std::vector<int> descriptors = open_descriptors();
   std::string record;
-  for (int index = 0; index < argc; ++index) add(record, "argument", argv[index]);
-  add(record, "directory", std::filesystem::current_path().string());
+  for (const std::string& argument : arguments(argc, argv)) add(record, "argument", argument);
+  if (const std::string line = command_line(); !line.empty()) add(record, "command_line", line);
+  // UTF-8 on every platform, whatever the system's narrow code page.
+  const std::u8string directory = std::filesystem::current_path().u8string();
+  add(record, "directory", std::string(directory.begin(), directory.end()));
   add(record, "input", standard_input_state());
   for (const int descriptor : descriptors) add(record, "descriptor", std::to_string(descriptor));
   add_signal_state(record);
@@ -195,5 +252,5 @@ int main(int argc, char** argv) {
     std::raise(number);
   }
   const char* status = std::getenv("FAKE_FFMPEG_EXIT");
-  return status == nullptr ? 0 : std::atoi(status);
+  return status == nullptr ? 0 : static_cast<int>(std::strtoul(status, nullptr, 10));
 }

@@ -12,8 +12,9 @@ namespace gainscout::testing {
 
 struct FakeFfmpegRecord {
   std::vector<std::string> arguments;  // the program name first
+  std::string command_line;  // Windows only: the whole command line the child was given, UTF-8
   std::string directory;
-  std::string input;  // "end of file", "data", "waiting" or "error"
+  std::string input;  // "end of file", "data", "waiting" or "error"; Windows: "console", "none"
   std::vector<int> descriptors;
   std::string sigpipe;       // "ignored" or "default"; empty where there are no signals
   std::vector<int> blocked;  // the signals blocked at the start
@@ -38,6 +39,7 @@ inline FakeFfmpegRecord read_fake_ffmpeg_record(const std::filesystem::path& pat
     const std::string value = text.substr(line_end + 1, length);
     at = line_end + 1 + length + 1;
     if (key == "argument") record.arguments.push_back(value);
+    if (key == "command_line") record.command_line = value;
     if (key == "directory") record.directory = value;
     if (key == "input") record.input = value;
     if (key == "descriptor") record.descriptors.push_back(std::stoi(value));

@@ -1,0 +1,150 @@
+// The measurement pass on Windows against the fake ffmpeg.exe, seen from inside the child: the
+// command line that CreateProcessW handed over, and the words the system splits it into.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../support/environment.hpp"
+#include "../support/fake_ffmpeg_record.hpp"
+#include "measure/command_line_quoting.hpp"
+#include "measure/first_pass.hpp"
+#include "measure/measurement_pass.hpp"
+#include "text_encoding.hpp"
+
+namespace gainscout {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedVariable;
+
+fs::path make_temporary_directory() {
+  std::random_device random;
+  for (;;) {
+    const fs::path path =
+        fs::temp_directory_path() / ("gainscout-measure-" + std::to_string(random()));
+    if (fs::create_directory(path)) return fs::canonical(path);
+  }
+}
+
+std::string utf8_of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+RunSettings settings_for(std::string input) {
+  RunSettings settings;
+  settings.input = std::move(input);
+  settings.i = -23.5f;
+  settings.lra = 7.0f;
+  settings.tp = -2.0f;
+  return settings;
+}
+
+class MeasurementPassWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = make_temporary_directory();
+    for (const char* name : {"FAKE_FFMPEG_STDERR_BYTES", "FAKE_FFMPEG_STDERR_FILE",
+                             "FAKE_FFMPEG_STDOUT_BYTES", "FAKE_FFMPEG_STDOUT_FILE",
+                             "FAKE_FFMPEG_EXIT"}) {
+      variables_.push_back(std::make_unique<ScopedVariable>(name, std::nullopt));
+    }
+    variables_.push_back(std::make_unique<ScopedVariable>(
+        "PATH", std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + testing::path_separator +
+                    testing::variable("PATH").value_or("")));
+    variables_.push_back(
+        std::make_unique<ScopedVariable>("FAKE_FFMPEG_RECORD", record_path().string()));
+  }
+
+  void TearDown() override {
+    fs::current_path(starting_directory_);
+    while (!variables_.empty()) variables_.pop_back();
+    fs::remove_all(directory_);
+  }
+
+  fs::path record_path() const { return directory_ / "record"; }
+  testing::FakeFfmpegRecord record() const {
+    return testing::read_fake_ffmpeg_record(record_path());
+  }
+
+  fs::path directory_;
+  fs::path starting_directory_ = fs::current_path();
+  std::vector<std::unique_ptr<ScopedVariable>> variables_;
+};
+
+TEST_F(MeasurementPassWindows, TheChildGetsTheQuotedCommandLine) {
+  (void)run_measurement_pass(settings_for("My Song.flac"));
+  EXPECT_EQ(record().command_line,
+            "\"ffmpeg\" -i \"My Song.flac\" -hide_banner -vn -af "
+            "loudnorm=I=-23.5:LRA=7:tp=-2:print_format=json -f null -");
+}
+
+// The child sees exactly the string that build_command_line made, and the system's own
+// splitting (CommandLineToArgvW, inside the child) gives back the arguments it was made from.
+TEST_F(MeasurementPassWindows, TheCommandLineSplitsBackIntoTheArguments) {
+  const std::vector<std::string> inputs{
+      R"(C:\My Music\)",               // quoted: the trailing backslash is doubled
+      R"(C:\My Music\\)",              // two of them become four
+      R"(\\server\share\song.flac)",   // bare: backslashes stay as they are
+      R"(say "hi".mp3)",               // a quote inside a quoted argument
+      R"(a\"b.wav)",                   // a backslash before a quote, bare
+      R"(one\\" two\" three.wav)",     // runs of backslashes before quotes, quoted
+      "\"",                            // a quote alone
+      "",                              // empty: a pair of quotes
+      "tab\there.wav",                 // a tab quotes like a space
+      "-leading dash.wav",             // passed as the input, not read as an option
+      "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 \xE9\x9F\xB3\xE6\xA5\xBD \xF0\x9F\x8E\xB5.flac",
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    const RunSettings settings = settings_for(input);
+    (void)run_measurement_pass(settings);
+    const std::vector<std::string> arguments = first_pass_arguments(settings);
+    const std::u16string line = build_command_line("ffmpeg", arguments);
+    const testing::FakeFfmpegRecord seen = record();
+    EXPECT_EQ(seen.command_line, utf16_to_utf8(line));
+    std::vector<std::string> expected{"ffmpeg"};
+    expected.insert(expected.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(seen.arguments, expected);
+    fs::remove(record_path());
+  }
+}
+
+// The directory goes to the child as UTF-16, so that a name outside the ANSI code page works.
+TEST_F(MeasurementPassWindows, RunsFfmpegInADirectoryWithANameOutsideTheCodePage) {
+  const fs::path inside = directory_ / fs::path(u8"M\u00FCsik \u2013 \u97F3\u697D \U0001F3B5");
+  fs::create_directory(inside);
+  fs::current_path(inside);
+  (void)run_measurement_pass(settings_for("a.flac"));
+  EXPECT_EQ(record().directory, utf8_of(inside));
+  EXPECT_EQ(record().input, "end of file");
+}
+
+// ffmpeg reads commands from its standard input; it gets the null device, never the tool's own
+// input, even when that holds data and is inheritable.
+TEST_F(MeasurementPassWindows, FfmpegReadsTheNullDeviceNotTheToolsInput) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, &inherit, 0));
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(write, "q\n", 2, &written, nullptr));
+  const HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, read);
+  (void)run_measurement_pass(settings_for("a.flac"));
+  SetStdHandle(STD_INPUT_HANDLE, saved);
+  CloseHandle(write);
+  CloseHandle(read);
+  EXPECT_EQ(record().input, "end of file");
+}
+
+}  // namespace
+}  // namespace gainscout
