@@ -37,9 +37,9 @@ scratch=
 trap '[ -z "$scratch" ] || rm -rf "$scratch"' EXIT
 
 fetch() {
-  local spec=$1 sha256=$2
+  local package=$1 sha256=$2
   # npm pack names the tarball after the package: @scope/name@version gives scope-name-version.tgz.
-  local name=${spec%@*} version=${spec##*@}
+  local name=${package%@*} version=${package##*@}
   name=${name#@}
   local stem="${name//\//-}-$version"
   local directory="$cache/$stem"
@@ -52,16 +52,16 @@ fetch() {
     require_packages npm || cannot "npm cannot be installed"
   fi
   scratch=$(mktemp -d "$cache/.fetch.XXXXXX")
-  echo "Fetching $spec" >&2
-  if ! (cd "$scratch" && npm pack --ignore-scripts --loglevel=error "$spec" >/dev/null 2>npm.log); then
+  echo "Fetching $package" >&2
+  if ! (cd "$scratch" && npm pack --ignore-scripts --loglevel=error "$package" >/dev/null 2>npm.log); then
     sed 's/^/  /' "$scratch/npm.log" >&2
-    cannot "cannot fetch $spec"
+    cannot "cannot fetch $package"
   fi
   echo "$sha256  $scratch/$stem.tgz" | sha256sum --check --quiet >/dev/null 2>&1 ||
-    cannot "$spec: the tarball is not the one expected (SHA-256 differs)"
+    cannot "$package: the tarball is not the one expected (SHA-256 differs)"
   mkdir "$scratch/unpacked"
-  tar -xzf "$scratch/$stem.tgz" -C "$scratch/unpacked" || cannot "$spec: cannot unpack the tarball"
-  [ -f "$scratch/unpacked/package/ffmpeg.exe" ] || cannot "$spec: no ffmpeg.exe in the package"
+  tar -xzf "$scratch/$stem.tgz" -C "$scratch/unpacked" || cannot "$package: cannot unpack the tarball"
+  [ -f "$scratch/unpacked/package/ffmpeg.exe" ] || cannot "$package: no ffmpeg.exe in the package"
   # Moved into place whole, so that an interrupted fetch leaves nothing that looks complete.
   rm -rf "$directory"
   mv "$scratch/unpacked" "$directory"
