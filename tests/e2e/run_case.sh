@@ -53,6 +53,11 @@ normalize() {
   rm -f normalized.mkv
   ffmpeg -i "$input" -c:v copy -c:a libopus $(PATH="${first_pass_path:-$PATH}" "$gainscout" "$@" "$input") normalized.mkv \
     2>second-pass.log || { cat second-pass.log >&2; fail "second pass failed"; }
+  # loudnorm takes a measured range of 0 (a steady tone) as not given and then normalizes
+  # dynamically; a signal with some range must get the linear gain the string asks for.
+  if [ -n "${expect_linear:-}" ]; then
+    grep -q 'Normalization Type: *Linear' second-pass.log || fail "the second pass was not linear"
+  fi
   expect_near "$(integrated_loudness normalized.mkv)" "$target"
 }
 
@@ -81,7 +86,7 @@ case $case_name in
     ;;
   pink_noise_with_targets)
     generate noise.flac -f lavfi -i "anoisesrc=color=pink:amplitude=0.05:duration=10:seed=7"
-    normalize -23 noise.flac -i -23 --lra=7 -t -2
+    expect_linear=1 normalize -23 noise.flac -i -23 --lra=7 -t -2
     ;;
   video_with_audio)
     generate clip.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=8" \
@@ -91,7 +96,7 @@ case $case_name in
   unicode_file_name)
     name="my sóng – ünïcødé 🎵 take 1.wav"
     generate "$name" -f lavfi -i "anoisesrc=color=pink:amplitude=0.1:duration=10:seed=3"
-    normalize -20 "$name" --i=-20
+    expect_linear=1 normalize -20 "$name" --i=-20
     ;;
   ffmpeg_7_1)
     directory=$(ffmpeg_7_1) || exit $?
