@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (error.line < 1 || line != error.line) std::abort();
   const std::size_t line_end = report.find('\n', line_start);
-  const std::size_t length = (line_end == std::string::npos ? report.size() : line_end) - line_start;
+  const std::size_t length =
+      (line_end == std::string::npos ? report.size() : line_end) - line_start;
   if (error.column > length + 1) std::abort();
   if (error.message.empty()) std::abort();
   return 0;

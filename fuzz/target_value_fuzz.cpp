@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto value = gainscout::parse_target(text);
   if (!value) {
-    if ((value.error().kind == gainscout::TargetParseErrorKind::Empty) != text.empty()) std::abort();
+    if ((value.error().kind == gainscout::TargetParseErrorKind::Empty) != text.empty())
+      std::abort();
     return 0;
   }
   std::string written;

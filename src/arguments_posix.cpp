@@ -1,6 +1,6 @@
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "arguments.hpp"
 #include "measure/diagnostic_text.hpp"

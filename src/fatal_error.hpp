@@ -44,8 +44,7 @@ class FatalError {
                             SourceLocation location = SourceLocation::current());
 
   // A complete message of its own.
-  static FatalError plain(std::string message,
-                          SourceLocation location = SourceLocation::current());
+  static FatalError plain(std::string message, SourceLocation location = SourceLocation::current());
 
   const std::string& message() const noexcept { return message_; }
   const SourceLocation& location() const noexcept { return location_; }

@@ -52,7 +52,8 @@ int run(std::span<const ArgumentWord> words) {
   // The option string reaches the system only here, so a failure of this flush is the failure
   // of the run. Nobody reading any more (a broken pipe) is no failure of ours; a missing
   // standard output has already swallowed the text.
-  if (auto error = standard_output().flush(); error && error->category() != ErrorCategory::BrokenPipe) {
+  if (auto error = standard_output().flush();
+      error && error->category() != ErrorCategory::BrokenPipe) {
     write_standard_error(
         render_fatal_report(FatalError::plain("failed printing to stdout: " + error->plain())));
     return 101;

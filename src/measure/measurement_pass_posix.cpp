@@ -25,8 +25,7 @@ namespace {
 
 constexpr std::string_view start_failure = "Failed to execute ffmpeg process";
 
-FatalError failed_to_start(SystemError error,
-                           SourceLocation location = SourceLocation::current()) {
+FatalError failed_to_start(SystemError error, SourceLocation location = SourceLocation::current()) {
   return FatalError::context(start_failure, error.structured(), location);
 }
 

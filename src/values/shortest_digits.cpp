@@ -39,9 +39,8 @@ struct FloatTraits<double> {
 template <typename Float>
 constexpr std::size_t max_text_length() {
   using T = FloatTraits<Float>;
-  return 1 + static_cast<std::size_t>(2 - T::min_k + T::max_digits > T::max_k
-                                          ? 2 - T::min_k + T::max_digits
-                                          : T::max_k);
+  return 1 + static_cast<std::size_t>(
+                 2 - T::min_k + T::max_digits > T::max_k ? 2 - T::min_k + T::max_digits : T::max_k);
 }
 
 constexpr std::uint64_t powers_of_five[] = {1ull,

@@ -91,9 +91,8 @@ bool convert(DecimalForm form, float& magnitude) noexcept {
                                                ? std::string_view()
                                                : form.exponent.substr(exponent_start);
   if (exponent_digits.size() >= 18) {
-    magnitude = form.exponent_negative || (all_zeros(integral) && all_zeros(fractional))
-                    ? 0.0f
-                    : infinity;
+    magnitude =
+        form.exponent_negative || (all_zeros(integral) && all_zeros(fractional)) ? 0.0f : infinity;
     return true;
   }
   std::int64_t x = 0;
@@ -196,7 +195,8 @@ Expected<float, TargetParseError> parse_target(std::string_view text) noexcept {
     return TargetParseError{TargetParseErrorKind::Invalid};
   }
   // The sign is a bit set afterwards, so that "-0" and "-NaN" keep it.
-  if (negative) magnitude = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | 0x80000000u);
+  if (negative)
+    magnitude = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | 0x80000000u);
   return magnitude;
 }
 

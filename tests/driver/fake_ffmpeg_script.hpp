@@ -32,9 +32,9 @@ class FakeFfmpeg {
       "exit ${FAKE_EXIT:-0}\n";
 
   explicit FakeFfmpeg(const std::string& body = replaying)
-      : directory_(std::filesystem::temp_directory_path() /
-                   ("gainscout-driver-" + std::to_string(getpid()) + "-" +
-                    std::to_string(counter_++))) {
+      : directory_(
+            std::filesystem::temp_directory_path() /
+            ("gainscout-driver-" + std::to_string(getpid()) + "-" + std::to_string(counter_++))) {
     std::filesystem::create_directories(directory_);
     const std::filesystem::path script = directory_ / "ffmpeg";
     std::ofstream(script) << "#!/bin/sh\n" << body;
@@ -45,8 +45,9 @@ class FakeFfmpeg {
   FakeFfmpeg& operator=(const FakeFfmpeg&) = delete;
 
   // gainscout with these words, this directory alone on PATH, replaying the ffmpeg 5.1 capture.
-  ProcessOptions options(const std::vector<std::string>& words,
-                         const std::string& stderr_file = fixture("ffmpeg-5.1-linux.stderr")) const {
+  ProcessOptions options(
+      const std::vector<std::string>& words,
+      const std::string& stderr_file = fixture("ffmpeg-5.1-linux.stderr")) const {
     ProcessOptions options;
     options.program = GAINSCOUT_BINARY;
     options.arguments = {"gainscout"};

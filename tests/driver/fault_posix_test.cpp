@@ -28,7 +28,8 @@ TEST(Faults, FfmpegKilledWhileItWrites) {
   EXPECT_EQ(result.exit_status, 101);
   EXPECT_EQ(result.out, "");
   // Its progress lines hold no report: they are read as one and fail there.
-  EXPECT_TRUE(contains(result.err, "a required operation failed: Error(\"expected value\", line: 1, column: 1)"))
+  EXPECT_TRUE(contains(
+      result.err, "a required operation failed: Error(\"expected value\", line: 1, column: 1)"))
       << result.err;
 }
 
@@ -42,8 +43,9 @@ TEST(Faults, AGrandchildHoldingThePipesIsWaitedFor) {
 }
 
 TEST(Faults, OutputThatIsNotUtf8BeforeTheReport) {
-  FakeFfmpeg ffmpeg("printf 'Input #0, wav, from \\377\\376.wav:\\n\\340\\200\\n' >&2\n"
-                    "cat \"$FAKE_STDERR\" >&2\n");
+  FakeFfmpeg ffmpeg(
+      "printf 'Input #0, wav, from \\377\\376.wav:\\n\\340\\200\\n' >&2\n"
+      "cat \"$FAKE_STDERR\" >&2\n");
   const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, default_options);

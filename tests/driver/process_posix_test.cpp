@@ -42,7 +42,8 @@ TEST(Run, AChildThatFailsDoesNotEndTheRunByItself) {
 
 TEST(Run, TargetsOutsideTheAdvisedRangesPassUnchanged) {
   FakeFfmpeg ffmpeg;
-  const ProcessResult result = run_process(ffmpeg.options({"-i", "10", "--tp=5", "-l", "0.1", "in.wav"}));
+  const ProcessResult result =
+      run_process(ffmpeg.options({"-i", "10", "--tp=5", "-l", "0.1", "in.wav"}));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out.substr(0, 45), "-af loudnorm=linear=true:I=10:LRA=0.1:TP=5:me");
 }
@@ -75,8 +76,9 @@ TEST(Run, MissingFfmpegIsTheNotFoundError) {
   const ProcessResult result = run_process(options);
   EXPECT_EQ(result.exit_status, 101);
   EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("Failed to execute ffmpeg process: SystemError { code: 2, kind: NotFound"),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find("Failed to execute ffmpeg process: SystemError { code: 2, kind: NotFound"),
+      std::string::npos)
       << result.err;
 }
 
@@ -154,17 +156,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The option string reaches the system only at the final flush. A full device there
         // would lose the run's whole result, so it fails the run; nobody reading does not.
-        LostOutputCase{"run_full", Stream::Full, {"in.wav"}, 101,
-                       "'main': failed printing to stdout: No space left on device (os error 28), at "},
+        LostOutputCase{
+            "run_full",
+            Stream::Full,
+            {"in.wav"},
+            101,
+            "'main': failed printing to stdout: No space left on device (os error 28), at "},
         LostOutputCase{"run_reader_gone", Stream::ReaderGone, {"in.wav"}, 0, ""},
         LostOutputCase{"run_closed", Stream::Closed, {"in.wav"}, 0, ""},
-        LostOutputCase{"help_full", Stream::Full, {"-h"}, 101,
-                       "'main': Error writing Error to stdout: SystemError { code: 28, kind: Other, "
-                       "message: \"No space left on device\" }, at "},
-        LostOutputCase{"help_reader_gone", Stream::ReaderGone, {"--help"}, 101,
+        LostOutputCase{
+            "help_full",
+            Stream::Full,
+            {"-h"},
+            101,
+            "'main': Error writing Error to stdout: SystemError { code: 28, kind: Other, "
+            "message: \"No space left on device\" }, at "},
+        LostOutputCase{"help_reader_gone",
+                       Stream::ReaderGone,
+                       {"--help"},
+                       101,
                        "Error writing Error to stdout: SystemError { code: 32, kind: BrokenPipe"},
         LostOutputCase{"help_closed", Stream::Closed, {"-h"}, 0, ""},
-        LostOutputCase{"version_full", Stream::Full, {"-V"}, 101,
+        LostOutputCase{"version_full",
+                       Stream::Full,
+                       {"-V"},
+                       101,
                        "Error writing Error to stdout: SystemError { code: 28"},
         LostOutputCase{"version_closed", Stream::Closed, {"--version"}, 0, ""}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -93,9 +93,8 @@ std::string standard_input_state() {
   if (GetConsoleMode(input, &mode)) return "console";
   // A pipe whose writer is still there would block a plain read.
   DWORD available = 0;
-  if (GetFileType(input) == FILE_TYPE_PIPE && PeekNamedPipe(input, nullptr, 0, nullptr,
-                                                            &available, nullptr) &&
-      available == 0) {
+  if (GetFileType(input) == FILE_TYPE_PIPE &&
+      PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) && available == 0) {
     return "waiting";
   }
   char byte;

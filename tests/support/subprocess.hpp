@@ -37,7 +37,7 @@ struct ProcessResult {
 
 struct ProcessOptions {
   std::string program;
-  std::vector<std::string> arguments;  // argument zero first
+  std::vector<std::string> arguments;              // argument zero first
   std::map<std::string, std::string> environment;  // set on top of this process's environment
   Stream out = Stream::Captured;
   Stream err = Stream::Captured;
@@ -49,7 +49,7 @@ inline ProcessResult run_process(const ProcessOptions& options) {
   posix_spawn_file_actions_init(&actions);
   int out_pipe[2] = {-1, -1};
   int err_pipe[2] = {-1, -1};
-  auto connect = [&](Stream stream, int target, int (&pipe_ends)[2]) {
+  auto connect = [&](Stream stream, int target, int(&pipe_ends)[2]) {
     switch (stream) {
       case Stream::Captured:
       case Stream::ReaderGone:
@@ -91,8 +91,8 @@ inline ProcessResult run_process(const ProcessOptions& options) {
   argv.push_back(nullptr);
 
   pid_t child = -1;
-  const int spawned = posix_spawn(&child, options.program.c_str(), &actions, nullptr, argv.data(),
-                                  envp.data());
+  const int spawned =
+      posix_spawn(&child, options.program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   for (int end : {out_pipe[1], err_pipe[1]}) {
     if (end >= 0) close(end);
