@@ -6,6 +6,7 @@
 # run_case.sh CASE GAINSCOUT
 # Exit status 0: passed, 77: skipped (said why), anything else: failed.
 set -uo pipefail
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../support/e2e_common.sh"
 
 case_name=$1
 gainscout=$2
@@ -13,29 +14,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-e2e.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 exec </dev/null
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-generate() {  # generate FILE LAVFI-ARGS...
-  local file=$1
-  shift
-  ffmpeg -nostdin -hide_banner -loglevel error -y "$@" "$file" || fail "cannot generate $file"
-}
-
-# The integrated loudness of a file in LUFS, from the ebur128 summary.
-integrated_loudness() {
-  ffmpeg -nostdin -hide_banner -i "$1" -af ebur128 -f null - 2>&1 |
-    awk '/Integrated loudness:/ { summary = 1 } summary && $1 == "I:" { print $2; exit }'
-}
-
-expect_near() {  # expect_near MEASURED TARGET
-  awk -v m="$1" -v t="$2" 'BEGIN { d = m - t; if (d < 0) d = -d; exit !(m != "" && d <= 0.5) }' ||
-    fail "integrated loudness $1 LUFS, target $2 LUFS"
-  echo "integrated loudness $1 LUFS for target $2"
-}
 
 # Runs the first pass, checks the option string's shape, runs the second pass as the help text
 # shows it and checks the loudness. normalize TARGET_I FILE [OPTIONS...]

@@ -8,6 +8,7 @@
 # Exit status 0: passed, 77: skipped (said why), anything else: failed. With KEEP_WORK set, the
 # case's files and logs stay in its directory under TMPDIR.
 set -uo pipefail
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../support/e2e_common.sh"
 
 case_name=$1
 gainscout=$2
@@ -28,28 +29,6 @@ export LC_ALL=C.UTF-8
 # reads never end. Windows has its desktop before any program runs and nothing of the kind
 # happens there. With explorer off, wine goes on without a desktop, which none of this needs.
 export WINEDLLOVERRIDES="explorer.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-generate() {  # generate FILE LAVFI-ARGS...
-  local file=$1
-  shift
-  ffmpeg -nostdin -hide_banner -loglevel error -y "$@" "$file" || fail "cannot generate $file"
-}
-
-integrated_loudness() {
-  ffmpeg -nostdin -hide_banner -i "$1" -af ebur128 -f null - 2>&1 |
-    awk '/Integrated loudness:/ { summary = 1 } summary && $1 == "I:" { print $2; exit }'
-}
-
-expect_near() {  # expect_near MEASURED TARGET
-  awk -v m="$1" -v t="$2" 'BEGIN { d = m - t; if (d < 0) d = -d; exit !(m != "" && d <= 0.5) }' ||
-    fail "integrated loudness $1 LUFS, target $2 LUFS"
-  echo "integrated loudness $1 LUFS for target $2"
-}
 
 # The wine prefix maps Z: to the Unix root.
 windows_path() {
