@@ -15,6 +15,7 @@
 
 #include "../support/environment.hpp"
 #include "../support/fake_ffmpeg_record.hpp"
+#include "fake_ffmpeg_fixture.hpp"
 #include "../support/warning_lines.hpp"
 #include "fatal_error.hpp"
 #include "measure/first_pass.hpp"
@@ -33,69 +34,9 @@ namespace fs = std::filesystem;
 using testing::FakeFfmpegRecord;
 using testing::ScopedVariable;
 
-fs::path make_temporary_directory() {
-  std::random_device random;
-  for (;;) {
-    const fs::path path =
-        fs::temp_directory_path() / ("gainscout-measure-" + std::to_string(random()));
-    if (fs::create_directory(path)) return fs::canonical(path);
-  }
-}
+using testing::settings_for;
 
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-RunSettings settings_for(std::string input) {
-  RunSettings settings;
-  settings.input = std::move(input);
-  settings.i = -23.5f;
-  settings.lra = 7.0f;
-  settings.tp = -2.0f;
-  return settings;
-}
-
-class MeasurementPass : public ::testing::Test {
- protected:
-  void SetUp() override {
-    directory_ = make_temporary_directory();
-    // Whatever steers the fake comes from the test itself, never from the caller's environment.
-    for (const char* name : {"FAKE_FFMPEG_STDERR_BYTES", "FAKE_FFMPEG_STDERR_FILE",
-                             "FAKE_FFMPEG_STDOUT_BYTES", "FAKE_FFMPEG_STDOUT_FILE",
-                             "FAKE_FFMPEG_GRANDCHILD", "FAKE_FFMPEG_SIGNAL", "FAKE_FFMPEG_EXIT"}) {
-      set(name, std::nullopt);
-    }
-    set("PATH", std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + testing::path_separator +
-                    testing::variable("PATH").value_or(""));
-    set("FAKE_FFMPEG_RECORD", record_path().string());
-  }
-
-  void TearDown() override {
-    fs::current_path(starting_directory_);
-    // Newest first, so that a variable set twice gets its original value back.
-    while (!variables_.empty()) variables_.pop_back();
-    fs::remove_all(directory_);
-  }
-
-  // Set until the end of the test.
-  void set(const std::string& name, const std::optional<std::string>& value) {
-    variables_.push_back(std::make_unique<ScopedVariable>(name, value));
-  }
-
-  fs::path file(std::string_view name, std::string_view bytes) {
-    const fs::path path = directory_ / name;
-    write_file(path, bytes);
-    return path;
-  }
-
-  fs::path record_path() const { return directory_ / "record"; }
-  FakeFfmpegRecord record() const { return testing::read_fake_ffmpeg_record(record_path()); }
-
-  fs::path directory_;
-  fs::path starting_directory_ = fs::current_path();
-  std::vector<std::unique_ptr<ScopedVariable>> variables_;
-};
+class MeasurementPass : public testing::FakeFfmpegTest {};
 
 TEST_F(MeasurementPass, HandsTheArgumentsToFfmpegUnchanged) {
   const std::vector<std::string> inputs{

@@ -14,6 +14,7 @@
 
 #include "../support/environment.hpp"
 #include "../support/fake_ffmpeg_record.hpp"
+#include "fake_ffmpeg_fixture.hpp"
 #include "measure/command_line_quoting.hpp"
 #include "measure/first_pass.hpp"
 #include "measure/measurement_pass.hpp"
@@ -25,60 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedVariable;
 
-fs::path make_temporary_directory() {
-  std::random_device random;
-  for (;;) {
-    const fs::path path =
-        fs::temp_directory_path() / ("gainscout-measure-" + std::to_string(random()));
-    if (fs::create_directory(path)) return fs::canonical(path);
-  }
-}
+using testing::settings_for;
 
 std::string utf8_of(const fs::path& path) {
   const std::u8string text = path.u8string();
   return {text.begin(), text.end()};
 }
 
-RunSettings settings_for(std::string input) {
-  RunSettings settings;
-  settings.input = std::move(input);
-  settings.i = -23.5f;
-  settings.lra = 7.0f;
-  settings.tp = -2.0f;
-  return settings;
-}
-
-class MeasurementPassWindows : public ::testing::Test {
- protected:
-  void SetUp() override {
-    directory_ = make_temporary_directory();
-    for (const char* name : {"FAKE_FFMPEG_STDERR_BYTES", "FAKE_FFMPEG_STDERR_FILE",
-                             "FAKE_FFMPEG_STDOUT_BYTES", "FAKE_FFMPEG_STDOUT_FILE",
-                             "FAKE_FFMPEG_EXIT"}) {
-      variables_.push_back(std::make_unique<ScopedVariable>(name, std::nullopt));
-    }
-    variables_.push_back(std::make_unique<ScopedVariable>(
-        "PATH", std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + testing::path_separator +
-                    testing::variable("PATH").value_or("")));
-    variables_.push_back(
-        std::make_unique<ScopedVariable>("FAKE_FFMPEG_RECORD", record_path().string()));
-  }
-
-  void TearDown() override {
-    fs::current_path(starting_directory_);
-    while (!variables_.empty()) variables_.pop_back();
-    fs::remove_all(directory_);
-  }
-
-  fs::path record_path() const { return directory_ / "record"; }
-  testing::FakeFfmpegRecord record() const {
-    return testing::read_fake_ffmpeg_record(record_path());
-  }
-
-  fs::path directory_;
-  fs::path starting_directory_ = fs::current_path();
-  std::vector<std::unique_ptr<ScopedVariable>> variables_;
-};
+class MeasurementPassWindows : public testing::FakeFfmpegTest {};
 
 TEST_F(MeasurementPassWindows, TheChildGetsTheQuotedCommandLine) {
   (void)run_measurement_pass(settings_for("My Song.flac"));
