@@ -33,5 +33,17 @@ if(GAINSCOUT_WINE)
   if(DEFINED ENV{WINEPREFIX})
     list(APPEND wine_environment WINEPREFIX=$ENV{WINEPREFIX})
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR env ${wine_environment} ${GAINSCOUT_WINE})
+  # Debian's wine64 has no preloader to keep its address space free: the loader sits just below
+  # 2 GiB and a current kernel starts its heap at a random place up to 1 GiB above it. One start
+  # in about a thousand the heap lands where wine must map the data that Windows shares with every
+  # process (0x7ffe0000), and wine ends at once: "failed to map the shared user data". Without
+  # address randomization the heap starts right after the loader, clear of that page, and the
+  # programs that a test starts inherit that.
+  find_program(GAINSCOUT_SETARCH setarch)
+  set(GAINSCOUT_FIXED_ADDRESS_SPACE)
+  if(GAINSCOUT_SETARCH)
+    set(GAINSCOUT_FIXED_ADDRESS_SPACE ${GAINSCOUT_SETARCH} x86_64 --addr-no-randomize)
+  endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${GAINSCOUT_FIXED_ADDRESS_SPACE} env ${wine_environment} ${GAINSCOUT_WINE})
 endif()

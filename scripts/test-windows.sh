@@ -8,7 +8,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 windows_build_dir="$repo/build-windows"
 # Debian's wine64 package has the 64-bit loader outside PATH; the wine wrapper on PATH also
 # wants the 32-bit half, which a 64-bit program does not need.
-wine_loader=/usr/lib/wine/wine64
+# It runs with address randomization off, as the toolchain file explains.
+wine_loader=(setarch x86_64 --addr-no-randomize /usr/lib/wine/wine64)
 wine_server=/usr/lib/wine/wineserver64
 export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/gainscout/wine}"
 export WINEARCH=win64
@@ -22,7 +23,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Preparing the wine prefix $WINEPREFIX (wine's first start takes some seconds)" >&2
   mkdir -p "$(dirname "$WINEPREFIX")"
   # No .NET or HTML engine: nothing here needs them, and wine would try to fetch them.
-  WINEDLLOVERRIDES="mscoree,mshtml=" "$wine_loader" wineboot -i </dev/null >/dev/null 2>&1
+  WINEDLLOVERRIDES="mscoree,mshtml=" "${wine_loader[@]}" wineboot -i </dev/null >/dev/null 2>&1
   "$wine_server" -w
 fi
 # wine starts its background services with the first Windows program, and they inherit that
@@ -34,7 +35,7 @@ fi
 if "$wine_server" -p </dev/null >/dev/null 2>&1; then
   trap '"$wine_server" -k 2>/dev/null || true' EXIT
 fi
-"$wine_loader" cmd /c exit </dev/null >/dev/null 2>&1
+"${wine_loader[@]}" cmd /c exit </dev/null >/dev/null 2>&1
 
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
