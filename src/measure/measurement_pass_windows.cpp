@@ -46,12 +46,15 @@ class Handle {
   HANDLE handle_ = nullptr;
 };
 
-[[noreturn]] void fail_to_execute(const SystemError& error) {
-  throw FatalError::context("Failed to execute ffmpeg process", error.structured());
+// The report names the caller's line, where the system call failed.
+[[noreturn]] void fail_to_execute(const SystemError& error,
+                                  SourceLocation location = SourceLocation::current()) {
+  throw FatalError::context("Failed to execute ffmpeg process", error.structured(), location);
 }
 
-[[noreturn]] void fail_to_read(const SystemError& error) {
-  throw FatalError::generic(error.structured());
+[[noreturn]] void fail_to_read(const SystemError& error,
+                               SourceLocation location = SourceLocation::current()) {
+  throw FatalError::generic(error.structured(), location);
 }
 
 std::wstring current_directory() {

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../support/environment.hpp"
@@ -170,6 +171,9 @@ TEST_F(MeasurementPass, AMissingFfmpegFailsToStartWithNotFound) {
   } catch (const FatalError& error) {
     EXPECT_EQ(error.message(), "Failed to execute ffmpeg process: " + SystemError(2).structured());
     EXPECT_EQ(SystemError(2).category(), ErrorCategory::NotFound);
+    // The report points into the code that starts ffmpeg, not into a helper that raises.
+    const std::string_view function = error.location().function_name();
+    EXPECT_NE(function.find("start_"), std::string_view::npos) << function;
   }
 }
 
