@@ -48,6 +48,6 @@ fi
 cmake --build "$windows_build_dir" >&2
 # The Windows ffmpeg builds for the end-to-end tests, fetched once here rather than inside a
 # test's time limit. When they cannot be had, those tests say so and are skipped.
-bash "$repo/scripts/fetch-windows-ffmpeg.sh" >/dev/null || true
+bash "$repo/scripts/fetch-ffmpeg.sh" windows >/dev/null || true
 cd "$windows_build_dir"
 ctest --output-on-failure -j "$(nproc)" -LE exhaustive

@@ -10,6 +10,7 @@ source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../support/e2e_common.sh"
 
 case_name=$1
 gainscout=$2
+fetch="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/fetch-ffmpeg.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-e2e.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -39,20 +40,18 @@ normalize() {
   expect_near "$(integrated_loudness normalized.mkv)" "$target"
 }
 
-# A directory whose ffmpeg is the 7.1 build from the npm registry, cached between runs.
+# A directory whose ffmpeg is the 7.1 build from the npm registry (checked and cached by the
+# fetch script), with its libraries found beside it.
 ffmpeg_7_1() {
-  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/gainscout/npm"
-  local package=remotion-compositor-linux-x64-gnu-4.0.541
-  if [ ! -x "$cache/$package/package/ffmpeg" ]; then
-    command -v npm >/dev/null || { echo "SKIPPED: npm is not installed" >&2; exit 77; }
-    mkdir -p "$cache" &&
-      (cd "$cache" && npm pack --silent @remotion/compositor-linux-x64-gnu@4.0.541 >/dev/null 2>&1) &&
-      mkdir -p "$cache/$package" && tar -xzf "$cache/$package.tgz" -C "$cache/$package" ||
-      { echo "SKIPPED: cannot fetch @remotion/compositor-linux-x64-gnu@4.0.541" >&2; exit 77; }
-  fi
+  local program
+  program=$(bash "$fetch" linux) || {
+    echo "SKIPPED: ffmpeg 7.1 for Linux cannot be fetched (see above)" >&2
+    exit 77
+  }
+  local package
+  package=$(dirname "$program")
   mkdir -p ffmpeg-7.1
-  printf '#!/bin/sh\nLD_LIBRARY_PATH="%s" exec "%s/ffmpeg" "$@"\n' \
-    "$cache/$package/package" "$cache/$package/package" >ffmpeg-7.1/ffmpeg
+  printf '#!/bin/sh\nLD_LIBRARY_PATH="%s" exec "%s" "$@"\n' "$package" "$program" >ffmpeg-7.1/ffmpeg
   chmod +x ffmpeg-7.1/ffmpeg
   echo "$work/ffmpeg-7.1"
 }

@@ -38,7 +38,7 @@ windows_path() {
 }
 
 # The directories of ffmpeg 4.1 and ffmpeg 7.1.
-builds=$(bash "$fetch")
+builds=$(bash "$fetch" windows)
 status=$?
 if [ "$status" -eq 77 ]; then
   echo "SKIPPED: the Windows ffmpeg builds cannot be fetched (see above)" >&2
