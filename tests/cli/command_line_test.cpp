@@ -89,15 +89,7 @@ TEST(CommandLine, ErrorMessagesAreExact) {
             "    gainscout <INPUT> --lra <LRA>\n"
             "\n"
             "For more information try --help\n");
-  EXPECT_EQ(interpret({}),
-            "rejected\n"
-            "error: The following required arguments were not provided:\n"
-            "    <INPUT>\n"
-            "\n"
-            "USAGE:\n"
-            "    gainscout <INPUT> --i <I> --lra <LRA> --tp <TP>\n"
-            "\n"
-            "For more information try --help\n");
+  EXPECT_EQ(interpret({}), missing_input);
   EXPECT_EQ(interpret({"-t", "1", "--tp=2", "in.wav"}),
             "rejected\n"
             "error: The argument '--tp <TP>' was provided more than once, but cannot be used "

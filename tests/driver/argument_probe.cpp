@@ -1,7 +1,8 @@
-// Writes each argument word that start_process gives, one a line, as the hexadecimal digits of
-// its UTF-8 bytes, or "invalid" for a word that is not valid Unicode.
+// Writes each argument word that start_process gives, one a line, as its UTF-8 bytes in hex
+// (testing::hex: "E2 82 AC", "empty"), or "invalid" for a word that is not valid Unicode.
 #include <string>
 
+#include "../support/hex_bytes.hpp"
 #include "arguments.hpp"
 #include "standard_streams.hpp"
 
@@ -12,11 +13,7 @@ int main(int argc, char** argv) {
       lines += "invalid\n";
       continue;
     }
-    for (const char character : *word) {
-      const auto byte = static_cast<unsigned char>(character);
-      lines += "0123456789abcdef"[byte >> 4];
-      lines += "0123456789abcdef"[byte & 15];
-    }
+    lines += gainscout::testing::hex(*word);
     lines += '\n';
   }
   return gainscout::write_to_system(gainscout::StandardStream::Output, lines) ? 1 : 0;
