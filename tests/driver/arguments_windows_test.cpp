@@ -54,8 +54,8 @@ TEST(StartProcessWindows, AWordWithAnUnpairedSurrogateIsNotValidUnicode) {
   line += wchar_t(0xD83C);  // the high half of U+1F3B5 without its low half
   line += L".wav tail ";
   line += wchar_t(0xDFB5);  // a low half alone
-  EXPECT_EQ(words_of(line), (std::vector<std::string>{testing::hex("gainscout"), testing::hex("ok"), "invalid",
-                                                      testing::hex("tail"), "invalid"}));
+  EXPECT_EQ(words_of(line), (std::vector<std::string>{testing::hex("gainscout"), testing::hex("ok"),
+                                                      "invalid", testing::hex("tail"), "invalid"}));
   // Argument zero is marked the same way; the command-line reader falls back to the name.
   std::wstring zero = L"gain";
   zero += wchar_t(0xDC00);
