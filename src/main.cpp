@@ -1,7 +1,8 @@
-#include "arguments.hpp"
+#include "process_start.hpp"
 #include "run.hpp"
 
 int main(int argc, char** argv) {
-  const std::vector<gainscout::ArgumentWord> words = gainscout::start_process(argc, argv);
+  gainscout::repair_process_state();
+  const std::vector<gainscout::ArgumentWord> words = gainscout::read_argument_words(argc, argv);
   return gainscout::run(words);
 }

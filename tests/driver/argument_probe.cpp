@@ -1,14 +1,14 @@
-// Writes each argument word that start_process gives, one a line, as its UTF-8 bytes in hex
+// Writes each argument word that read_argument_words gives, one a line, as its UTF-8 bytes in hex
 // (testing::hex: "E2 82 AC", "empty"), or "invalid" for a word that is not valid Unicode.
 #include <string>
 
 #include "../support/hex_bytes.hpp"
-#include "arguments.hpp"
+#include "process_start.hpp"
 #include "standard_streams.hpp"
 
 int main(int argc, char** argv) {
   std::string lines;
-  for (const gainscout::ArgumentWord& word : gainscout::start_process(argc, argv)) {
+  for (const gainscout::ArgumentWord& word : gainscout::read_argument_words(argc, argv)) {
     if (!word) {
       lines += "invalid\n";
       continue;

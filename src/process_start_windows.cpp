@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "arguments.hpp"
+#include "process_start.hpp"
 #include "text_encoding.hpp"
 
 namespace gainscout {
@@ -24,10 +24,14 @@ ArgumentWord convert_word(const wchar_t* word) {
 
 }  // namespace
 
+// A Windows process starts with its standard handles as the parent gave them, missing ones
+// included, which the stream code handles on each write; there is no signal state to repair.
+void repair_process_state() {}
+
 // The C runtime's argv went through the active code page, which loses every character outside
 // it; the words come from the UTF-16 command line instead, split by the system's own rules. A
 // word holding an unpaired surrogate has no UTF-8 form and is marked as not valid Unicode.
-std::vector<ArgumentWord> start_process(int, char**) {
+std::vector<ArgumentWord> read_argument_words(int, char**) {
   int count = 0;
   const std::unique_ptr<LPWSTR[], LocalFreeDeleter> words(
       CommandLineToArgvW(GetCommandLineW(), &count));

@@ -2,8 +2,8 @@
 #include <unistd.h>
 #include <csignal>
 
-#include "arguments.hpp"
 #include "measure/diagnostic_text.hpp"
+#include "process_start.hpp"
 
 namespace gainscout {
 namespace {
@@ -15,7 +15,7 @@ bool is_valid_utf8(const std::string& word) {
 
 }  // namespace
 
-std::vector<ArgumentWord> start_process(int argc, char** argv) {
+void repair_process_state() {
   // A standard descriptor that the parent closed would otherwise be taken by the first pipe
   // this program opens, and the option string or a report would end up in it. Occupying it
   // with the null device keeps the rule that a missing stream swallows what is written.
@@ -31,7 +31,9 @@ std::vector<ArgumentWord> start_process(int argc, char** argv) {
   // A parent that ignores SIGCHLD would make the kernel reap ffmpeg on its own, and waiting for
   // it would fail after a good run.
   std::signal(SIGCHLD, SIG_DFL);
+}
 
+std::vector<ArgumentWord> read_argument_words(int argc, char** argv) {
   std::vector<ArgumentWord> words;
   words.reserve(static_cast<std::size_t>(argc));
   for (int index = 0; index < argc; ++index) {
