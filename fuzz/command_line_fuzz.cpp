@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       words.emplace_back(std::nullopt);
     }
   }
-  const gainscout::CommandLineOutcome outcome = gainscout::interpret_command_line(words);
+  const gainscout::CommandLineOutcome outcome = gainscout::read_command_line(words);
   if (const auto* rejected = std::get_if<gainscout::CommandLineRejected>(&outcome)) {
     const std::string& message = rejected->message;
     constexpr std::string_view ending = "\n\nFor more information try --help\n";

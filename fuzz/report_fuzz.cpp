@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "fatal_error.hpp"
 #include "measure/diagnostic_text.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
@@ -13,12 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text =
       gainscout::decode_diagnostic_text(std::string(reinterpret_cast<const char*>(data), size));
-  std::string report;
-  try {
-    report = gainscout::cut_report_text(text);
-  } catch (const gainscout::FatalError&) {
-    return 0;
-  }
+  auto cut = gainscout::cut_report_text(text);
+  if (!cut) return 0;
+  const std::string& report = cut.value();
   const auto loudness = gainscout::parse_loudness(report);
   if (loudness) return 0;
   const gainscout::ReportReadError& error = loudness.error();

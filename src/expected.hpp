@@ -8,7 +8,7 @@ namespace gainscout {
 // A value or the error that took its place. Value code returns one of these instead of printing
 // or ending the run; the driver decides what an error means for the user.
 template <typename T, typename E>
-class Expected {
+class [[nodiscard]] Expected {
  public:
   Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   Expected(E error) : state_(std::in_place_index<1>, std::move(error)) {}

@@ -31,8 +31,9 @@ struct SourceLocation {
 };
 #endif
 
-// The failure that ends a run after the command line has been read. It is thrown; the run
-// driver catches it, writes the fatal report and ends the process with status 101.
+// The failure that ends a run after the command line has been read. It is thrown where the
+// failure happens, so that its location names that place; the run driver catches it, writes the
+// fatal report and ends the process with status 101.
 class FatalError {
  public:
   // "Failed to execute ffmpeg process: <description>": the failed operation names itself.
@@ -61,13 +62,7 @@ class FatalError {
 std::string render_fatal_report(const FatalError& error);
 
 // The report's second line: how to get a stack trace of the failure, with the platform's
-// debugger. Platform file.
+// debugger. Platform file (fatal_error_posix.cpp, fatal_error_windows.cpp).
 std::string_view stack_trace_hint() noexcept;
-
-// Ends reading the command line early: help, version and rejected command lines write their
-// output and end the process with this status, without a fatal report.
-struct ProcessExit {
-  int status;
-};
 
 }  // namespace gainscout

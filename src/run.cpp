@@ -1,15 +1,26 @@
 #include "run.hpp"
 
+#include <exception>
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "cli/help.hpp"
 #include "fatal_error.hpp"
 #include "measure/measurement_pass.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
 #include "report/second_pass.hpp"
-#include "standard_streams.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
 namespace {
+
+// The one place where a failure becomes the user's text and the status.
+int fail(const FatalError& error) {
+  write_standard_error(render_fatal_report(error));
+  return 101;
+}
 
 float convert_target(const std::string& text) {
   auto value = parse_target(text);
@@ -17,15 +28,52 @@ float convert_target(const std::string& text) {
   return value.value();
 }
 
-void measure_and_report(std::span<const ArgumentWord> words) {
-  const RunSettings settings = build_run_settings(read_command_line(words));
+// Steps 2 to 7 of a run: settings, measurement, report, option string. The failures on the
+// way are thrown where they happen, so that the fatal report names that place.
+void measure_and_report(AcceptedArguments arguments) {
+  const RunSettings settings = build_run_settings(std::move(arguments));
   const DiagnosticText diagnostic = run_measurement_pass(settings);
-  const std::string report = cut_report_text(diagnostic);
-  auto loudness = parse_loudness(report);
+  auto report = cut_report_text(diagnostic);
+  if (!report) throw FatalError::plain(report.error().message);
+  auto loudness = parse_loudness(report.value());
   if (!loudness) throw FatalError::generic(loudness.error().display());
-  emit_second_pass_options(
-      compose_second_pass_options(settings.i, settings.lra, settings.tp, loudness.value()));
+  const std::string options =
+      compose_second_pass_options(settings.i, settings.lra, settings.tp, loudness.value());
+  if (auto error = standard_output().write(options)) {
+    throw FatalError::plain("failed printing to stdout: " + error->plain());
+  }
 }
+
+// What a request for help or version writes; an accepted command line is measured.
+struct Answer {
+  LineBufferedOutput& output;
+
+  int operator()(AcceptedArguments& arguments) const {
+    measure_and_report(std::move(arguments));
+    // The option string reaches the system only here, so a failure of this flush is the
+    // failure of the run. Nobody reading any more (a broken pipe) is no failure of ours; a
+    // missing standard output has already swallowed the text.
+    auto error = output.flush();
+    if (error && error->category() != ErrorCategory::BrokenPipe) {
+      return fail(FatalError::plain("failed printing to stdout: " + error->plain()));
+    }
+    return 0;
+  }
+  int operator()(const HelpRequested& help) const {
+    return show_help(help.invocation_name, output);
+  }
+  int operator()(const VersionRequested& version) const {
+    return show_version(version.invocation_name, output);
+  }
+  int operator()(const CommandLineRejected& rejected) const {
+    // A message that cannot be written changes nothing: the status says it all.
+    write_standard_error(rejected.message);
+    return 1;
+  }
+  int operator()(const InvalidUnicodeWord&) const {
+    return fail(FatalError::plain("unexpected invalid UTF-8 code point"));
+  }
+};
 
 }  // namespace
 
@@ -38,27 +86,51 @@ RunSettings build_run_settings(AcceptedArguments arguments) {
   return settings;
 }
 
-int run(std::span<const ArgumentWord> words) {
-  try {
-    measure_and_report(words);
-  } catch (const ProcessExit& exit) {
-    (void)standard_output().flush();
-    return exit.status;
-  } catch (const FatalError& error) {
-    write_standard_error(render_fatal_report(error));
-    (void)standard_output().flush();
-    return 101;
-  }
-  // The option string reaches the system only here, so a failure of this flush is the failure
-  // of the run. Nobody reading any more (a broken pipe) is no failure of ours; a missing
-  // standard output has already swallowed the text.
-  if (auto error = standard_output().flush();
-      error && error->category() != ErrorCategory::BrokenPipe) {
-    write_standard_error(
-        render_fatal_report(FatalError::plain("failed printing to stdout: " + error->plain())));
-    return 101;
+int show_help(std::string_view invocation_name, LineBufferedOutput& output) {
+  if (auto error = output.write(render_help(invocation_name))) {
+    return fail(FatalError::context("Error writing Error to stdout", error->structured()));
   }
   return 0;
+}
+
+int show_version(std::string_view invocation_name, LineBufferedOutput& output) {
+  const std::string line = render_version(invocation_name);
+  // Two writes, because their failures end differently: the name and version failing is
+  // reported in one short line with status 1, the line end failing is fatal.
+  if (auto error = output.write(std::string_view(line).substr(0, line.size() - 1))) {
+    std::string message = "error: ";
+    message += category_text(error->category());
+    message += '\n';
+    write_standard_error(message);
+    return 1;
+  }
+  if (auto error = output.write("\n")) {
+    return fail(FatalError::context("Error writing Error to stdout", error->structured()));
+  }
+  return 0;
+}
+
+int guarded(const std::function<int()>& stage) {
+  try {
+    return stage();
+  } catch (const FatalError& error) {
+    return fail(error);
+  } catch (const std::exception& error) {
+    // A failure that no stage turned into a FatalError (a fault of this program, such as a
+    // misused Expected) still ends as a failure of the run, not in std::terminate.
+    return fail(FatalError::generic(error.what()));
+  }
+}
+
+int run(std::span<const ArgumentWord> words) {
+  const int status = guarded([words] {
+    CommandLineOutcome outcome = read_command_line(words);
+    return std::visit(Answer{standard_output()}, outcome);
+  });
+  // Whatever else is held goes out now; after help, version or a failure the status stands
+  // whatever this flush does.
+  (void)standard_output().flush();
+  return status;
 }
 
 }  // namespace gainscout

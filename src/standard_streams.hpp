@@ -14,7 +14,8 @@ enum class StandardStream { Output, Error };
 
 // Passes the whole text to the stream's handle, looked up anew for this write. A process that
 // has no such stream discards the text and succeeds. Platform file.
-std::optional<SystemError> write_to_system(StandardStream stream, std::string_view text);
+[[nodiscard]] std::optional<SystemError> write_to_system(StandardStream stream,
+                                                       std::string_view text);
 
 // Standard output's line buffer of 1024 bytes: text up to and including the last line end of
 // a write goes to the system at once, with what the buffer held before; text after it waits
@@ -28,8 +29,8 @@ class LineBufferedOutput {
 
   explicit LineBufferedOutput(Sink sink) : sink_(std::move(sink)) {}
 
-  std::optional<SystemError> write(std::string_view text);
-  std::optional<SystemError> flush();
+  [[nodiscard]] std::optional<SystemError> write(std::string_view text);
+  [[nodiscard]] std::optional<SystemError> flush();
 
  private:
   std::optional<SystemError> pass(std::string_view text);

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <utility>
-#include <vector>
-
-#include "cli/help.hpp"
-#include "fatal_error.hpp"
-#include "standard_streams.hpp"
 
 namespace gainscout {
 namespace {
@@ -49,9 +44,11 @@ std::string error_message(std::string_view own_text, std::string_view usage) {
   return message;
 }
 
+// An option that has been met: how often, and its value once it has one. An option takes one
+// value, so a second occurrence is reported at completion and its value never matters.
 struct OptionRecord {
   std::size_t occurrences = 0;
-  std::vector<std::string> values;
+  std::optional<std::string> value;
 };
 
 // The state of one reading of the words, from the first word after argument zero to an outcome.
@@ -89,7 +86,7 @@ class Reading {
       } else if (new_argument) {
         outcome = take_short_form(word);
       } else if (pending_) {
-        records_[*pending_].values.push_back(word);
+        take_value(*pending_, word);
         pending_.reset();
       } else {
         outcome = take_positional(word);
@@ -108,8 +105,8 @@ class Reading {
     std::optional<std::string_view> attached;
     if (equals != std::string_view::npos) attached = without_leading(rest.substr(equals + 1), '=');
 
-    if (name == help_flag.long_form) return HelpRequested{};
-    if (name == version_flag.long_form) return VersionRequested{};
+    if (name == help_flag.long_form) return HelpRequested{invocation_};
+    if (name == version_flag.long_form) return VersionRequested{invocation_};
     for (std::size_t option = 0; option < target_options.size(); ++option) {
       if (name != target_options[option].long_form) continue;
       met(option, attached);
@@ -124,8 +121,8 @@ class Reading {
     const std::string_view rest = word.substr(1);
     // Only the first character can matter: help and version act at once, an option takes the
     // rest of the word as its value, anything else is rejected.
-    if (rest[0] == help_flag.short_form) return HelpRequested{};
-    if (rest[0] == version_flag.short_form) return VersionRequested{};
+    if (rest[0] == help_flag.short_form) return HelpRequested{invocation_};
+    if (rest[0] == version_flag.short_form) return VersionRequested{invocation_};
     for (std::size_t option = 0; option < target_options.size(); ++option) {
       if (rest[0] != target_options[option].short_form) continue;
       std::optional<std::string_view> attached;
@@ -146,32 +143,42 @@ class Reading {
 
   void met(std::size_t option, std::optional<std::string_view> attached) {
     ++records_[option].occurrences;
-    recorded_[option] = true;
     if (attached) {
-      records_[option].values.emplace_back(*attached);
+      take_value(option, *attached);
       pending_.reset();
     } else {
       pending_ = option;
     }
   }
 
+  void take_value(std::size_t option, std::string_view value) {
+    if (!records_[option].value) records_[option].value.emplace(value);
+  }
+
+  RecordedOptions recorded() const {
+    RecordedOptions recorded{};
+    for (std::size_t option = 0; option < target_options.size(); ++option) {
+      recorded[option] = records_[option].occurrences > 0;
+    }
+    return recorded;
+  }
+
   CommandLineOutcome unexpected(std::string_view shown) const {
     std::string own_text = "Found argument '";
     own_text += shown;
     own_text += "' which wasn't expected, or isn't valid in this context";
-    return CommandLineRejected{error_message(own_text, render_usage(invocation_, recorded_))};
+    return CommandLineRejected{error_message(own_text, render_usage(invocation_, recorded()))};
   }
 
   CommandLineOutcome complete() {
     // An option given without a value (last word, or followed by another argument or "--")
     // runs with its default, like one never given.
     for (std::size_t option = 0; option < target_options.size(); ++option) {
-      if (records_[option].values.empty()) {
-        records_[option].values.emplace_back(target_options[option].default_text);
-      }
-      recorded_[option] = true;
+      if (!records_[option].value)
+        records_[option].value.emplace(target_options[option].default_text);
     }
-    const std::string usage = render_usage(invocation_, recorded_);
+    // Every option now has its record: the completion errors show the full error form.
+    const std::string usage = render_usage(invocation_, RecordedOptions{true, true, true});
     if (!input_) {
       return CommandLineRejected{
           error_message("The following required arguments were not provided:\n    <INPUT>", usage)};
@@ -183,13 +190,12 @@ class Reading {
       own_text += "' was provided more than once, but cannot be used multiple times";
       return CommandLineRejected{error_message(own_text, usage)};
     }
-    return AcceptedArguments{std::move(*input_), std::move(records_[0].values[0]),
-                             std::move(records_[1].values[0]), std::move(records_[2].values[0])};
+    return AcceptedArguments{std::move(*input_), std::move(*records_[0].value),
+                             std::move(*records_[1].value), std::move(*records_[2].value)};
   }
 
   std::string invocation_;
   std::array<OptionRecord, target_options.size()> records_;
-  RecordedOptions recorded_{};
   std::optional<std::size_t> pending_;
   bool only_positionals_ = false;
   std::optional<std::string> input_;
@@ -232,20 +238,9 @@ std::string render_usage(std::string_view invocation_name, const RecordedOptions
   return usage;
 }
 
-CommandLineOutcome interpret_command_line(std::span<const ArgumentWord> words) {
-  return Reading(invocation_name(words)).read(words);
-}
-
-AcceptedArguments read_command_line(std::span<const ArgumentWord> words) {
-  CommandLineOutcome outcome = interpret_command_line(words);
-  if (auto* accepted = std::get_if<AcceptedArguments>(&outcome)) return std::move(*accepted);
-  if (std::holds_alternative<HelpRequested>(outcome)) show_help(invocation_name(words));
-  if (std::holds_alternative<VersionRequested>(outcome)) show_version(invocation_name(words));
-  if (auto* rejected = std::get_if<CommandLineRejected>(&outcome)) {
-    write_standard_error(rejected->message);
-    throw ProcessExit{1};
-  }
-  throw FatalError::plain("unexpected invalid UTF-8 code point");
+CommandLineOutcome read_command_line(std::span<const ArgumentWord> words) {
+  std::string invocation = invocation_name(words);
+  return Reading(std::move(invocation)).read(words);
 }
 
 }  // namespace gainscout

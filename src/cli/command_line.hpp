@@ -24,8 +24,14 @@ struct AcceptedArguments {
   std::string tp;
 };
 
-struct HelpRequested {};
-struct VersionRequested {};
+// Help and version carry the invocation name that their texts show.
+struct HelpRequested {
+  std::string invocation_name;
+};
+struct VersionRequested {
+  std::string invocation_name;
+};
+// A word that is not valid Unicode: the run ends with a fatal error, not a command-line error.
 struct InvalidUnicodeWord {};
 // A rejected command line: the whole message for standard error, its last line end included.
 struct CommandLineRejected {
@@ -49,14 +55,9 @@ using RecordedOptions = std::array<bool, target_options.size()>;
 // "gainscout <INPUT> --lra <LRA>", listing the recorded options in the order I, LRA, TP.
 std::string render_usage(std::string_view invocation_name, const RecordedOptions& recorded = {});
 
-// Reads the words (argument zero first) and decides the outcome without writing anything. Help
-// and version act as soon as their word is reached; a rejection carries only the first fault.
-// Targets stay texts: a target that is not a number is no fault of the command line.
-CommandLineOutcome interpret_command_line(std::span<const ArgumentWord> words);
-
-// Reads the words and acts on the outcome: returns the accepted arguments; writes help, the
-// version line or the error message and throws ProcessExit; throws a FatalError for a word that
-// is not valid Unicode. A failure to write the error message is ignored (status 1 stands).
-AcceptedArguments read_command_line(std::span<const ArgumentWord> words);
+// Reads the words (argument zero first) and returns what they decide; writes nothing, throws
+// nothing. Help and version act as soon as their word is reached; a rejection carries only the
+// first fault. Targets stay texts: a target that is not a number is no fault of the command line.
+[[nodiscard]] CommandLineOutcome read_command_line(std::span<const ArgumentWord> words);
 
 }  // namespace gainscout

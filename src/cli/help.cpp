@@ -7,7 +7,6 @@
 
 #include "cli/argument_set.hpp"
 #include "cli/command_line.hpp"
-#include "fatal_error.hpp"
 #include "text_encoding.hpp"
 
 namespace gainscout {
@@ -221,12 +220,6 @@ std::string arguments_section() {
   return render_section("ARGS:", rows, 8);
 }
 
-// The report names the write that failed, not this helper.
-[[noreturn]] void fail_writing(const SystemError& error,
-                               SourceLocation location = SourceLocation::current()) {
-  throw FatalError::context("Error writing Error to stdout", error.structured(), location);
-}
-
 }  // namespace
 
 std::string_view build_author_line() { return GAINSCOUT_AUTHOR; }
@@ -306,26 +299,6 @@ std::string render_version(std::string_view invocation_name) {
   line += version;
   line += '\n';
   return line;
-}
-
-void show_help(std::string_view invocation_name, LineBufferedOutput& output) {
-  if (auto error = output.write(render_help(invocation_name))) fail_writing(*error);
-  throw ProcessExit{0};
-}
-
-void show_version(std::string_view invocation_name, LineBufferedOutput& output) {
-  const std::string line = render_version(invocation_name);
-  // Two writes, because their failures end differently: the name and version failing is
-  // reported in one short line with status 1, the line end failing is fatal.
-  if (auto error = output.write(std::string_view(line).substr(0, line.size() - 1))) {
-    std::string message = "error: ";
-    message += category_text(error->category());
-    message += '\n';
-    write_standard_error(message);
-    throw ProcessExit{1};
-  }
-  if (auto error = output.write("\n")) fail_writing(*error);
-  throw ProcessExit{0};
 }
 
 }  // namespace gainscout

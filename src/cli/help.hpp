@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "standard_streams.hpp"
-
 namespace gainscout {
 
 // The help text is laid out for this many columns, whatever the terminal: the same bytes go to a
@@ -46,16 +44,5 @@ std::string render_help(std::string_view invocation_name);
 
 // "gainscout 0.1.0" and one line end.
 std::string render_version(std::string_view invocation_name);
-
-// Writes the help text to `output` and ends the process with status 0 (throws ProcessExit). A
-// failed write throws the FatalError "Error writing Error to stdout: <system error>".
-[[noreturn]] void show_help(std::string_view invocation_name,
-                            LineBufferedOutput& output = standard_output());
-
-// Writes the version line in two steps and ends the process with status 0 (throws ProcessExit).
-// When the name and version cannot be written, "error: <category text>" goes to standard error
-// and the status is 1; when only the line end cannot, the FatalError of show_help is thrown.
-[[noreturn]] void show_version(std::string_view invocation_name,
-                               LineBufferedOutput& output = standard_output());
 
 }  // namespace gainscout

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "fatal_error.hpp"
 #include "quoted_text.hpp"
 
 namespace gainscout {
@@ -34,21 +33,19 @@ bool is_blank(std::string_view line) {
 
 // When ffmpeg cannot open or decode the input it prints why on its last line and stops short of
 // the report, so that line is what the user needs to see.
-FatalError no_report(const std::vector<std::string_view>& lines) {
+MissingReport no_report(const std::vector<std::string_view>& lines) {
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     if (!is_blank(*line)) {
-      return FatalError::plain("ffmpeg printed no loudness report; its last line was " +
-                               quoted(*line));
+      return {"ffmpeg printed no loudness report; its last line was " + quoted(*line)};
     }
   }
-  return FatalError::plain(lines.empty()
-                               ? "ffmpeg printed no loudness report; it printed nothing at all"
-                               : "ffmpeg printed no loudness report; it printed only blank lines");
+  return {lines.empty() ? "ffmpeg printed no loudness report; it printed nothing at all"
+                        : "ffmpeg printed no loudness report; it printed only blank lines"};
 }
 
 }  // namespace
 
-std::string cut_report_text(std::string_view diagnostic) {
+Expected<std::string, MissingReport> cut_report_text(std::string_view diagnostic) {
   const std::vector<std::string_view> lines = split_lines(diagnostic);
   // The report closes with a line that is exactly "}". Since ffmpeg 7.0 the muxer summary and
   // the final progress line follow it, so the report is anchored at that line rather than at
@@ -60,7 +57,7 @@ std::string cut_report_text(std::string_view diagnostic) {
       break;
     }
   }
-  if (end < report_lines) throw no_report(lines);
+  if (end < report_lines) return no_report(lines);
 
   std::string report;
   std::size_t size = report_lines - 1;

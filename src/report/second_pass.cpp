@@ -1,7 +1,5 @@
 #include "report/second_pass.hpp"
 
-#include "fatal_error.hpp"
-#include "standard_streams.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
@@ -30,12 +28,6 @@ std::string compose_second_pass_options(float i, float lra, float tp, const Loud
   options += loudness.target_offset;
   options += ":print_format=summary";
   return options;
-}
-
-void emit_second_pass_options(std::string_view options) {
-  if (auto error = standard_output().write(options)) {
-    throw FatalError::plain("failed printing to stdout: " + error->plain());
-  }
 }
 
 }  // namespace gainscout

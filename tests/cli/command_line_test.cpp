@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
-#include "fatal_error.hpp"
 
 namespace gainscout {
 namespace {
@@ -27,14 +26,22 @@ std::string describe(const CommandLineOutcome& outcome) {
     return "accepted input [" + accepted->input + "] I [" + accepted->i + "] LRA [" +
            accepted->lra + "] TP [" + accepted->tp + "]";
   }
-  if (std::holds_alternative<HelpRequested>(outcome)) return "help";
-  if (std::holds_alternative<VersionRequested>(outcome)) return "version";
+  // Help and version show the invocation name; the tables run as "gainscout".
+  const auto as = [](const std::string& name) {
+    return name == "gainscout" ? std::string() : " as " + name;
+  };
+  if (const auto* help = std::get_if<HelpRequested>(&outcome)) {
+    return "help" + as(help->invocation_name);
+  }
+  if (const auto* version = std::get_if<VersionRequested>(&outcome)) {
+    return "version" + as(version->invocation_name);
+  }
   if (std::holds_alternative<InvalidUnicodeWord>(outcome)) return "invalid unicode";
   return "rejected\n" + std::get<CommandLineRejected>(outcome).message;
 }
 
 std::string interpret(const std::vector<std::string>& words) {
-  return describe(interpret_command_line(command_line(words)));
+  return describe(read_command_line(command_line(words)));
 }
 
 std::string accepted(const std::string& input, const std::string& i = "-16.0",
@@ -259,7 +266,7 @@ TEST(CommandLine, WordsThatAreNotValidUnicode) {
       {{"--foo", "in.wav"}, unexpected("--foo", general_usage)},
   });
   // Argument zero only names the program.
-  EXPECT_EQ(describe(interpret_command_line(command_line({"in.wav"}, std::nullopt))),
+  EXPECT_EQ(describe(read_command_line(command_line({"in.wav"}, std::nullopt))),
             accepted("in.wav"));
 }
 
@@ -299,8 +306,13 @@ TEST(CommandLine, InvocationName) {
 
   // The errors show the name as invoked, spaces and all.
   const CommandLineOutcome outcome =
-      interpret_command_line(command_line({"a", "b"}, "C:\\Program Files\\loud scan.exe"));
+      read_command_line(command_line({"a", "b"}, "C:\\Program Files\\loud scan.exe"));
   EXPECT_EQ(describe(outcome), unexpected("b", "loud scan.exe [OPTIONS] <INPUT>"));
+  // Help and version carry the name their texts show.
+  EXPECT_EQ(describe(read_command_line(command_line({"-h"}, "C:\\bin\\loud scan.exe"))),
+            "help as loud scan.exe");
+  EXPECT_EQ(describe(read_command_line(command_line({"-V"}, "/usr/bin/gs"))), "version as gs");
+  EXPECT_EQ(describe(read_command_line(command_line({"-V"}, std::nullopt))), "version");
 }
 
 TEST(CommandLine, UsageLine) {
@@ -309,32 +321,6 @@ TEST(CommandLine, UsageLine) {
             "gainscout.exe <INPUT> --lra <LRA>");
   EXPECT_EQ(render_usage("gs", {true, false, true}), "gs <INPUT> --i <I> --tp <TP>");
   EXPECT_EQ(render_usage("gs", {true, true, true}), "gs <INPUT> --i <I> --lra <LRA> --tp <TP>");
-}
-
-TEST(ReadCommandLine, ReturnsTheAcceptedArguments) {
-  const AcceptedArguments arguments = read_command_line(command_line({"-l", "9", "in put.wav"}));
-  EXPECT_EQ(arguments.input, "in put.wav");
-  EXPECT_EQ(arguments.i, "-16.0");
-  EXPECT_EQ(arguments.lra, "9");
-  EXPECT_EQ(arguments.tp, "-1.0");
-}
-
-TEST(ReadCommandLine, ARejectedCommandLineEndsWithStatusOne) {
-  try {
-    (void)read_command_line(command_line({"in.wav", "other.wav"}));
-    FAIL() << "accepted";
-  } catch (const ProcessExit& exit) {
-    EXPECT_EQ(exit.status, 1);
-  }
-}
-
-TEST(ReadCommandLine, AWordThatIsNotUnicodeIsFatal) {
-  try {
-    (void)read_command_line(command_line({"--foo", "in.wav", invalid}));
-    FAIL() << "accepted";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.message(), "unexpected invalid UTF-8 code point");
-  }
 }
 
 }  // namespace

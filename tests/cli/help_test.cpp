@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.hpp"
 #include "cli/help.hpp"
-#include "fatal_error.hpp"
 
 namespace gainscout {
 namespace {
@@ -147,77 +145,6 @@ TEST(Wrapping, LongOptionHelpContinuesAtTheHelpColumn) {
   EXPECT_EQ(render_help_row("<INPUT>", fits, 15, 97), "    <INPUT>    " + fits);
   EXPECT_EQ(render_help_row("<INPUT>", fits + "z", 15, 97),
             "    <INPUT>    " + std::string(90, 'x') + "\n" + std::string(15, ' ') + "yyyyyyz");
-}
-
-struct Recorder {
-  std::vector<std::string> writes;
-  LineBufferedOutput output{[this](std::string_view text) -> std::optional<SystemError> {
-    writes.emplace_back(text);
-    return std::nullopt;
-  }};
-};
-
-LineBufferedOutput failing_output() {
-  return LineBufferedOutput(
-      [](std::string_view) -> std::optional<SystemError> { return SystemError(EPIPE); });
-}
-
-template <typename Show>
-int exit_status(Show show) {
-  try {
-    show();
-  } catch (const ProcessExit& exit) {
-    return exit.status;
-  }
-  ADD_FAILURE() << "no ProcessExit";
-  return -1;
-}
-
-std::string fatal_message(auto show) {
-  try {
-    show();
-  } catch (const FatalError& error) {
-    return error.message();
-  }
-  ADD_FAILURE() << "no FatalError";
-  return "";
-}
-
-TEST(ShowHelp, WritesTheTextAndEndsWithStatusZero) {
-  Recorder recorder;
-  EXPECT_EQ(exit_status([&] { show_help("gainscout", recorder.output); }), 0);
-  EXPECT_FALSE(recorder.output.flush());
-  std::string written;
-  for (const std::string& piece : recorder.writes) written += piece;
-  EXPECT_EQ(written, render_help("gainscout"));
-  EXPECT_EQ(written.find('\x1B'), std::string::npos);
-}
-
-TEST(ShowHelp, AFailedWriteIsFatal) {
-  LineBufferedOutput output = failing_output();
-  EXPECT_EQ(fatal_message([&] { show_help("gainscout", output); }),
-            "Error writing Error to stdout: " + SystemError(EPIPE).structured());
-}
-
-TEST(ShowVersion, WritesTheLineInTwoStepsAndEndsWithStatusZero) {
-  Recorder recorder;
-  EXPECT_EQ(exit_status([&] { show_version("gainscout.exe", recorder.output); }), 0);
-  EXPECT_FALSE(recorder.output.flush());
-  EXPECT_EQ(recorder.writes, (std::vector<std::string>{"gainscout 0.1.0", "\n"}));
-}
-
-TEST(ShowVersion, AFailureOfTheLineEndIsFatal) {
-  // The name and version wait in the buffer; only the line end reaches the system.
-  LineBufferedOutput output = failing_output();
-  EXPECT_EQ(fatal_message([&] { show_version("gainscout", output); }),
-            "Error writing Error to stdout: " + SystemError(EPIPE).structured());
-}
-
-TEST(ShowVersion, AFailureOfTheNameAndVersionEndsWithStatusOne) {
-  // A name too long for the buffer goes to the system at the first step.
-  LineBufferedOutput output = failing_output();
-  const std::string long_name = std::string(LineBufferedOutput::capacity, 'a') + " b";
-  EXPECT_EQ(exit_status([&] { show_version(long_name, output); }), 1);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "captures.hpp"
-#include "fatal_error.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
 
@@ -45,12 +44,16 @@ const std::string before_report =
     "[Parsed_loudnorm_0 @ 0x557884164f40] \n";
 
 std::string failure_of(const std::string& diagnostic) {
-  try {
-    const std::string cut = cut_report_text(diagnostic);
-    return "no failure, cut " + cut;
-  } catch (const FatalError& error) {
-    return error.message();
-  }
+  auto cut = cut_report_text(diagnostic);
+  if (cut) return "no failure, cut " + cut.value();
+  return cut.error().message;
+}
+
+// The report text cut from the diagnostic text; a text that has none shows its message instead.
+std::string report_of(const std::string& diagnostic) {
+  auto cut = cut_report_text(diagnostic);
+  if (!cut) return "no report: " + cut.error().message;
+  return cut.value();
 }
 
 void expect_loudness_of_tone(const std::string& report_text, const std::string& name) {
@@ -67,7 +70,7 @@ TEST(CutReportText, ReadsTheCapturesOfEveryFfmpegVersion) {
   for (const char* name : capture_names) {
     const std::string diagnostic = read_capture(name);
     ASSERT_FALSE(diagnostic.empty()) << name;
-    const std::string cut = cut_report_text(diagnostic);
+    const std::string cut = report_of(diagnostic);
     EXPECT_EQ(cut, report) << name;
     expect_loudness_of_tone(cut, name);
   }
@@ -85,7 +88,7 @@ TEST(CutReportText, LineEndsAndTheFinalLineFeedDoNotMatter) {
            report,
            "{\r\n" + report.substr(2),
        }) {
-    EXPECT_EQ(cut_report_text(diagnostic), report) << diagnostic;
+    EXPECT_EQ(report_of(diagnostic), report) << diagnostic;
   }
 }
 
@@ -102,7 +105,7 @@ TEST(CutReportText, AnchorsAtTheLastClosingBraceLine) {
            // An earlier line that is exactly "}" does not count; the last one does.
            "}\n}\n" + before_report + report + "\n" + after_report,
        }) {
-    const std::string cut = cut_report_text(diagnostic);
+    const std::string cut = report_of(diagnostic);
     EXPECT_EQ(cut, report) << diagnostic;
     expect_loudness_of_tone(cut, diagnostic);
   }
@@ -112,24 +115,24 @@ TEST(CutReportText, WithoutAClosingBraceLineTakesTheLastTwelveLines) {
   std::vector<std::string> lines = report_lines;
   // Two carriage returns: only one belongs to the line end, so the line is not exactly "}".
   lines.back() = "}\r";
-  EXPECT_EQ(cut_report_text(before_report + joined(lines, "\r\n")),
+  EXPECT_EQ(report_of(before_report + joined(lines, "\r\n")),
             report.substr(0, report.size() - 1) + "}\r");
   lines.back() = "} ";
-  EXPECT_EQ(cut_report_text(before_report + joined(lines, "\n")),
+  EXPECT_EQ(report_of(before_report + joined(lines, "\n")),
             report.substr(0, report.size() - 1) + "} ");
-  expect_loudness_of_tone(cut_report_text(before_report + joined(lines, "\n")), "} ");
+  expect_loudness_of_tone(report_of(before_report + joined(lines, "\n")), "} ");
 
   // ffmpeg's long failure output is cut like a report and fails in the reader, at its first
   // line.
   std::vector<std::string> failure;
   for (int i = 1; i <= 14; ++i) failure.push_back("  Stream #0:" + std::to_string(i));
-  const std::string cut = cut_report_text(joined(failure, "\n"));
+  const std::string cut = report_of(joined(failure, "\n"));
   EXPECT_EQ(cut.substr(0, 14), "  Stream #0:3\n");
   EXPECT_EQ(parse_loudness(cut).error().display(),
             R"(Error("expected value", line: 1, column: 3))");
 
   // Empty lines inside the text are lines; a carriage return inside a line stays in it.
-  EXPECT_EQ(cut_report_text("a\n\n\n\n\n\n\n\n\n\n\nx\ry\r\n\n"), "\n\n\n\n\n\n\n\n\n\nx\ry\n");
+  EXPECT_EQ(report_of("a\n\n\n\n\n\n\n\n\n\n\nx\ry\r\n\n"), "\n\n\n\n\n\n\n\n\n\nx\ry\n");
 }
 
 TEST(CutReportText, TooShortOutputSaysWhatFfmpegPrinted) {
@@ -167,7 +170,7 @@ TEST(CutReportText, TooShortOutputSaysWhatFfmpegPrinted) {
     EXPECT_EQ(failure_of(row.diagnostic), row.message) << row.diagnostic;
   }
   // Twelve lines are enough.
-  EXPECT_EQ(cut_report_text(eleven_lines + "}"), joined(startup, "\n") + "}");
+  EXPECT_EQ(report_of(eleven_lines + "}"), joined(startup, "\n") + "}");
 }
 
 }  // namespace

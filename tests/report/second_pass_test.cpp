@@ -15,7 +15,9 @@ TEST(ComposeSecondPassOptions, CarriesTheDefaultTargetsAndTheMeasuredValuesOfEve
   for (const char* name : capture_names) {
     const std::string diagnostic = read_capture(name);
     ASSERT_FALSE(diagnostic.empty()) << name;
-    auto loudness = parse_loudness(cut_report_text(diagnostic));
+    auto report = cut_report_text(diagnostic);
+    ASSERT_TRUE(report) << name << ": " << report.error().message;
+    auto loudness = parse_loudness(report.value());
     ASSERT_TRUE(loudness) << name << ": " << loudness.error().display();
     EXPECT_EQ(compose_second_pass_options(-16.0f, 6.0f, -1.0f, loudness.value()),
               "-af loudnorm=linear=true:I=-16:LRA=6:TP=-1:measured_I=-21.75:measured_TP=-21.07:"
