@@ -26,12 +26,12 @@ require_build_tools() {
   require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg
 }
 
-# Configures build/ once and builds the given targets (all when none are given).
+# Configures build/ once (with the tests and the benchmarks) and builds the given targets (all when none are given).
 build() {
   local werror=OFF
   [ -n "${CI:-}" ] && werror=ON
   if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGAINSCOUT_BENCH=ON \
       -DGAINSCOUT_WERROR="$werror" >&2
   fi
   if [ $# -eq 0 ]; then

@@ -13,7 +13,7 @@ require_packages clang libclang-rt-14-dev cmake ninja-build
 if [ ! -f "$fuzz_dir/build.ninja" ]; then
   cmake -S "$repo" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DGAINSCOUT_FUZZ=ON -DGAINSCOUT_SANITIZE=ON \
-    -DGAINSCOUT_TESTS=OFF -DGAINSCOUT_BENCH=OFF >&2
+    -DBUILD_TESTING=OFF -DGAINSCOUT_BENCH=OFF >&2
 fi
 cmake --build "$fuzz_dir" >&2
 
