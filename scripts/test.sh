@@ -15,12 +15,11 @@ bash "$here/fuzz.sh" 30
 
 echo "== the test suite with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 sanitize_dir="$repo/build-sanitize"
-if [ ! -f "$sanitize_dir/build.ninja" ]; then
-  cmake -S "$repo" -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGAINSCOUT_SANITIZE=ON -DGAINSCOUT_BENCH=OFF -DGAINSCOUT_WERROR="$([ -n "${CI:-}" ] && echo ON || echo OFF)" >&2
-fi
+configure "$sanitize_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAINSCOUT_SANITIZE=ON \
+  -DBUILD_TESTING=ON -DGAINSCOUT_BENCH=OFF
 cmake --build "$sanitize_dir" >&2
-(cd "$sanitize_dir" && ctest --output-on-failure -j "$(nproc)" -LE exhaustive -E 'values\.strided_scan' >&2)
+(cd "$sanitize_dir" &&
+  ctest --output-on-failure -j "$test_jobs" -LE exhaustive -E 'values\.strided_scan' >&2)
 
 echo "== the Windows build under wine" >&2
 bash "$here/test-windows.sh" >&2
@@ -28,4 +27,4 @@ bash "$here/test-windows.sh" >&2
 echo "== the test suite" >&2
 build
 cd "$build_dir"
-ctest --output-on-failure -j "$(nproc)" -LE exhaustive
+ctest --output-on-failure -j "$test_jobs" -LE exhaustive
