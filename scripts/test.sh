@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the fuzz targets for a short time, the whole suite in
-# an ASan/UBSan build, the Windows build under wine, and last the suite in the release build
-# (which ends the output with CTest's summary). The full exhaustive scan of the conversions is
+# an ASan/UBSan build, the Windows build under wine, the suite built with clang, and last the
+# suite in the release build with GCC (which ends the output with CTest's summary). The full exhaustive scan of the conversions is
 # not among them: `ctest --test-dir build -L exhaustive` runs it (minutes on all cores).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 here="$repo/scripts"
 
 require_build_tools
+require_packages clang
 command -v npm >/dev/null || require_packages npm
 
 echo "== fuzzing, 30 s a target" >&2
@@ -23,6 +24,13 @@ cmake --build "$sanitize_dir" >&2
 
 echo "== the Windows build under wine" >&2
 bash "$here/test-windows.sh" >&2
+
+echo "== the test suite and the benchmarks built with clang" >&2
+clang_dir="$repo/build-clang"
+configure "$clang_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+  -DBUILD_TESTING=ON -DGAINSCOUT_BENCH=ON
+cmake --build "$clang_dir" >&2
+(cd "$clang_dir" && ctest --output-on-failure -j "$test_jobs" -LE exhaustive >&2)
 
 echo "== the test suite" >&2
 build
