@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the fuzz targets for a short time, the whole suite in
-# an ASan/UBSan build, the Windows build under wine, the suite built with clang, and last the
-# suite in the release build with GCC (which ends the output with CTest's summary). The full
-# exhaustive scan of the conversions is not among them: `ctest --test-dir build -L exhaustive`
-# runs it (minutes on all cores).
+# Builds everything and runs every test: first the format check (scripts/check-format.sh), then
+# the fuzz targets for a short time, the whole suite in an ASan/UBSan build, the Windows build
+# under wine, the suite built with clang, and last the suite in the release build with GCC (which
+# ends the output with CTest's summary). The full exhaustive scan of the conversions is not among
+# them: `ctest --test-dir build -L exhaustive` runs it (minutes on all cores).
+# GAINSCOUT_SKIP_FORMAT_CHECK=1 leaves the format check out, for a local run while a tree is
+# being formatted elsewhere; CI does not set it.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 here="$repo/scripts"
 
 require_build_tools
-require_packages clang
+require_packages clang clang-format-14
 # npm brings the other ffmpeg builds; the tests that need them skip without it.
 command -v npm >/dev/null || require_packages npm ||
   echo "npm cannot be installed; the tests with the other ffmpeg builds are skipped" >&2
+
+if [ -n "${GAINSCOUT_SKIP_FORMAT_CHECK:-}" ]; then
+  echo "== the format check is skipped (GAINSCOUT_SKIP_FORMAT_CHECK)" >&2
+else
+  echo "== the format check" >&2
+  bash "$here/check-format.sh"
+fi
 
 # ffmpeg 7.1 for Linux, for the end-to-end test e2e.ffmpeg_7_1: fetched here, not within the
 # test's time limit. When it cannot be had, that test says so and is skipped.
