@@ -1,8 +1,18 @@
-# Shared by the scripts: where the repository is, and installing what a fresh Debian lacks.
-# Sourced, not run.
+# Shared by the scripts: where the repository is, installing what a fresh Debian lacks, and
+# configuring and building. Sourced, not run.
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$repo/build"
+# Parallel test jobs: CTest's own CTEST_PARALLEL_LEVEL when set, else one a core. (cmake --build
+# takes CMAKE_BUILD_PARALLEL_LEVEL by itself.)
+test_jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+
+# What CI builds differently, for every build directory the scripts configure: warnings are
+# errors. Given both ways, since CMake would otherwise keep the value of an earlier configuration.
+case ${CI:-} in
+  '' | false | 0) ci_options=(-DGAINSCOUT_WERROR=OFF) ;;
+  *) ci_options=(-DGAINSCOUT_WERROR=ON) ;;
+esac
 
 # Installs the Debian packages that are not installed yet; does nothing slow when all are.
 require_packages() {
@@ -26,14 +36,20 @@ require_build_tools() {
   require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg
 }
 
-# Configures build/ once and builds the given targets (all when none are given).
+# Configures a build directory with Ninja, the CI options and the options given. It runs every
+# time: an existing directory is only brought up to date (well under a second), and a change of
+# options, CI's included, always takes effect.
+#   configure DIRECTORY [CMAKE-OPTION...]
+configure() {
+  local directory=$1
+  shift
+  cmake -S "$repo" -B "$directory" -G Ninja "${ci_options[@]}" "$@" >&2
+}
+
+# Configures build/ (Release, with the tests and the benchmarks) and builds the given targets
+# (all when none are given).
 build() {
-  local werror=OFF
-  [ -n "${CI:-}" ] && werror=ON
-  if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DGAINSCOUT_WERROR="$werror" >&2
-  fi
+  configure "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DGAINSCOUT_BENCH=ON
   if [ $# -eq 0 ]; then
     cmake --build "$build_dir" >&2
   else

@@ -10,11 +10,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 seconds=${1:-30}
 fuzz_dir="$repo/build-fuzz"
 require_packages clang libclang-rt-14-dev cmake ninja-build
-if [ ! -f "$fuzz_dir/build.ninja" ]; then
-  cmake -S "$repo" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DGAINSCOUT_FUZZ=ON -DGAINSCOUT_SANITIZE=ON \
-    -DGAINSCOUT_TESTS=OFF -DGAINSCOUT_BENCH=OFF >&2
-fi
+configure "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DGAINSCOUT_FUZZ=ON -DGAINSCOUT_SANITIZE=ON -DBUILD_TESTING=OFF -DGAINSCOUT_BENCH=OFF
 cmake --build "$fuzz_dir" >&2
 
 mkdir -p "$fuzz_dir/artifacts"

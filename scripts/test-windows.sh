@@ -37,17 +37,13 @@ if "$wine_server" -p </dev/null >/dev/null 2>&1; then
 fi
 "${wine_loader[@]}" cmd /c exit </dev/null >/dev/null 2>&1
 
-werror=OFF
-[ -n "${CI:-}" ] && werror=ON
-if [ ! -f "$windows_build_dir/build.ninja" ]; then
-  # The wine prefix in force here is written into the build, so ctest run by hand in
-  # build-windows/ uses it as well.
-  cmake -S "$repo" -B "$windows_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DGAINSCOUT_WERROR="$werror" >&2
-fi
+# The wine prefix in force here is written into the build, so ctest run by hand in
+# build-windows/ uses it as well.
+configure "$windows_build_dir" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DBUILD_TESTING=ON
 cmake --build "$windows_build_dir" >&2
 # The Windows ffmpeg builds for the end-to-end tests, fetched once here rather than inside a
 # test's time limit. When they cannot be had, those tests say so and are skipped.
 bash "$repo/scripts/fetch-ffmpeg.sh" windows >/dev/null || true
 cd "$windows_build_dir"
-ctest --output-on-failure -j "$(nproc)" -LE exhaustive
+ctest --output-on-failure -j "$test_jobs" -LE exhaustive

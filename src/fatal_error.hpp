@@ -11,23 +11,26 @@
 namespace gainscout {
 
 // Where a failure was raised. Clang 14, the fuzzing compiler, cannot build libstdc++'s
-// std::source_location; its builtins give the same three facts.
+// std::source_location; its builtins give the same four facts.
 #if defined(__cpp_lib_source_location)
 using SourceLocation = std::source_location;
 #else
 struct SourceLocation {
   static constexpr SourceLocation current(const char* file = __builtin_FILE(),
                                           unsigned line = __builtin_LINE(),
-                                          unsigned column = __builtin_COLUMN()) noexcept {
-    return SourceLocation{file, line, column};
+                                          unsigned column = __builtin_COLUMN(),
+                                          const char* function = __builtin_FUNCTION()) noexcept {
+    return SourceLocation{file, line, column, function};
   }
   constexpr const char* file_name() const noexcept { return file_; }
   constexpr unsigned line() const noexcept { return line_; }
   constexpr unsigned column() const noexcept { return column_; }
+  constexpr const char* function_name() const noexcept { return function_; }
 
   const char* file_;
   unsigned line_;
   unsigned column_;
+  const char* function_;
 };
 #endif
 

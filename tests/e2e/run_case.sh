@@ -41,11 +41,11 @@ normalize() {
 }
 
 # A directory whose ffmpeg is the 7.1 build from the npm registry (checked and cached by the
-# fetch script), with its libraries found beside it.
+# fetch script, which scripts/test.sh runs before the tests), with its libraries found beside it.
 ffmpeg_7_1() {
   local program
-  program=$(bash "$fetch" linux) || {
-    echo "SKIPPED: ffmpeg 7.1 for Linux cannot be fetched (see above)" >&2
+  program=$(bash "$fetch" --cached-only linux) || {
+    echo "SKIPPED: ffmpeg 7.1 for Linux is not at hand (see above)" >&2
     exit 77
   }
   local package

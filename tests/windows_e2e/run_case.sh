@@ -37,11 +37,11 @@ windows_path() {
   printf 'Z:%s' "${path//\//\\}"
 }
 
-# The directories of ffmpeg 4.1 and ffmpeg 7.1.
-builds=$(bash "$fetch" windows)
+# The directories of ffmpeg 4.1 and ffmpeg 7.1, fetched before the tests by scripts/test-windows.sh.
+builds=$(bash "$fetch" --cached-only windows)
 status=$?
 if [ "$status" -eq 77 ]; then
-  echo "SKIPPED: the Windows ffmpeg builds cannot be fetched (see above)" >&2
+  echo "SKIPPED: the Windows ffmpeg builds are not at hand (see above)" >&2
   exit 77
 fi
 [ "$status" -eq 0 ] || fail "fetching the Windows ffmpeg builds ended with status $status"
