@@ -51,13 +51,9 @@ class FakeFfmpegTest : public ::testing::Test {
   void SetUp() override {
     directory_ = make_temporary_directory();
     // Whatever steers the fake comes from the test itself, never from the caller's environment.
-    for (const char* name : {"FAKE_FFMPEG_STDERR_BYTES", "FAKE_FFMPEG_STDERR_FILE",
-                             "FAKE_FFMPEG_STDOUT_BYTES", "FAKE_FFMPEG_STDOUT_FILE",
-                             "FAKE_FFMPEG_GRANDCHILD", "FAKE_FFMPEG_SIGNAL", "FAKE_FFMPEG_EXIT"}) {
-      set(name, std::nullopt);
-    }
-    set("PATH", std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + path_separator +
-                    variable("PATH").value_or(""));
+    for (const char* name : fake_ffmpeg_settings) set(name, std::nullopt);
+    set("PATH",
+        std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + path_separator + variable("PATH").value_or(""));
     set("FAKE_FFMPEG_RECORD", record_path().string());
   }
 
