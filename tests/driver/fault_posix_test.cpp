@@ -74,7 +74,9 @@ TEST(Faults, ControlCharactersInFfmpegsLastLineDoNotReachTheTerminal) {
   EXPECT_TRUE(contains(result.err, "broken")) << result.err;
 }
 
-TEST(Faults, GigabytesOfWarningsBeforeTheReport) {
+// Seconds of work and a gigabyte through the pipe: the suite's name gives it the label "heavy"
+// (tests/CMakeLists.txt), which the quick loop leaves out.
+TEST(HeavyFaults, GigabytesOfWarningsBeforeTheReport) {
   FakeFfmpeg ffmpeg;
   ProcessOptions options = ffmpeg.options({"in.wav"});
   options.environment["FAKE_FFMPEG_LINES_FILE"] =
