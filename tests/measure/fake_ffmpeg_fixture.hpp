@@ -1,6 +1,7 @@
 #pragma once
 
-// What the tests of the measurement pass share on every platform.
+// What the tests of the measurement pass share on every platform, and what each platform's test
+// file provides them.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,16 @@ inline RunSettings settings_for(std::string input) {
   settings.tp = -2.0f;
   return settings;
 }
+
+// A way for the fake to end: the variable that asks for it, and its value.
+struct FakeFfmpegEnding {
+  const char* setting;
+  const char* value;
+};
+
+// The endings that only this platform has besides an exit status: signals on POSIX, the exit
+// code of a crash on Windows. Defined in measurement_pass_<platform>_test.cpp.
+std::vector<FakeFfmpegEnding> platform_endings();
 
 // Puts the fake ffmpeg first on PATH for one test, in a directory of its own, with none of the
 // caller's variables steering it, and reads what it recorded of how it was started.
