@@ -1,6 +1,7 @@
 #pragma once
 
-// What the tests of the measurement pass share on every platform.
+// What the tests of the measurement pass share on every platform, and what each platform's test
+// file provides them.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,16 @@ inline RunSettings settings_for(std::string input) {
   return settings;
 }
 
+// A way for the fake to end: the variable that asks for it, and its value.
+struct FakeFfmpegEnding {
+  const char* setting;
+  const char* value;
+};
+
+// The endings that only this platform has besides an exit status: signals on POSIX, the exit
+// code of a crash on Windows. Defined in measurement_pass_<platform>_test.cpp.
+std::vector<FakeFfmpegEnding> platform_endings();
+
 // Puts the fake ffmpeg first on PATH for one test, in a directory of its own, with none of the
 // caller's variables steering it, and reads what it recorded of how it was started.
 class FakeFfmpegTest : public ::testing::Test {
@@ -51,13 +62,9 @@ class FakeFfmpegTest : public ::testing::Test {
   void SetUp() override {
     directory_ = make_temporary_directory();
     // Whatever steers the fake comes from the test itself, never from the caller's environment.
-    for (const char* name : {"FAKE_FFMPEG_STDERR_BYTES", "FAKE_FFMPEG_STDERR_FILE",
-                             "FAKE_FFMPEG_STDOUT_BYTES", "FAKE_FFMPEG_STDOUT_FILE",
-                             "FAKE_FFMPEG_GRANDCHILD", "FAKE_FFMPEG_SIGNAL", "FAKE_FFMPEG_EXIT"}) {
-      set(name, std::nullopt);
-    }
-    set("PATH", std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + path_separator +
-                    variable("PATH").value_or(""));
+    for (const char* name : fake_ffmpeg_settings) set(name, std::nullopt);
+    set("PATH",
+        std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + path_separator + variable("PATH").value_or(""));
     set("FAKE_FFMPEG_RECORD", record_path().string());
   }
 

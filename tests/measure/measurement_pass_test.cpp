@@ -1,43 +1,31 @@
-// The measurement pass against the fake ffmpeg, which the fixture puts first on PATH.
+// The measurement pass against the fake ffmpeg, which the fixture puts first on PATH: what holds
+// on every platform. What only one platform has is in measurement_pass_<platform>_test.cpp.
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
-#include <random>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../support/environment.hpp"
-#include "../support/fake_ffmpeg_record.hpp"
-#include "fake_ffmpeg_fixture.hpp"
 #include "../support/warning_lines.hpp"
+#include "fake_ffmpeg_fixture.hpp"
 #include "fatal_error.hpp"
 #include "measure/first_pass.hpp"
 #include "measure/measurement_pass.hpp"
 #include "system_error.hpp"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <signal.h>
-#endif
-
 namespace gainscout {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeFfmpegRecord;
+using testing::FakeFfmpegEnding;
 using testing::ScopedVariable;
 
 using testing::settings_for;
 
-class MeasurementPass : public testing::FakeFfmpegTest {};
+using MeasurementPass = testing::FakeFfmpegTest;
 
 TEST_F(MeasurementPass, HandsTheArgumentsToFfmpegUnchanged) {
   const std::vector<std::string> inputs{
@@ -64,60 +52,6 @@ TEST_F(MeasurementPass, RunsFfmpegInTheCurrentDirectoryWithNothingOnStandardInpu
   EXPECT_EQ(record().input, "end of file");
 }
 
-#ifndef _WIN32
-// Descriptors that this test program itself was given without close-on-exec pass on to every
-// child it starts, whatever the pass does; only those may show up besides 0, 1 and 2.
-std::set<int> descriptors_inherited_by_this_program() {
-  std::set<int> inherited;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    const int descriptor = std::stoi(entry.path().filename().string());
-    const int flags = ::fcntl(descriptor, F_GETFD);
-    if (descriptor > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0) inherited.insert(descriptor);
-  }
-  return inherited;
-}
-
-TEST_F(MeasurementPass, FfmpegGetsOnlyTheThreeStandardDescriptors) {
-  std::set<int> expected = descriptors_inherited_by_this_program();
-  expected.insert({0, 1, 2});
-  (void)run_measurement_pass(settings_for("a.flac"));
-  const std::vector<int> seen = record().descriptors;
-  EXPECT_EQ(std::set<int>(seen.begin(), seen.end()), expected);
-}
-
-// The tool ignores SIGPIPE for itself; ffmpeg must not inherit that, nor a blocked signal.
-TEST_F(MeasurementPass, FfmpegStartsWithDefaultSignalsAndAnEmptyMask) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction saved_action {};
-  ::sigaction(SIGPIPE, &ignore, &saved_action);
-  sigset_t block;
-  sigemptyset(&block);
-  sigaddset(&block, SIGUSR1);
-  sigset_t saved_mask;
-  ::sigprocmask(SIG_BLOCK, &block, &saved_mask);
-  (void)run_measurement_pass(settings_for("a.flac"));
-  ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
-  ::sigaction(SIGPIPE, &saved_action, nullptr);
-  EXPECT_EQ(record().sigpipe, "default");
-  EXPECT_EQ(record().blocked, std::vector<int>{});
-}
-
-TEST_F(MeasurementPass, ARemovedCurrentDirectoryIsAGenericFatalError) {
-  const fs::path doomed = directory_ / "removed";
-  fs::create_directory(doomed);
-  fs::current_path(doomed);
-  fs::remove(doomed);
-  try {
-    (void)run_measurement_pass(settings_for("a.flac"));
-    FAIL() << "the pass went on without a directory";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.message(), FatalError::generic(SystemError(ENOENT).structured()).message());
-  }
-  EXPECT_FALSE(fs::exists(record_path()));
-}
-#endif
-
 TEST_F(MeasurementPass, ReturnsStandardErrorWholeAndDropsStandardOutput) {
   const std::string report =
       testing::typical_warning_lines(5000) + "\n{\n\t\"input_i\" : \"-21.75\"\n}\n";
@@ -140,23 +74,11 @@ TEST_F(MeasurementPass, DecodesIllFormedBytes) {
 TEST_F(MeasurementPass, TheEndOfFfmpegIsNoFailure) {
   const std::string written = "input.flac: No such file or directory\n";
   set("FAKE_FFMPEG_STDERR_FILE", file("stderr", written).string());
-  struct Ending {
-    const char* variable;
-    const char* value;
-  };
-#ifdef _WIN32
-  // 0xC0000005: the code of a process that the system ended for an access violation.
-  const std::vector<Ending> endings{
-      {"FAKE_FFMPEG_EXIT", "1"}, {"FAKE_FFMPEG_EXIT", "255"}, {"FAKE_FFMPEG_EXIT", "3221225477"}};
-#else
-  const std::vector<Ending> endings{{"FAKE_FFMPEG_EXIT", "1"},
-                                    {"FAKE_FFMPEG_EXIT", "255"},
-                                    {"FAKE_FFMPEG_SIGNAL", "9"},
-                                    {"FAKE_FFMPEG_SIGNAL", "11"}};
-#endif
-  for (const Ending& ending : endings) {
-    SCOPED_TRACE(std::string(ending.variable) + "=" + ending.value);
-    ScopedVariable setting(ending.variable, std::string(ending.value));
+  std::vector<FakeFfmpegEnding> endings{{"FAKE_FFMPEG_EXIT", "1"}, {"FAKE_FFMPEG_EXIT", "255"}};
+  for (const FakeFfmpegEnding& ending : testing::platform_endings()) endings.push_back(ending);
+  for (const FakeFfmpegEnding& ending : endings) {
+    SCOPED_TRACE(std::string(ending.setting) + "=" + ending.value);
+    ScopedVariable setting(ending.setting, std::string(ending.value));
     EXPECT_EQ(run_measurement_pass(settings_for("a.flac")), written);
   }
 }
@@ -187,16 +109,6 @@ TEST_F(MeasurementPass, DrainsBothPipesAtOnce) {
   ASSERT_EQ(text.size(), size);
   EXPECT_TRUE(text == testing::typical_warning_lines(size));
 }
-
-#ifndef _WIN32
-// The pipes end when the last process holding them lets go, not when ffmpeg itself ends.
-TEST_F(MeasurementPass, ReadsUntilEveryHolderOfThePipesHasClosedThem) {
-  set("FAKE_FFMPEG_STDERR_BYTES", "1000");
-  set("FAKE_FFMPEG_GRANDCHILD", "300");
-  const DiagnosticText text = run_measurement_pass(settings_for("a.flac"));
-  EXPECT_EQ(text, testing::typical_warning_lines(1000) + "grandchild: last line\n");
-}
-#endif
 
 }  // namespace
 }  // namespace gainscout

@@ -21,6 +21,14 @@
 #include "text_encoding.hpp"
 
 namespace gainscout {
+
+namespace testing {
+
+// 0xC0000005: the code of a process that the system ended for an access violation.
+std::vector<FakeFfmpegEnding> platform_endings() { return {{"FAKE_FFMPEG_EXIT", "3221225477"}}; }
+
+}  // namespace testing
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,17 +54,18 @@ TEST_F(MeasurementPassWindows, TheChildGetsTheQuotedCommandLine) {
 // splitting (CommandLineToArgvW, inside the child) gives back the arguments it was made from.
 TEST_F(MeasurementPassWindows, TheCommandLineSplitsBackIntoTheArguments) {
   const std::vector<std::string> inputs{
-      R"(C:\My Music\)",               // quoted: the trailing backslash is doubled
-      R"(C:\My Music\\)",              // two of them become four
-      R"(\\server\share\song.flac)",   // bare: backslashes stay as they are
-      R"(say "hi".mp3)",               // a quote inside a quoted argument
-      R"(a\"b.wav)",                   // a backslash before a quote, bare
-      R"(one\\" two\" three.wav)",     // runs of backslashes before quotes, quoted
-      "\"",                            // a quote alone
-      "",                              // empty: a pair of quotes
-      "tab\there.wav",                 // a tab quotes like a space
-      "-leading dash.wav",             // passed as the input, not read as an option
-      "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 \xE9\x9F\xB3\xE6\xA5\xBD \xF0\x9F\x8E\xB5.flac",
+      R"(C:\My Music\)",              // quoted: the trailing backslash is doubled
+      R"(C:\My Music\\)",             // two of them become four
+      R"(\\server\share\song.flac)",  // bare: backslashes stay as they are
+      R"(say "hi".mp3)",              // a quote inside a quoted argument
+      R"(a\"b.wav)",                  // a backslash before a quote, bare
+      R"(one\\" two\" three.wav)",    // runs of backslashes before quotes, quoted
+      "\"",                           // a quote alone
+      "",                             // empty: a pair of quotes
+      "tab\there.wav",                // a tab quotes like a space
+      "-leading dash.wav",            // passed as the input, not read as an option
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x80\x93 \xE9\x9F\xB3\xE6\xA5\xBD \xF0\x9F\x8E\xB5.flac",
   };
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);

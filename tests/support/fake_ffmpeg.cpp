@@ -1,5 +1,6 @@
-// Stands in for ffmpeg in the tests of the measurement pass. It is started exactly as ffmpeg
-// would be and is steered by environment variables, all optional:
+// Stands in for ffmpeg in the tests of the measurement pass and of the whole program. It is
+// started exactly as ffmpeg would be and is steered by environment variables, all optional; an
+// empty value counts as unset, so that a test can switch off what its caller's environment set:
 //
 //   FAKE_FFMPEG_RECORD=path         write how it was started to path (read by
 //                                   fake_ffmpeg_record.hpp): every argument, the working
@@ -7,14 +8,22 @@
 //                                   system lists them, the open descriptors, whether SIGPIPE
 //                                   is ignored and which signals are blocked; on Windows the
 //                                   command line as the system handed it over, and the
-//                                   arguments as CommandLineToArgvW splits it
+//                                   arguments as CommandLineToArgvW splits it. The file's
+//                                   presence also tells that the fake was started at all
 //   FAKE_FFMPEG_STDERR_BYTES=n      write n bytes of typical warning lines to standard error,
 //   FAKE_FFMPEG_STDERR_FILE=path    then the contents of the file
 //   FAKE_FFMPEG_STDOUT_BYTES=n      the same for standard output; both streams are written in
 //   FAKE_FFMPEG_STDOUT_FILE=path    turns, so a reader that waits on one fills the other
+//   FAKE_FFMPEG_LINES_FILE=path     the n bytes repeat this file's contents instead of the
+//                                   typical warning lines (cut anywhere, as `head -c` cuts
+//                                   `yes`), for one kind of line or bytes that no variable holds
 //   FAKE_FFMPEG_GRANDCHILD=ms       (POSIX) leave a process behind that holds both pipes for
 //                                   ms milliseconds, then writes one last line to standard
 //                                   error ("grandchild: last line")
+//   FAKE_FFMPEG_GRANDCHILD_STDERR_FILE=path
+//                                   what that process writes instead of its line: the file's
+//                                   contents, as when ffmpeg leaves the report to a process
+//                                   that outlives it
 //   FAKE_FFMPEG_SIGNAL=number       end by that signal once everything is written
 //   FAKE_FFMPEG_EXIT=status         otherwise end with that status (0 by default; on Windows
 //                                   any 32-bit exit code, such as that of a crash)
@@ -25,6 +34,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "warning_lines.hpp"
@@ -46,8 +57,14 @@
 
 namespace {
 
-std::size_t size_setting(const char* name) {
+// The value of a setting, or null when it is unset or empty.
+const char* setting(const char* name) {
   const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0' ? nullptr : value;
+}
+
+std::size_t size_setting(const char* name) {
+  const char* value = setting(name);
   return value == nullptr ? 0 : static_cast<std::size_t>(std::strtoull(value, nullptr, 10));
 }
 
@@ -109,7 +126,7 @@ std::vector<int> open_descriptors() { return {}; }
 
 void add_signal_state(std::string&) {}
 
-void leave_grandchild(unsigned) {}
+void leave_grandchild(unsigned, const std::string&) {}
 #else
 std::string standard_input_state() {
   // A pipe or terminal left open by mistake would block a plain read: give it a moment only.
@@ -152,11 +169,14 @@ void add_signal_state(std::string& record) {
   }
 }
 
-void leave_grandchild(unsigned milliseconds) {
+void leave_grandchild(unsigned milliseconds, const std::string& text) {
   if (::fork() != 0) return;
   ::usleep(milliseconds * 1000);
-  const char line[] = "grandchild: last line\n";
-  (void)!::write(STDERR_FILENO, line, sizeof line - 1);
+  for (std::size_t written = 0; written < text.size();) {
+    const ssize_t count = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
+    if (count <= 0) break;
+    written += static_cast<std::size_t>(count);
+  }
   ::_exit(0);
 }
 #endif
@@ -188,21 +208,19 @@ class Stream {
  public:
   Stream(std::FILE* to, const char* bytes_setting, const char* file_setting)
       : to_(to), generated_(size_setting(bytes_setting)) {
-    if (const char* path = std::getenv(file_setting)) file_ = file_contents(path);
+    if (const char* path = setting(file_setting)) file_ = file_contents(path);
   }
 
   bool done() const { return failed_ || written_ == generated_ + file_.size(); }
 
-  // Writes the next piece of at most `most` bytes.
-  void write_some(std::size_t most, const std::string& lines) {
+  // Writes the next piece of at most `most` bytes; `lines` holds `block` repeated past `most`
+  // bytes, so any stretch of that length starts within its first block.
+  void write_some(std::size_t most, std::string_view block, const std::string& lines) {
     if (done()) return;
     const char* from = nullptr;
     std::size_t count = 0;
     if (written_ < generated_) {
-      // `lines` holds the block repeated past `most` bytes, so any stretch of that length
-      // starts within its first block.
-      const std::size_t block = gainscout::testing::typical_warning_block().size();
-      from = lines.data() + written_ % block;
+      from = lines.data() + written_ % block.size();
       count = std::min(most, generated_ - written_);
     } else {
       from = file_.data() + (written_ - generated_);
@@ -230,26 +248,32 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
 
-  if (const char* path = std::getenv("FAKE_FFMPEG_RECORD")) write_record(path, argc, argv);
-  if (std::getenv("FAKE_FFMPEG_GRANDCHILD") != nullptr) {
-    leave_grandchild(static_cast<unsigned>(size_setting("FAKE_FFMPEG_GRANDCHILD")));
+  if (const char* path = setting("FAKE_FFMPEG_RECORD")) write_record(path, argc, argv);
+  if (setting("FAKE_FFMPEG_GRANDCHILD") != nullptr) {
+    const char* path = setting("FAKE_FFMPEG_GRANDCHILD_STDERR_FILE");
+    leave_grandchild(static_cast<unsigned>(size_setting("FAKE_FFMPEG_GRANDCHILD")),
+                     path == nullptr ? "grandchild: last line\n" : file_contents(path));
   }
 
   constexpr std::size_t piece = 64 * 1024;
-  const std::string_view block = gainscout::testing::typical_warning_block();
-  const std::string lines = gainscout::testing::typical_warning_lines(piece + block.size());
+  std::string block(gainscout::testing::typical_warning_block());
+  if (const char* path = setting("FAKE_FFMPEG_LINES_FILE")) {
+    // An empty or unreadable file would repeat nothing; the typical lines stay then.
+    if (std::string contents = file_contents(path); !contents.empty()) block = std::move(contents);
+  }
+  const std::string lines = gainscout::testing::repeated(block, piece + block.size());
   Stream output(stdout, "FAKE_FFMPEG_STDOUT_BYTES", "FAKE_FFMPEG_STDOUT_FILE");
   Stream error(stderr, "FAKE_FFMPEG_STDERR_BYTES", "FAKE_FFMPEG_STDERR_FILE");
   while (!output.done() || !error.done()) {
-    output.write_some(piece, lines);
-    error.write_some(piece, lines);
+    output.write_some(piece, block, lines);
+    error.write_some(piece, block, lines);
   }
 
-  if (const char* signal = std::getenv("FAKE_FFMPEG_SIGNAL")) {
+  if (const char* signal = setting("FAKE_FFMPEG_SIGNAL")) {
     const int number = std::atoi(signal);
     std::signal(number, SIG_DFL);
     std::raise(number);
   }
-  const char* status = std::getenv("FAKE_FFMPEG_EXIT");
+  const char* status = setting("FAKE_FFMPEG_EXIT");
   return status == nullptr ? 0 : static_cast<int>(std::strtoul(status, nullptr, 10));
 }

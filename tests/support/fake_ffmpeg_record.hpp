@@ -1,7 +1,8 @@
 #pragma once
 
-// Reads what the fake ffmpeg wrote to FAKE_FFMPEG_RECORD: entries of a key, a space, the
-// value's length in bytes and a line end, then the value and a line end.
+// The test side of the fake ffmpeg (fake_ffmpeg.cpp): the variables that steer it, and what it
+// wrote to FAKE_FFMPEG_RECORD, entries of a key, a space, the value's length in bytes and a line
+// end, then the value and a line end.
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,15 @@
 #include <vector>
 
 namespace gainscout::testing {
+
+// Every variable that steers the fake, for a test to clear those it does not set.
+inline constexpr const char* fake_ffmpeg_settings[] = {
+    "FAKE_FFMPEG_RECORD",      "FAKE_FFMPEG_STDERR_BYTES",
+    "FAKE_FFMPEG_STDERR_FILE", "FAKE_FFMPEG_STDOUT_BYTES",
+    "FAKE_FFMPEG_STDOUT_FILE", "FAKE_FFMPEG_LINES_FILE",
+    "FAKE_FFMPEG_GRANDCHILD",  "FAKE_FFMPEG_GRANDCHILD_STDERR_FILE",
+    "FAKE_FFMPEG_SIGNAL",      "FAKE_FFMPEG_EXIT",
+};
 
 struct FakeFfmpegRecord {
   std::vector<std::string> arguments;  // the program name first

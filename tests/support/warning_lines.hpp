@@ -22,13 +22,17 @@ inline std::string_view typical_warning_block() {
          "size=N/A time=00:03:41.52 bitrate=N/A speed= 181x    \r";
 }
 
-// The first `size` bytes of the block repeated.
-inline std::string typical_warning_lines(std::size_t size) {
-  const std::string_view block = typical_warning_block();
+// The first `size` bytes of `block` (not empty) repeated.
+inline std::string repeated(std::string_view block, std::size_t size) {
   std::string text;
   text.reserve(size);
   while (text.size() < size) text.append(block.substr(0, size - text.size()));
   return text;
+}
+
+// The first `size` bytes of the typical block repeated.
+inline std::string typical_warning_lines(std::size_t size) {
+  return repeated(typical_warning_block(), size);
 }
 
 }  // namespace gainscout::testing

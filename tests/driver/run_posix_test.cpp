@@ -1,6 +1,6 @@
 // The built program, run as a user's shell runs it: statuses, what reaches each stream, and the
-// streams that are closed, full or nobody's. ffmpeg is a shell script that replays a captured
-// report, so these tests need no media.
+// streams that are closed, full or nobody's. ffmpeg is the fake one replaying a captured report,
+// so these tests need no media.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "../support/subprocess.hpp"
-#include "fake_ffmpeg_script.hpp"
+#include "fake_ffmpeg_on_path.hpp"
 
 namespace gainscout {
 namespace {
@@ -34,7 +34,7 @@ TEST(Run, PrintsTheOptionStringAloneWithoutLineEnd) {
 TEST(Run, AChildThatFailsDoesNotEndTheRunByItself) {
   FakeFfmpeg ffmpeg;
   ProcessOptions options = ffmpeg.options({"in.wav"});
-  options.environment["FAKE_EXIT"] = "1";
+  options.environment["FAKE_FFMPEG_EXIT"] = "1";
   const ProcessResult result = run_process(options);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, default_options);

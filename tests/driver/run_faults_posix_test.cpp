@@ -6,25 +6,32 @@
 
 #include <filesystem>
 
-#include "fake_ffmpeg_script.hpp"
+#include "fake_ffmpeg_on_path.hpp"
 
 namespace gainscout {
 namespace {
 
+using testing::contents_of;
 using testing::FakeFfmpeg;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::run_process;
 
 using testing::default_options;
+using testing::fixture;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
 TEST(Faults, FfmpegKilledWhileItWrites) {
-  FakeFfmpeg ffmpeg("yes 'size=N/A time=00:00:01.00' | head -c 300000 >&2\nkill -KILL $$\n");
-  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({"in.wav"}, "");
+  options.environment["FAKE_FFMPEG_LINES_FILE"] =
+      ffmpeg.file("lines", "size=N/A time=00:00:01.00\n");
+  options.environment["FAKE_FFMPEG_STDERR_BYTES"] = "300000";
+  options.environment["FAKE_FFMPEG_SIGNAL"] = std::to_string(SIGKILL);
+  const ProcessResult result = run_process(options);
   EXPECT_EQ(result.exit_status, 101);
   EXPECT_EQ(result.out, "");
   // Its progress lines hold no report: they are read as one and fail there.
@@ -36,35 +43,46 @@ TEST(Faults, FfmpegKilledWhileItWrites) {
 TEST(Faults, AGrandchildHoldingThePipesIsWaitedFor) {
   // ffmpeg itself ends at once; what it left behind writes the report later. The pass reads
   // both pipes to their end, so the report is not lost.
-  FakeFfmpeg ffmpeg("(sleep 1; cat \"$FAKE_STDERR\" >&2) &\nexit 0\n");
-  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({"in.wav"}, "");
+  options.environment["FAKE_FFMPEG_GRANDCHILD"] = "1000";
+  options.environment["FAKE_FFMPEG_GRANDCHILD_STDERR_FILE"] = fixture("ffmpeg-5.1-linux.stderr");
+  const ProcessResult result = run_process(options);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, default_options);
 }
 
 TEST(Faults, OutputThatIsNotUtf8BeforeTheReport) {
-  FakeFfmpeg ffmpeg(
-      "printf 'Input #0, wav, from \\377\\376.wav:\\n\\340\\200\\n' >&2\n"
-      "cat \"$FAKE_STDERR\" >&2\n");
-  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+  FakeFfmpeg ffmpeg;
+  const std::string written = "Input #0, wav, from \377\376.wav:\n\340\200\n" +
+                              contents_of(fixture("ffmpeg-5.1-linux.stderr"));
+  const ProcessResult result =
+      run_process(ffmpeg.options({"in.wav"}, ffmpeg.file("stderr", written)));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, default_options);
 }
 
 TEST(Faults, ControlCharactersInFfmpegsLastLineDoNotReachTheTerminal) {
-  FakeFfmpeg ffmpeg("printf 'in.wav: \\033[31mbroken\\007\\n' >&2\nexit 1\n");
-  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options =
+      ffmpeg.options({"in.wav"}, ffmpeg.file("stderr", "in.wav: \033[31mbroken\007\n"));
+  options.environment["FAKE_FFMPEG_EXIT"] = "1";
+  const ProcessResult result = run_process(options);
   EXPECT_EQ(result.exit_status, 101);
   EXPECT_FALSE(contains(result.err, "\033")) << result.err;
   EXPECT_FALSE(contains(result.err, "\a")) << result.err;
   EXPECT_TRUE(contains(result.err, "broken")) << result.err;
 }
 
-TEST(Faults, GigabytesOfWarningsBeforeTheReport) {
-  FakeFfmpeg ffmpeg(
-      "yes '[mp3float @ 0x55d0c0a3b2c0] Header missing' | head -c 1073741824 >&2\n"
-      "cat \"$FAKE_STDERR\" >&2\n");
-  const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
+// Seconds of work and a gigabyte through the pipe: the suite's name gives it the label "heavy"
+// (tests/CMakeLists.txt), which the quick loop leaves out.
+TEST(HeavyFaults, GigabytesOfWarningsBeforeTheReport) {
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({"in.wav"});
+  options.environment["FAKE_FFMPEG_LINES_FILE"] =
+      ffmpeg.file("lines", "[mp3float @ 0x55d0c0a3b2c0] Header missing\n");
+  options.environment["FAKE_FFMPEG_STDERR_BYTES"] = "1073741824";
+  const ProcessResult result = run_process(options);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, default_options);
 }
@@ -100,8 +118,10 @@ TEST(Faults, StartedWithChildSignalsIgnored) {
 TEST(Faults, MemoryExhaustedEndsAtOnceWithTheSize) {
   // The address space is capped below what ffmpeg's output needs: the capture's growth fails,
   // and the program says how much it asked for and ends through abort, unflushed.
-  FakeFfmpeg ffmpeg("head -c 805306368 /dev/zero >&2\n");
-  ProcessOptions options = ffmpeg.options({});
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({}, "");
+  options.environment["FAKE_FFMPEG_LINES_FILE"] = ffmpeg.file("lines", std::string(1, '\0'));
+  options.environment["FAKE_FFMPEG_STDERR_BYTES"] = "805306368";
   options.program = "/bin/sh";
   options.arguments = {"sh", "-c", "ulimit -v 400000 && exec \"$0\" in.wav", GAINSCOUT_BINARY};
   const ProcessResult result = run_process(options);
