@@ -8,7 +8,7 @@
 
 #include "measure/command_line_quoting.hpp"
 #include "measure/diagnostic_text.hpp"
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 #include "windows_split.hpp"
 #include "words.hpp"
 

@@ -8,7 +8,7 @@
 #include "cli/argument_set.hpp"
 #include "cli/command_line.hpp"
 #include "fatal_error.hpp"
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {

@@ -1,6 +1,6 @@
 #include "measure/command_line_quoting.hpp"
 
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fatal_error.hpp"
-#include "quoted_text.hpp"
+#include "text/quoted_text.hpp"
 
 namespace gainscout {
 namespace {

@@ -1,10 +1,10 @@
-#include "quoted_text.hpp"
+#include "text/quoted_text.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {

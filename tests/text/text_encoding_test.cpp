@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {

@@ -1,4 +1,4 @@
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 #include <cstdint>
 
