@@ -3,17 +3,9 @@
 #include <csignal>
 
 #include "arguments.hpp"
-#include "measure/diagnostic_text.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
-namespace {
-
-bool is_valid_utf8(const std::string& word) {
-  // Decoding changes exactly the texts that are not valid UTF-8.
-  return decode_diagnostic_text(word) == word;
-}
-
-}  // namespace
 
 std::vector<ArgumentWord> start_process(int argc, char** argv) {
   // A standard descriptor that the parent closed would otherwise be taken by the first pipe

@@ -8,6 +8,7 @@
 #include "cli/help.hpp"
 #include "fatal_error.hpp"
 #include "standard_streams.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {
@@ -23,16 +24,9 @@ bool is_drive(std::string_view text) {
 // The bytes of the first character of a word that is valid UTF-8, so that "-é" is rejected as
 // "-é" and not as half a character.
 std::string_view first_character(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 1;
-  if (lead >= 0xF0) {
-    length = 4;
-  } else if (lead >= 0xE0) {
-    length = 3;
-  } else if (lead >= 0xC0) {
-    length = 2;
-  }
-  return text.substr(0, length);
+  std::size_t end = 0;
+  decode_next_character(text, end);
+  return text.substr(0, end);
 }
 
 std::string_view without_leading(std::string_view text, char c) {
