@@ -23,7 +23,7 @@ require_packages() {
 }
 
 require_build_tools() {
-  require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg
+  require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg python3 unicode-data
 }
 
 # Configures build/ once and builds the given targets (all when none are given).
