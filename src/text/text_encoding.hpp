@@ -9,8 +9,9 @@
 
 namespace gainscout {
 
-// Conversions between the program's UTF-8 and the UTF-16 of the Windows interfaces (the command
-// line, system messages, the console). Neutral code, so that it is tested on every platform.
+// Reading and checking the program's UTF-8, and converting between it and the UTF-16 of the
+// Windows interfaces (the command line, system messages, the console). Neutral code, so that it
+// is tested on every platform.
 
 // One character of UTF-8 read at `position`, which moves past the bytes taken. An ill-formed
 // sequence gives U+FFFD with `well_formed` false and stops before the first byte that does not
