@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
-#include "measure/diagnostic_text.hpp"
+#include "text/text_encoding.hpp"
 #include "words.hpp"
 
 // A word that is not UTF-8 reaches the reader the way the platform hands it over.
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<gainscout::ArgumentWord> words;
   for (const std::string_view text : split_words(data, size)) {
     std::string word(text);
-    if (gainscout::decode_diagnostic_text(word) == word) {
+    if (gainscout::is_valid_utf8(word)) {
       words.emplace_back(std::move(word));
     } else {
       words.emplace_back(std::nullopt);

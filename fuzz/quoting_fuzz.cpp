@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "measure/command_line_quoting.hpp"
-#include "measure/diagnostic_text.hpp"
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 #include "windows_split.hpp"
 #include "words.hpp"
 
@@ -16,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> arguments;
   for (const std::string_view text : split_words(data, size)) {
     std::string argument(text);
-    if (gainscout::decode_diagnostic_text(argument) != argument) return 0;
+    if (!gainscout::is_valid_utf8(argument)) return 0;
     arguments.push_back(std::move(argument));
   }
   const std::u16string line = gainscout::build_command_line("ffmpeg", arguments);

@@ -33,7 +33,7 @@ require_packages() {
 }
 
 require_build_tools() {
-  require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg
+  require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg python3 unicode-data
 }
 
 # Configures a build directory with Ninja, the CI options and the options given. It runs every

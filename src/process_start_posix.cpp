@@ -2,18 +2,10 @@
 #include <unistd.h>
 #include <csignal>
 
-#include "measure/diagnostic_text.hpp"
 #include "process_start.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
-namespace {
-
-bool is_valid_utf8(const std::string& word) {
-  // Decoding changes exactly the texts that are not valid UTF-8.
-  return decode_diagnostic_text(word) == word;
-}
-
-}  // namespace
 
 void repair_process_state() {
   // A standard descriptor that the parent closed would otherwise be taken by the first pipe

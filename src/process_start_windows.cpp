@@ -8,7 +8,7 @@
 #include <string>
 
 #include "process_start.hpp"
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "standard_streams.hpp"
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {

@@ -1,6 +1,6 @@
 #include "system_error.hpp"
 
-#include "quoted_text.hpp"
+#include "text/quoted_text.hpp"
 
 namespace gainscout {
 

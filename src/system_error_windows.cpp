@@ -4,7 +4,7 @@
 #include <string>
 
 #include "system_error.hpp"
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "text/text_encoding.hpp"
+
 namespace gainscout {
 namespace {
 
@@ -18,16 +20,9 @@ bool is_drive(std::string_view text) {
 // The bytes of the first character of a word that is valid UTF-8, so that "-é" is rejected as
 // "-é" and not as half a character.
 std::string_view first_character(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 1;
-  if (lead >= 0xF0) {
-    length = 4;
-  } else if (lead >= 0xE0) {
-    length = 3;
-  } else if (lead >= 0xC0) {
-    length = 2;
-  }
-  return text.substr(0, length);
+  std::size_t end = 0;
+  decode_next_character(text, end);
+  return text.substr(0, end);
 }
 
 std::string_view without_leading(std::string_view text, char c) {

@@ -7,7 +7,8 @@
 
 #include "cli/argument_set.hpp"
 #include "cli/command_line.hpp"
-#include "text_encoding.hpp"
+#include "text/character_properties.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {
@@ -40,65 +41,6 @@ Character character_at(std::string_view text, std::size_t at) {
   return {code, next - at};
 }
 
-struct CodeRange {
-  char32_t first;
-  char32_t last;
-};
-
-bool in_ranges(char32_t code, std::span<const CodeRange> ranges) {
-  return std::any_of(ranges.begin(), ranges.end(), [code](const CodeRange& range) {
-    return code >= range.first && code <= range.last;
-  });
-}
-
-// Marks that draw on the character before them, and the invisible joiners and selectors.
-constexpr std::array<CodeRange, 7> zero_width_ranges{{{0x0300, 0x036F},
-                                                      {0x1AB0, 0x1AFF},
-                                                      {0x1DC0, 0x1DFF},
-                                                      {0x200B, 0x200F},
-                                                      {0x20D0, 0x20FF},
-                                                      {0xFE00, 0xFE0F},
-                                                      {0xFE20, 0xFE2F}}};
-
-// The East Asian wide and fullwidth blocks a name is written in (Hangul, CJK, kana, fullwidth
-// forms), and the emoji blocks that terminals draw two columns wide.
-constexpr std::array<CodeRange, 12> wide_ranges{{{0x1100, 0x115F},
-                                                 {0x2329, 0x232A},
-                                                 {0x2E80, 0x303E},
-                                                 {0x3040, 0xA4CF},
-                                                 {0xAC00, 0xD7A3},
-                                                 {0xF900, 0xFAFF},
-                                                 {0xFE10, 0xFE19},
-                                                 {0xFE30, 0xFE6F},
-                                                 {0xFF00, 0xFF60},
-                                                 {0xFFE0, 0xFFE6},
-                                                 {0x1F300, 0x1F64F},
-                                                 {0x1F900, 0x1F9FF}}};
-
-std::size_t column_width(char32_t code) {
-  if (in_ranges(code, zero_width_ranges)) return 0;
-  if (in_ranges(code, wide_ranges) || (code >= 0x20000 && code <= 0x3FFFD)) return 2;
-  return 1;
-}
-
-// Outside ASCII, everything but the punctuation and symbol blocks counts as a letter: that keeps
-// "Zoë-Anne" breakable without a table of the whole of Unicode.
-constexpr std::array<CodeRange, 6> non_letter_ranges{{{0x0080, 0x00BF},
-                                                      {0x00D7, 0x00D7},
-                                                      {0x00F7, 0x00F7},
-                                                      {0x2000, 0x2BFF},
-                                                      {0x3000, 0x303F},
-                                                      {0xFF00, 0xFF0F}}};
-
-bool is_letter_or_digit(char32_t code) {
-  if (code < 0x80) {
-    return (code >= U'0' && code <= U'9') || (code >= U'a' && code <= U'z') ||
-           (code >= U'A' && code <= U'Z');
-  }
-  return code != U'\uFFFD' && !in_ranges(code, non_letter_ranges) &&
-         !in_ranges(code, zero_width_ranges);
-}
-
 // A piece of a line that the filling never divides, and the spaces before it (none for the
 // part of a word that follows a hyphen break).
 struct Piece {
@@ -119,7 +61,8 @@ void add_word_pieces(std::string_view gap, std::string_view word, std::vector<Pi
                         word.substr(piece_start, after - piece_start)});
       piece_start = after;
     }
-    before = current.code;
+    // A mark counts with the letter or digit it sits on.
+    if (!is_mark(current.code)) before = current.code;
     at = after;
   }
   pieces.push_back({piece_start == 0 ? gap : std::string_view(), word.substr(piece_start)});

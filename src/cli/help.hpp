@@ -19,7 +19,7 @@ std::string_view build_author_line();
 std::string header_name(std::string_view invocation_name);
 
 // The width of a UTF-8 text in terminal columns: one per character, two for East Asian wide
-// characters, none for combining marks.
+// characters, none for combining marks and format characters (column_width).
 std::size_t display_width(std::string_view text);
 
 // Fills each line of the text on its own to at most `width` columns and joins the results with

@@ -1,19 +1,9 @@
 #include "measure/command_line_quoting.hpp"
 
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {
-
-void append_utf16(std::u16string& out, char32_t code_point) {
-  if (code_point < 0x10000) {
-    out += static_cast<char16_t>(code_point);
-  } else {
-    const char32_t offset = code_point - 0x10000;
-    out += static_cast<char16_t>(0xD800 + (offset >> 10));
-    out += static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
-  }
-}
 
 void append_word(std::u16string& out, std::string_view word, bool always_quote) {
   const bool quote =
@@ -33,7 +23,7 @@ void append_word(std::u16string& out, std::string_view word, bool always_quote) 
     } else {
       backslashes = 0;
     }
-    append_utf16(out, code_point);
+    out += encode_utf16(code_point).view();
   }
   if (quote) {
     // The closing quote must not be read as escaped by the backslashes that end the word.

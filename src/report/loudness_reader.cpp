@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "quoted_text.hpp"
-#include "text_encoding.hpp"
+#include "text/quoted_text.hpp"
+#include "text/text_encoding.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {

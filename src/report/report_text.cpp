@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "quoted_text.hpp"
+#include "text/quoted_text.hpp"
 
 namespace gainscout {
 namespace {

@@ -100,9 +100,14 @@ TEST(Wrapping, FillsGreedilyLineByLine) {
       {"from 20-30 dB", 8, "from 20-\n30 dB"},
       {"x-y-z", 2, "x-\ny-\nz"},
       {"Zo\xC3\xAB-Anne", 5, "Zo\xC3\xAB-\nAnne"},
+      {"Zoe\xCC\x88-Anne", 5, "Zoe\xCC\x88-\nAnne"},    // a mark counts with its letter
+      {"\xCE\xB1-\xCE\xB2", 2, "\xCE\xB1-\n\xCE\xB2"},  // Greek letters
+      {"\xD9\xA3-\xD9\xA4", 2, "\xD9\xA3-\n\xD9\xA4"},  // Arabic-Indic digits
       // No break at other hyphens.
       {"is -5.0 dB", 6, "is\n-5.0\ndB"},
       {"a--b c", 4, "a--b\nc"},
+      {"\xE2\x82\xAC-5 x", 2, "\xE2\x82\xAC-5\nx"},  // a symbol before the hyphen
+      {"ab-\xCC\x81xy z", 3, "ab-\xCC\x81xy\nz"},    // the mark sits on the hyphen
       {"ab- cd", 3, "ab-\ncd"},
       // A word too long for any line stays whole.
       {"short averyverylongword end", 8, "short\naveryverylongword\nend"},
@@ -124,6 +129,11 @@ TEST(Wrapping, DisplayWidth) {
   EXPECT_EQ(display_width("e\xCC\x81"), 1u);                 // e and a combining acute accent
   EXPECT_EQ(display_width("\xE6\x97\xA5\xE6\x9C\xAC"), 4u);  // two wide ideographs
   EXPECT_EQ(display_width("\xFF"), 1u);                      // a stray byte
+  // Marks and format characters of any script take no column, as the quoted form escapes them.
+  EXPECT_EQ(display_width("\xD0\xB0\xD2\x83"), 1u);          // Cyrillic a with titlo U+0483
+  EXPECT_EQ(display_width("\xE0\xA4\x95\xE0\xA4\xBF"), 1u);  // Devanagari ka, vowel sign i
+  EXPECT_EQ(display_width("a\xE2\x81\xA0z"), 2u);            // a word joiner U+2060 between
+  EXPECT_EQ(display_width("\xF0\x9F\x98\x80!"), 3u);         // an emoji is two
 }
 
 TEST(Wrapping, LongOptionHelpContinuesAtTheHelpColumn) {

@@ -25,9 +25,9 @@ TEST(BuildCommandLine, WritesTheFirstPassOfADefaultRun) {
             u"loudnorm=I=-16:LRA=6:tp=-1:print_format=json -f null -");
 }
 
-TEST(BuildCommandLine, TheResultEndsWithTheNulTheSystemCallNeeds) {
+TEST(BuildCommandLine, HoldsNoNulBeforeTheTerminator) {
+  // The system call reads up to the first NUL: one inside would cut the command line short.
   const std::u16string line = build_command_line("ffmpeg", default_arguments_for("a"));
-  EXPECT_EQ(line.c_str()[line.size()], u'\0');
   EXPECT_EQ(line.find(u'\0'), std::u16string::npos);
 }
 

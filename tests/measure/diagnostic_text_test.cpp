@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../support/hex_bytes.hpp"
+#include "../support/utf8_block_cases.hpp"
 #include "allocation.hpp"
 #include "measure/diagnostic_text.hpp"
 
@@ -72,6 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The Unicode Standard's own example of maximal subparts.
         DecodingCase{"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
                      join("a", replacements(3), "b", fffd, "c", replacements(2), "d")}));
+
+// The decoder copies what the UTF-8 scan found valid and decodes from there on.
+TEST(DecodeDiagnosticText, ReplacesFaultsAtTheEdgesOfTheScanBlocks) {
+  for (const testing::Utf8BlockCase& row : testing::utf8_block_cases()) {
+    EXPECT_EQ(decode_diagnostic_text(row.bytes), row.decoded) << row.what;
+  }
+}
 
 TEST(DecodeDiagnosticText, TakesValidTextOverWithoutACopy) {
   std::string bytes(100000, 'w');

@@ -18,7 +18,7 @@
 #include "measure/command_line_quoting.hpp"
 #include "measure/first_pass.hpp"
 #include "measure/measurement_pass.hpp"
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "text_encoding.hpp"
+#include "../support/hex_bytes.hpp"
+#include "../support/utf8_block_cases.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 namespace {
@@ -12,6 +14,37 @@ std::u16string to_utf16(std::string_view text) {
   std::u16string units(text.size(), u'\0');
   units.resize(utf8_to_utf16(text, units));
   return units;
+}
+
+TEST(ValidUtf8Length, StopsAtTheFirstIllFormedSequence) {
+  const struct {
+    std::string bytes;
+    std::size_t length;
+  } cases[] = {
+      {"", 0},
+      {"in.wav", 6},
+      {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", 18},
+      {"ok\xFF", 2},
+      {"\x80", 0},
+      {"\xC0\xAF", 0},               // overlong
+      {"a\xE0\x9F\xBF", 1},          // overlong, caught at the second byte
+      {"ab\xED\xA0\x80", 2},         // an encoded surrogate
+      {"\xF4\x90\x80\x80", 0},       // above U+10FFFF
+      {"\xC3\xA9\xE2\x82", 2},       // cut off by the end
+      {"\xE2\x82\xAC\xE2\x82z", 3},  // cut off by an ASCII byte
+      {std::string("a\0b", 3), 3},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(valid_utf8_length(row.bytes), row.length) << testing::hex(row.bytes);
+    EXPECT_EQ(is_valid_utf8(row.bytes), row.length == row.bytes.size()) << testing::hex(row.bytes);
+  }
+}
+
+TEST(ValidUtf8Length, FindsFaultsAtTheEdgesOfItsBlocks) {
+  for (const testing::Utf8BlockCase& row : testing::utf8_block_cases()) {
+    EXPECT_EQ(valid_utf8_length(row.bytes), row.valid_length) << row.what;
+    EXPECT_EQ(is_valid_utf8(row.bytes), row.valid_length == row.bytes.size()) << row.what;
+  }
 }
 
 TEST(Utf16ToUtf8, ConvertsEveryLengthOfCharacter) {
@@ -74,7 +107,7 @@ TEST(Utf8ToUtf16, ReplacesEachMaximalIllFormedSubpart) {
       {"\xF0\x9F\x8E\xB5\xF0\x9F", u"\U0001F3B5\uFFFD"},
   };
   for (const auto& row : cases) {
-    EXPECT_EQ(to_utf16(row.in), row.out) << testing::PrintToString(row.in);
+    EXPECT_EQ(to_utf16(row.in), row.out) << ::testing::PrintToString(row.in);
   }
 }
 

@@ -1,6 +1,8 @@
-#include "text_encoding.hpp"
+#include "text/text_encoding.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace gainscout {
 namespace {
@@ -52,6 +54,36 @@ DecodedCharacter decode_next_character(std::string_view bytes, std::size_t& posi
   return {code_point, true};
 }
 
+std::size_t valid_utf8_length(std::string_view bytes) noexcept {
+  // 32 bytes at a time are passed over while none has its top bit set (the four words are
+  // combined before the test so that the compiler can keep the loop wide). A block that fails
+  // the test is walked byte by byte to its end, and a character that starts in it may end in
+  // the next block, before the next block test.
+  constexpr std::size_t block = 32;
+  constexpr std::uint64_t top_bits = 0x8080808080808080u;
+  std::size_t position = 0;
+  while (position < bytes.size()) {
+    if (bytes.size() - position >= block) {
+      std::uint64_t words[block / 8];
+      std::memcpy(words, bytes.data() + position, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & top_bits) == 0) {
+        position += block;
+        continue;
+      }
+    }
+    const std::size_t block_end = std::min(bytes.size(), position + block);
+    while (position < block_end) {
+      if (static_cast<unsigned char>(bytes[position]) < 0x80) {
+        ++position;
+        continue;
+      }
+      const std::size_t start = position;
+      if (!decode_next_character(bytes, position).well_formed) return start;
+    }
+  }
+  return bytes.size();
+}
+
 void append_utf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
     out += static_cast<char>(code_point);
@@ -68,6 +100,14 @@ void append_utf8(std::string& out, char32_t code_point) {
     out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code_point & 0x3F));
   }
+}
+
+Utf16Units encode_utf16(char32_t code_point) noexcept {
+  if (code_point < 0x10000) return {{static_cast<char16_t>(code_point), u'\0'}, 1};
+  const char32_t offset = code_point - 0x10000;
+  return {{static_cast<char16_t>(0xD800 + (offset >> 10)),
+           static_cast<char16_t>(0xDC00 + (offset & 0x3FF))},
+          2};
 }
 
 std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
@@ -91,14 +131,8 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
 std::size_t utf8_to_utf16(std::string_view text, std::span<char16_t> out) noexcept {
   std::size_t written = 0;
   for (std::size_t position = 0; position < text.size();) {
-    const char32_t code_point = decode_next_character(text, position).code_point;
-    if (code_point < 0x10000) {
-      out[written++] = static_cast<char16_t>(code_point);
-    } else {
-      const char32_t offset = code_point - 0x10000;
-      out[written++] = static_cast<char16_t>(0xD800 + (offset >> 10));
-      out[written++] = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
-    }
+    const Utf16Units units = encode_utf16(decode_next_character(text, position).code_point);
+    for (std::size_t unit = 0; unit < units.count; ++unit) out[written++] = units.units[unit];
   }
   return written;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "quoted_text.hpp"
+#include "text/quoted_text.hpp"
 
 namespace gainscout {
 namespace {
@@ -57,6 +57,8 @@ TEST(Quoted, KeepsEveryOtherCharacter) {
       // Spaces other than the ASCII one print too.
       {"a\u00A0b\u3000c", "\"a\u00A0b\u3000c\""},
       {"\U0001F3FB\u0915", "\"\U0001F3FB\u0915\""},
+      // Assigned in Unicode 15.0 (LIGHT BLUE HEART): the tables are from that version on.
+      {"\U0001FA75", "\"\U0001FA75\""},
   });
 }
 
