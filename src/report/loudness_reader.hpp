@@ -36,6 +36,6 @@ struct ReportReadError {
 // column in bytes). A repeated or missing key of the five, or one that is not a string, is a
 // fault. Never recurses, so no input can exhaust the stack: a skipped value keeps one bit per
 // open bracket. Allocates the five texts, and on a fault its message.
-Expected<Loudness, ReportReadError> parse_loudness(std::string_view report);
+[[nodiscard]] Expected<Loudness, ReportReadError> parse_loudness(std::string_view report);
 
 }  // namespace gainscout

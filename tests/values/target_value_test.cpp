@@ -91,29 +91,21 @@ TEST(ParseTarget, WorkedExamples) {
   });
 }
 
-TEST(ParseTarget, Outcomes) {
+// The sign is taken once and applied last, as a bit, so that zeros keep it; a sign alone is no
+// number, and only the empty text is Empty. The two words are exact and case-sensitive.
+TEST(ParseTarget, SignsZerosAndSpecialWords) {
   expect_conversions({
-      {"-0", -0.0f, "0"},
       {"+0.0", 0.0f, "0"},
       {"00.00", 0.0f, "0"},
       {"-0.", -0.0f, "0"},
       {"inf", infinity, "inf"},
       {"+inf", infinity, "inf"},
       {"-inf", -infinity, "-inf"},
-      {"1.5E+3", 1500.0f, "1500"},
-      {"007", 7.0f, "7"},
-      {"1e0005", 100000.0f, "100000"},
-      {"340282356779733661637539395458142568447", largest,
-       "340282350000000000000000000000000000000"},
-      {"340282356779733661637539395458142568448", infinity, "inf"},
-      {"7.006492321624085e-46", 0.0f, "0"},
-      {"7.006492321624086e-46", smallest, "0.000000000000000000000000000000000000000000001"},
-      {"0." + repeat('1', 179), 0.11111111f, "0.11111111"},
-      {"0." + repeat('1', 180) + "e400", infinity, "inf"},
   });
   expect_failures({""}, TargetParseErrorKind::Empty);
-  expect_failures({"+", "-", " -16", "-16 ", "1e", ".", "Inf", "infinity", "nan",
-                   "0." + repeat('1', 180)},
+  expect_failures({"+", "-", "++1", "+-1", "--1", "--inf", "+-NaN"}, TargetParseErrorKind::Invalid);
+  expect_failures({"Inf", "INF", "infinity", "+infinity", "nan", "NAN", "nan(1)", "-nan", "inf ",
+                   " inf", "NaN0", "in", "Na"},
                   TargetParseErrorKind::Invalid);
 }
 
@@ -137,6 +129,7 @@ TEST(ParseTarget, Grammar) {
       {"007", 7.0f, "7"},
       {"1e3", 1000.0f, "1000"},
       {"1E+3", 1000.0f, "1000"},
+      {"1.5E+3", 1500.0f, "1500"},
       {"2.5e-3", 2.5e-3f, "0.0025"},
       {".5e1", 5.0f, "5"},
       {"5.e1", 50.0f, "50"},
@@ -147,19 +140,17 @@ TEST(ParseTarget, Grammar) {
       {"123" + repeat('0', 35) + "e-37", 1.23f, "1.23"},
       {"0." + repeat('0', 50) + "123e50", 0.123f, "0.123"},
   });
-  expect_failures(
-      {
-          ".", "e5", ".e5", "1e", "1e+", "1e-", "1e5.5", "1.2.3", " 1", "1 ", "\t1", "1\n",
-          "1,5", "1_000", "0x10", "++1", "+-1", "--1", "-16.0dB", "1f", "1e5e5", "e", "E1",
-          "-e1", "1..", "..1", "1.e", std::string("1\0", 2),
-          "\u0661",      // ARABIC-INDIC DIGIT ONE
-          "\uFF11",      // FULLWIDTH DIGIT ONE
-          "\u221216",    // MINUS SIGN
-          "1\u00A0",     // trailing no-break space
-          "Inf", "INF", "infinity", "+infinity", "nan", "NAN", "nan(1)", "-nan", "inf ",
-          " inf", "--inf", "+-NaN", "NaN0", "in", "Na",
-      },
-      TargetParseErrorKind::Invalid);
+  // Pieces missing, repeated or out of place.
+  expect_failures({".", "e5", ".e5", "e", "E1", "-e1", "1e", "1e+", "1e-", "1.e", "1e5.5", "1e5e5",
+                   "1.2.3", "1..", "..1"},
+                  TargetParseErrorKind::Invalid);
+  // Anything else before, inside or after the number: blanks, separators, suffixes, a NUL.
+  expect_failures({" 1", " -16", "-16 ", "\t1", "1\n", "1,5", "1_000", "0x10", "-16.0dB", "1f",
+                   std::string("1\0", 2)},
+                  TargetParseErrorKind::Invalid);
+  // Look-alikes from outside ASCII: ARABIC-INDIC DIGIT ONE, FULLWIDTH DIGIT ONE, MINUS SIGN, and a
+  // trailing NO-BREAK SPACE.
+  expect_failures({"\u0661", "\uFF11", "\u221216", "1\u00A0"}, TargetParseErrorKind::Invalid);
 }
 
 // The nearest value with ties to the even significand, at the two ends of the range as well.
@@ -175,6 +166,8 @@ TEST(ParseTarget, Rounding) {
       {"16777219", 16777220.0f, "16777220"},
       {"16777217." + repeat('0', 60) + "1", 16777218.0f, "16777218"},
       {"16777216." + repeat('9', 60), 16777216.0f, "16777216"},
+      {"340282356779733661637539395458142568447", largest,
+       "340282350000000000000000000000000000000"},
       {overflow_midpoint, infinity, "inf"},
       {overflow_midpoint + ".0", infinity, "inf"},
       {"340282356779733661637539395458142568447." + repeat('9', 100), largest,
@@ -189,6 +182,9 @@ TEST(ParseTarget, Rounding) {
       {underflow_midpoint.substr(0, 80), 0.0f, "0"},
       {underflow_midpoint + "000000000000001", smallest,
        "0.000000000000000000000000000000000000000000001"},
+      // 2^-150 is 7.00649232162408535...e-46: short texts on either side of it.
+      {"7.006492321624085e-46", 0.0f, "0"},
+      {"7.006492321624086e-46", smallest, "0.000000000000000000000000000000000000000000001"},
       // 3 x 2^-150 is halfway between 2^-149 and 2^-148 and goes to the even 2^-148.
       {exact_decimal(3, -150), 2 * smallest, "0.000000000000000000000000000000000000000000003"},
       {exact_decimal(3, -150) + "1", 2 * smallest,
@@ -223,6 +219,7 @@ TEST(ParseTarget, MagnitudeTestsBeforeTheDigitLimit) {
       {"0." + repeat('0', 1000) + "15e1000", 0.15f, "0.15"},
       {"15" + repeat('0', 1000) + "e-1001", 1.5f, "1.5"},
       {"0." + repeat('1', 180) + "e-400", 0.0f, "0"},
+      {"0." + repeat('1', 180) + "e400", infinity, "inf"},
       {"0." + repeat('1', 1000) + "e100000000000000000", infinity, "inf"},
       {"0." + repeat('1', 1000) + "e-100000000000000000", 0.0f, "0"},
       // A long integer is never held to the limit.
@@ -384,28 +381,40 @@ TEST(FormatBinary64, RandomValuesReadBack) {
 }
 
 TEST(TargetConversions, AllocateNothing) {
-  const std::vector<std::string> texts = {
-      "-16.0", "6.0", "-1.0", "-23.55", "1e3", "inf", "-NaN", "", "x", "1e",
-      "340282356779733661637539395458142568448", "7.006492321624086e-46",
-      "0." + repeat('1', 179), "0." + repeat('1', 180), "1" + repeat('0', 1000),
-      "0." + repeat('0', 1000) + "15e1000", "1e-100000000000000000",
-      "3.40282356779733661637539395458142568447999e38",
-  };
-  const std::vector<float> values = {-16.0f, 6.0f, 0.1f, 1048576.25f, largest, smallest,
-                                     -infinity, std::numeric_limits<float>::quiet_NaN(), -0.0f};
+  const std::vector<std::string> texts = {"-16.0",
+                                          "6.0",
+                                          "-1.0",
+                                          "-23.55",
+                                          "1e3",
+                                          "inf",
+                                          "-NaN",
+                                          "",
+                                          "x",
+                                          "1e",
+                                          "340282356779733661637539395458142568448",
+                                          "7.006492321624086e-46",
+                                          "0." + repeat('1', 179),
+                                          "0." + repeat('1', 180),
+                                          "1" + repeat('0', 1000),
+                                          "0." + repeat('0', 1000) + "15e1000",
+                                          "1e-100000000000000000",
+                                          "3.40282356779733661637539395458142568447999e38"};
+  const std::vector<float> values = {
+      -16.0f,  6.0f,     0.1f,      1048576.25f,
+      largest, smallest, -infinity, std::numeric_limits<float>::quiet_NaN(),
+      -0.0f};
   const std::vector<double> doubles = {0.1, 1e300, -23.5, 5e-324, 562949953421312.25};
   std::string out;
   out.reserve(4096);
-  float sink = 0;
+  std::size_t accepted = 0;
   const std::uint64_t before = allocation_count();
-  for (const std::string& text : texts) {
-    const auto parsed = parse_target(text);
-    if (parsed) sink += parsed.value();
-  }
+  for (const std::string& text : texts) accepted += parse_target(text).has_value() ? 1u : 0u;
   for (const float value : values) format_target(value, out);
   for (const double value : doubles) format_binary64(value, out);
   EXPECT_EQ(allocation_count(), before);
-  EXPECT_NE(sink, 1.0f);
+  // The texts took the paths they stand for: all but "", "x", "1e" and the one over the digit
+  // limit are read.
+  EXPECT_EQ(accepted, texts.size() - 4);
   EXPECT_FALSE(out.empty());
 }
 
