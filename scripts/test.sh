@@ -27,5 +27,6 @@ bash "$here/test-windows.sh" >&2
 
 echo "== the test suite" >&2
 build
+bash "$here/test-packages.sh" >&2
 cd "$build_dir"
 ctest --output-on-failure -j "$(nproc)" -LE exhaustive
