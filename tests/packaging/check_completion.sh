@@ -78,7 +78,7 @@ complete_line() {
         printf "%s\n" "${COMPREPLY[@]}"' complete "$bash_completion" "$line" "${words[@]}"
       ;;
     fish) fish -c 'complete -C"$argv[1]"' "$line" ;;
-    zsh) zsh -f "$here/zsh_complete.zsh" "$zsh_dir" "$line" ;;
+    zsh) zsh -f "$here/zsh_complete.zsh" "$zsh_dir" "$line" "$work/zcompdump" ;;
   esac | sed -e 's/\t.*//' -e 's#/$##' -e '/^$/d' | LC_ALL=C sort -u
 }
 

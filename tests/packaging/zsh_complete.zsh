@@ -2,8 +2,9 @@
 # Prints the matches that zsh's completion system offers at the end of a command line, one a
 # line, as a user gets them by typing the line and pressing Tab in an interactive zsh.
 #
-# zsh_complete.zsh FUNCTION_DIR LINE
-# FUNCTION_DIR, unless empty, goes first on fpath. Exit status 0 when the completion ran (with
+# zsh_complete.zsh FUNCTION_DIR LINE [DUMP_FILE]
+# FUNCTION_DIR, unless empty, goes first on fpath. DUMP_FILE keeps compinit's scan of fpath for
+# the next call (half a second saved on each); without it, every call scans anew. Exit status 0 when the completion ran (with
 # or without matches), 2 when it did not finish within the time limit.
 #
 # Completion widgets run only in the line editor, which needs a terminal: an interactive zsh -f
@@ -16,6 +17,7 @@ zmodload zsh/zpty zsh/zselect || exit 2
 
 function_dir=$1
 line=$2
+dump=${3:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-zsh.XXXXXX") || exit 2
 trap 'zpty -d capture 2>/dev/null; rm -rf $work' EXIT
 matches=$work/matches
@@ -30,13 +32,15 @@ wait_for() {
   return 1
 }
 
+compinit="compinit -u -D"
+[[ -n $dump ]] && compinit="compinit -u -d ${(q)dump}"
 cat >$work/setup.zsh <<EOF
 PS1='' RPS1='' PROMPT_EOL_MARK=''
 unsetopt beep
 HOME=${(q)work} ZDOTDIR=${(q)work}
 ${function_dir:+fpath=(${(q)function_dir} \$fpath)}
 autoload -Uz compinit
-compinit -u -D
+$compinit
 # Calls that only ask for matches (-O, -A, -D) are the completion system's own bookkeeping.
 compadd() {
   if (( \${@[(I)-[OAD]]} )); then
