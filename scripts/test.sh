@@ -50,5 +50,6 @@ cmake --build "$clang_dir" >&2
 
 echo "== the test suite" >&2
 build
+bash "$here/test-packages.sh" >&2
 cd "$build_dir"
 ctest --output-on-failure -j "$test_jobs" -LE exhaustive

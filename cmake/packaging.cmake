@@ -1,0 +1,72 @@
+# Installing and packaging. On Linux `cmake --install` lays out the GNU directories under the
+# prefix (the program, its manual page, the shells' completions, README and LICENSE) and CPack
+# makes a .tar.gz of that tree and a .deb; the Windows build keeps the flat ZIP that its README
+# section describes: gainscout.exe, README.md and LICENSE at the top.
+# Everything takes its version from project(): file names, the manual page, the help text.
+
+set(CPACK_PACKAGE_NAME gainscout)
+set(CPACK_PACKAGE_VENDOR "${GAINSCOUT_AUTHOR}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "measures a file's loudness for a linear two-pass normalization with ffmpeg")
+set(CPACK_PACKAGE_FILE_NAME gainscout-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
+# The packages carry the program without its symbol tables: a third of the size.
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  install(TARGETS gainscout RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  include(GNUInstallDirs)
+  configure_file(${CMAKE_SOURCE_DIR}/doc/gainscout.1.in ${CMAKE_BINARY_DIR}/gainscout.1 @ONLY)
+
+  install(TARGETS gainscout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_BINARY_DIR}/gainscout.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Where each shell looks for the completions of a command installed beside it.
+  install(FILES completions/gainscout.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gainscout)
+  install(FILES completions/_gainscout DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+  install(FILES completions/gainscout.fish
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # The .tar.gz unpacks into gainscout-<version>-Linux/ with bin/ and share/ inside.
+  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # gainscout_<version>_<architecture>.deb
+  set(GAINSCOUT_MAINTAINER "${GAINSCOUT_AUTHOR}" CACHE STRING
+    "Maintainer field of the .deb: a name and <e-mail address>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GAINSCOUT_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The summary is the first line of the Description field, this text the rest.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "gainscout runs ffmpeg's loudnorm filter once over a media
+file in analysis mode, reads the measured loudness from the filter's JSON report and prints
+one option string for the second, normalizing ffmpeg run, to be pasted into that command line
+by the shell's command substitution. With a manual page and completions for bash, zsh and fish.")
+  # The libraries the program links, found by dpkg-shlibdeps (dpkg-dev), and the ffmpeg that it
+  # runs.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS ffmpeg)
+  # The .deb puts the zsh completion where Debian's zsh looks for it.
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian_layout.cmake)
+endif()
+include(CPack)
+
+# The manual page against the help text, and the completions as each shell finds them in an
+# installed tree. They run where testing is enabled; the shells and groff come from the
+# packaging script's Debian packages, and a test whose tool is missing says so and is skipped.
+if(NOT WIN32)
+  add_test(NAME packaging.man_page
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/check_man_page.sh
+      ${CMAKE_BINARY_DIR}/gainscout.1 $<TARGET_FILE:gainscout>)
+  set(gainscout_packaging_tests packaging.man_page)
+  foreach(shell bash zsh fish)
+    add_test(NAME packaging.completion_${shell}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/check_completion.sh ${shell}
+        --install ${CMAKE_BINARY_DIR})
+    list(APPEND gainscout_packaging_tests packaging.completion_${shell})
+  endforeach()
+  set_tests_properties(${gainscout_packaging_tests} PROPERTIES
+    LABELS packaging SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Builds the three packages with CPack and checks each as a user gets it: the .tar.gz and the
+# .deb of build/, the ZIP of the Windows build in build-windows/ (made by test-windows.sh, which
+# runs first when that folder is missing). Each installed or unpacked tree must hold exactly
+# the expected files, its program must run, its manual page must agree with the help text and
+# each shell must complete from it. The .deb is also installed with dpkg -i, looked up with
+# man -w and the shells' own search paths, and removed again, also when a check fails. All else
+# is written in temporary folders; the packages stay in build/packages/ and
+# build-windows/packages/.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+checks="$repo/tests/packaging"
+
+require_build_tools
+# dpkg-dev: dpkg-shlibdeps for the .deb's Depends; groff-base and man-db: rendering and finding
+# the manual page; the shells and bash-completion: the completion checks; file and unzip: looking
+# into the packages.
+require_packages dpkg-dev groff-base man-db bash-completion zsh fish file unzip
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-packages.XXXXXX")
+installed_here=
+cleanup() {
+  if [ -n "$installed_here" ]; then
+    echo "Removing the gainscout package again" >&2
+    "${sudo[@]}" dpkg -r gainscout >/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+build gainscout
+version_line=$("$build_dir/gainscout" -V)
+version=${version_line#gainscout }
+help=$("$build_dir/gainscout" --help)
+arch=$(dpkg --print-architecture)
+
+# The files of an installed tree, relative to its prefix. zsh's folder is the one argument.
+expected_files() {
+  printf '%s\n' bin/gainscout share/bash-completion/completions/gainscout \
+    "share/doc/gainscout/LICENSE" "share/doc/gainscout/README.md" \
+    share/fish/vendor_completions.d/gainscout.fish share/man/man1/gainscout.1 \
+    "share/zsh/$1/_gainscout" | LC_ALL=C sort
+}
+
+# Checks an installed tree: check_tree WHAT TREE ZSH_FOLDER STRIPPED
+# STRIPPED is "stripped" for a package (CPack strips the program) or "" for cmake --install.
+check_tree() {
+  local what=$1 tree=$2 stripped=$4
+  echo "-- $what: $tree" >&2
+  local files
+  files=$(cd "$tree" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+  [ "$files" = "$(expected_files "$3")" ] ||
+    fail "$what holds other files than expected:"$'\n'"$(diff <(expected_files "$3") - <<<"$files")"
+  local type
+  type=$(file --brief "$tree/bin/gainscout")
+  [[ $type == 'ELF 64-bit LSB'*executable* && ( -z $stripped || $type == *', stripped' ) ]] ||
+    fail "$what: bin/gainscout is not a ${stripped:+$stripped }program: $type"
+  [ "$("$tree/bin/gainscout" -V)" = "$version_line" ] ||
+    fail "$what: gainscout -V is not '$version_line'"
+  [ "$("$tree/bin/gainscout" --help)" = "$help" ] ||
+    fail "$what: gainscout --help differs from build/'s"
+  echo "$tree/bin/gainscout -V: $version_line" >&2
+  # man finds the page of a program on the PATH in the tree's share/man.
+  local page
+  page=$(unset MANPATH && PATH="$tree/bin:$PATH" man -w gainscout)
+  [ "$page" = "$tree/share/man/man1/gainscout.1" ] || fail "man -w finds $page, not the tree's page"
+  bash "$checks/check_man_page.sh" "$tree/share/man/man1/gainscout.1" "$tree/bin/gainscout" |
+    tail -n 1 >&2
+  local shell
+  for shell in bash zsh fish; do
+    bash "$checks/check_completion.sh" "$shell" "$tree" | tail -n 1 >&2
+  done
+}
+
+echo "== cmake --install into a temporary prefix" >&2
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+check_tree "cmake --install" "$work/prefix" site-functions ""
+
+echo "== the Linux packages" >&2
+packages=$build_dir/packages
+rm -rf "$packages"
+(cd "$build_dir" && cpack -B "$packages" >/dev/null)
+tarball=$packages/gainscout-$version-Linux.tar.gz
+deb=$packages/gainscout_${version}_$arch.deb
+if [ ! -f "$tarball" ] || [ ! -f "$deb" ]; then
+  fail "cpack made other files: $(ls "$packages")"
+fi
+ls -l "$tarball" "$deb" >&2
+
+tar -tzvf "$tarball" >&2
+mkdir "$work/tarball"
+tar -xzf "$tarball" -C "$work/tarball"
+[ "$(ls "$work/tarball")" = "gainscout-$version-Linux" ] || fail "the .tar.gz has other top folders"
+check_tree "the .tar.gz" "$work/tarball/gainscout-$version-Linux" site-functions stripped
+
+dpkg-deb --info "$deb" >&2
+dpkg-deb --contents "$deb" >&2
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = gainscout ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = sound ] || fail "Section: $(field Section)"
+[ -n "$(field Maintainer)" ] || fail "the .deb names no maintainer"
+[[ $(field Description) == *$'\n '* ]] || fail "the .deb has no long description"
+# dpkg-shlibdeps adds the C library (the C++ one is linked in); ffmpeg is run, not linked.
+depends=$(field Depends)
+[[ $depends =~ (^|, )ffmpeg(,|$) && $depends =~ (^|, )libc6\ \(\>=\ [0-9.]+\) ]] ||
+  fail "Depends: $depends"
+mkdir "$work/deb"
+dpkg-deb -x "$deb" "$work/deb"
+[ "$(ls "$work/deb")" = usr ] || fail "the .deb installs outside /usr: $(ls "$work/deb")"
+check_tree "the .deb" "$work/deb/usr" vendor-completions stripped
+
+echo "== dpkg -i $(basename "$deb")" >&2
+if dpkg-query -W -f='${Status}' gainscout 2>/dev/null | grep -q 'install ok installed'; then
+  echo "SKIPPED: a gainscout package is installed on this machine already; it is left alone" >&2
+else
+  # Another apt or dpkg run holds the lock for a while at most.
+  for _ in $(seq 60); do
+    status=0
+    "${sudo[@]}" dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] && break
+    grep -q 'lock' "$work/dpkg.log" || break
+    sleep 2
+  done
+  installed_here=1
+  [ "$status" -eq 0 ] || {
+    cat "$work/dpkg.log" >&2
+    fail "dpkg -i ended with status $status"
+  }
+  page=$(man -w gainscout) || fail "man -w gainscout found no page"
+  [ "$page" = /usr/share/man/man1/gainscout.1 ] || fail "man -w gainscout: $page"
+  echo "man -w gainscout: $page" >&2
+  program=$(command -v gainscout) || fail "gainscout is not on the PATH"
+  [ "$program" = /usr/bin/gainscout ] || fail "gainscout on the PATH: $program"
+  [ "$(gainscout -V)" = "$version_line" ] || fail "the installed gainscout -V: $(gainscout -V)"
+  # Each shell finds the completion in its own folders for packages.
+  for shell in bash zsh fish; do
+    bash "$checks/check_completion.sh" "$shell" /usr | tail -n 1 >&2
+  done
+  "${sudo[@]}" dpkg -r gainscout >/dev/null
+  installed_here=
+  ! man -w gainscout 2>/dev/null || fail "man still finds a page after dpkg -r"
+  [ ! -e /usr/bin/gainscout ] || fail "/usr/bin/gainscout is still there after dpkg -r"
+  echo "installed, found and removed again" >&2
+fi
+
+echo "== the Windows ZIP" >&2
+windows_build_dir=$repo/build-windows
+if [ ! -f "$windows_build_dir/build.ninja" ]; then
+  echo "No build-windows/ yet: scripts/test-windows.sh makes it and tests it" >&2
+  bash "$repo/scripts/test-windows.sh" >&2
+fi
+cmake --build "$windows_build_dir" --target gainscout >&2
+windows_packages=$windows_build_dir/packages
+rm -rf "$windows_packages"
+(cd "$windows_build_dir" && cpack -B "$windows_packages" >/dev/null)
+zip=$windows_packages/gainscout-$version-Windows.zip
+[ -f "$zip" ] || fail "cpack made other files: $(ls "$windows_packages")"
+ls -l "$zip" >&2
+unzip -l "$zip" >&2
+[ "$(unzip -Z1 "$zip" | LC_ALL=C sort)" = "$(printf '%s\n' LICENSE README.md gainscout.exe)" ] ||
+  fail "the ZIP holds other files than gainscout.exe, README.md and LICENSE at its top"
+mkdir "$work/zip"
+unzip -q "$zip" -d "$work/zip"
+file --brief "$work/zip/gainscout.exe" | grep -q '^PE32+ executable (console) x86-64' ||
+  fail "gainscout.exe: $(file --brief "$work/zip/gainscout.exe")"
+# wine as scripts/test-windows.sh starts it; a prefix that does not exist yet is made on the way
+# (without the .NET and HTML engines, which wine would try to fetch). The output goes to a file:
+# wine's background services inherit the handles, and a pipe would stay open until they end.
+export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/gainscout/wine}"
+export WINEARCH=win64 WINEDEBUG=-all
+status=0
+(cd "$work/zip" && WINEDLLOVERRIDES="mscoree,mshtml=" setarch x86_64 --addr-no-randomize \
+  /usr/lib/wine/wine64 ./gainscout.exe -V </dev/null >"$work/windows-version" 2>"$work/wine.log") ||
+  status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$work/wine.log" >&2
+  fail "gainscout.exe -V under wine ended with status $status"
+fi
+[ "$(tr -d '\r' <"$work/windows-version")" = "$version_line" ] ||
+  fail "gainscout.exe -V under wine printed '$(cat "$work/windows-version")', not '$version_line'"
+echo "gainscout.exe -V under wine: $version_line" >&2
+
+echo "Packages checked: $(basename "$tarball") $(basename "$deb") $(basename "$zip")" >&2
