@@ -15,7 +15,7 @@ enum class StandardStream { Output, Error };
 // Passes the whole text to the stream's handle, looked up anew for this write. A process that
 // has no such stream discards the text and succeeds. Platform file.
 [[nodiscard]] std::optional<SystemError> write_to_system(StandardStream stream,
-                                                       std::string_view text);
+                                                         std::string_view text);
 
 // Standard output's line buffer of 1024 bytes: text up to and including the last line end of
 // a write goes to the system at once, with what the buffer held before; text after it waits

@@ -14,7 +14,8 @@ namespace gainscout::exact {
 
 class BigNumber {
  public:
-  static constexpr std::size_t capacity = 24;  // 768 bits: every binary32 value times 10^60, and 5^171 x 2^46
+  static constexpr std::size_t capacity =
+      24;  // 768 bits: every binary32 value times 10^60, and 5^171 x 2^46
 
   BigNumber() = default;
   explicit BigNumber(std::uint64_t value) {
@@ -55,7 +56,8 @@ class BigNumber {
     for (std::size_t i = 0; i < size_; ++i) {
       const std::uint64_t word = std::uint64_t{words_[i]} << part;
       shifted[i + whole] |= static_cast<std::uint32_t>(word);
-      if (i + whole + 1 < capacity) shifted[i + whole + 1] |= static_cast<std::uint32_t>(word >> 32);
+      if (i + whole + 1 < capacity)
+        shifted[i + whole + 1] |= static_cast<std::uint32_t>(word >> 32);
     }
     words_ = shifted;
     size_ = std::min(size_ + whole + 1, capacity);

@@ -55,10 +55,10 @@ struct Range {
 
 struct Tally {
   std::uint64_t checked = 0;
-  std::uint64_t ties = 0;              // exact ties, the larger candidate written
-  std::uint64_t region_ties = 0;       // of those, found while walking the tie region
-  std::uint64_t ties_outside = 0;      // ties at patterns outside the tie region
-  std::uint64_t narrow_below = 0;      // nearer candidate below the value that does not read back
+  std::uint64_t ties = 0;          // exact ties, the larger candidate written
+  std::uint64_t region_ties = 0;   // of those, found while walking the tie region
+  std::uint64_t ties_outside = 0;  // ties at patterns outside the tie region
+  std::uint64_t narrow_below = 0;  // nearer candidate below the value that does not read back
   std::uint64_t failures = 0;
 };
 
@@ -80,7 +80,8 @@ void report(Tally& tally, std::uint32_t pattern, const std::string& text, const 
 // power of ten of its last digit. False when the layout is not one of the three allowed forms.
 bool read_layout(std::string_view body, std::uint64_t& c, int& count, int& p) {
   auto digits_only = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char d) { return d >= '0' && d <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char d) { return d >= '0' && d <= '9'; });
   };
   c = 0;
   count = 0;

@@ -40,8 +40,8 @@ bool agrees_with_c_library(const std::string& text) {
   }
   const float expected = c_library(text);
   if (bits(parsed.value()) != bits(expected)) {
-    ADD_FAILURE() << "\"" << text << "\" gave " << std::hexfloat << parsed.value()
-                  << ", strtof " << expected;
+    ADD_FAILURE() << "\"" << text << "\" gave " << std::hexfloat << parsed.value() << ", strtof "
+                  << expected;
     return false;
   }
   return true;
@@ -143,8 +143,7 @@ struct Neighbours {
 Neighbours neighbours(std::uint32_t lower_bits) {
   const int biased = static_cast<int>(lower_bits >> 23);
   const std::uint64_t fraction = lower_bits & 0x7fffffu;
-  return biased == 0 ? Neighbours{fraction, -149}
-                     : Neighbours{fraction | 0x800000u, biased - 150};
+  return biased == 0 ? Neighbours{fraction, -149} : Neighbours{fraction | 0x800000u, biased - 150};
 }
 
 // The exact midpoint between a value and the next one up goes to the even significand, anything
@@ -159,8 +158,8 @@ void check_midpoints(std::uint32_t lower_bits) {
   const std::string midpoint = exact_decimal(2 * m + 1, q - 1);
   const std::string below = exact_decimal(((2 * m + 1) << 20) - 1, q - 21);
   const std::string above = exact_decimal(((2 * m + 1) << 20) + 1, q - 21);
-  for (const auto& [text, expected] : {std::pair{midpoint, even}, std::pair{below, lower},
-                                       std::pair{above, upper}}) {
+  for (const auto& [text, expected] :
+       {std::pair{midpoint, even}, std::pair{below, lower}, std::pair{above, upper}}) {
     for (const std::string& form : {text, scientific(text), "-" + text}) {
       SCOPED_TRACE(form);
       const auto parsed = parse_target(form);
