@@ -1,22 +1,40 @@
 #!/usr/bin/env bash
-# The drain and decode of a large ffmpeg standard error (typical warning lines written by the
-# fake ffmpeg, 256 MiB unless GAINSCOUT_DRAIN_MIB says otherwise): the measurement pass against
-# a plain drain of the same output, and the pass's peak memory as a multiple of the text.
+# The drain of a large ffmpeg standard error (typical warning lines written by the fake ffmpeg)
+# at 16 MiB, 256 MiB and 1 GiB, or at the sizes in MiB given as arguments: the measurement pass
+# (both pipes, as a run drains them, the line tail keeping the end of the text) against a plain
+# drain that reads into a 64 KiB buffer and throws the bytes away, and the peak resident memory
+# of a whole gainscout run over the same output.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
 require_build_tools
-build gainscout_measure_drain_bench fake_ffmpeg
+require_packages time python3
+build gainscout gainscout_measure_drain_bench fake_ffmpeg
 fake_dir="$build_dir/tests/support/fake-ffmpeg"
-mib=${GAINSCOUT_DRAIN_MIB:-256}
-export GAINSCOUT_FAKE_FFMPEG_DIR="$fake_dir" GAINSCOUT_DRAIN_MIB="$mib"
+fixture="$repo/tests/fixtures/ffmpeg-stderr/ffmpeg-5.1-linux.stderr"
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(16 256 1024)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
-echo "== fake | cat > /dev/null, for reference ($mib MiB on standard error)"
-for _ in 1 2 3; do
-  /usr/bin/time -f "%e s wall" env FAKE_FFMPEG_STDERR_BYTES=$((mib << 20)) \
-    sh -c "'$fake_dir/ffmpeg' 2>&1 >/dev/null </dev/null | cat >/dev/null"
+printf '%-9s %-12s %-12s %-7s %s\n' "MiB" "drain ms" "pass ms" "ratio" "gainscout peak RSS MiB"
+for mib in "${sizes[@]}"; do
+  GAINSCOUT_FAKE_FFMPEG_DIR="$fake_dir" GAINSCOUT_DRAIN_MIB="$mib" \
+    "$build_dir/bench/gainscout_measure_drain_bench" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_format=json >"$scratch/$mib.json"
+  # The medians of three repetitions.
+  read -r drain pass < <(python3 - "$scratch/$mib.json" <<'PY'
+import json, sys
+runs = {r["run_name"].split("/")[0]: r["real_time"]
+        for r in json.load(open(sys.argv[1]))["benchmarks"] if r.get("aggregate_name") == "median"}
+print(f'{runs["PlainDrain"]:.0f} {runs["MeasurementPass"]:.0f}')
+PY
+)
+  # A whole run, the report after the warning lines; GNU time's peak is that of gainscout and
+  # the fake together, whichever is larger.
+  peak_kib=$(cd "$scratch" && env PATH="$fake_dir:$PATH" FAKE_FFMPEG_STDERR_BYTES=$((mib << 20)) \
+    FAKE_FFMPEG_STDERR_FILE="$fixture" /usr/bin/time -f "%M" -o "$scratch/time" \
+    "$build_dir/gainscout" in.wav >/dev/null && cat "$scratch/time")
+  printf '%-9s %-12s %-12s %-7s %s\n' "$mib" "$drain" "$pass" \
+    "$(awk "BEGIN { printf \"%.2f\", $pass / $drain }")" "$(awk "BEGIN { printf \"%.1f\", $peak_kib / 1024 }")"
 done
-
-echo "== benchmarks (wall-clock time; peak_per_text is the pass's peak RSS over the text size)"
-"$build_dir/bench/gainscout_measure_drain_bench" --benchmark_repetitions=3 \
-  --benchmark_report_aggregates_only=true "$@"

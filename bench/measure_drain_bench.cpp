@@ -1,6 +1,6 @@
 // The measurement pass on a large standard error (typical ffmpeg warning lines written by the
-// fake ffmpeg), against a plain drain of the same output through a pipe: the time of both, and
-// the peak memory of the pass as a multiple of the text it returns.
+// fake ffmpeg), against a plain drain of the same output through a pipe that reads into a
+// 64 KiB buffer and throws the bytes away: the time of both, and the peak memory of the pass.
 //
 // The fake is found through GAINSCOUT_FAKE_FFMPEG_DIR, or beside this program in the build
 // tree; GAINSCOUT_DRAIN_MIB sets the size of the text (256 by default). bench/drain.sh runs it.
@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -91,45 +90,18 @@ void PlainDrain(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text_size()));
 }
 
-// What keeping the text costs by itself: the same pipe read into one std::string that starts
-// at 16 bytes and doubles, with no second pipe, no poll and no decoding. The difference to the
-// plain drain is the fresh memory that has to be faulted in and the copies of the doubling.
-void PlainCapture(benchmark::State& state) {
-  prepare_fake();
-  const std::string program = fake_directory() + "/ffmpeg";
-  for (auto _ : state) {
-    std::string text;
-    const bool complete = run_fake(program, [&](int pipe) {
-      for (;;) {
-        if (text.size() == text.capacity())
-          text.reserve(text.size() < 16 ? 16 : 2 * text.capacity());
-        const std::size_t start = text.size();
-        const std::size_t window = std::min<std::size_t>(text.capacity() - start, 64 * 1024);
-        text.resize(start + window);
-        const ssize_t count = ::read(pipe, text.data() + start, window);
-        text.resize(start + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
-        if (count <= 0) return count == 0 && text.size() == text_size();
-      }
-    });
-    benchmark::DoNotOptimize(text.data());
-    if (!complete) return state.SkipWithError("the capture failed");
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text_size()));
-}
-
 void MeasurementPass(benchmark::State& state) {
   prepare_fake();
   gainscout::RunSettings settings;
   settings.input = "input.flac";
   for (auto _ : state) {
-    const gainscout::DiagnosticText text = gainscout::run_measurement_pass(settings);
-    benchmark::DoNotOptimize(text.data());
-    if (text.size() != text_size()) return state.SkipWithError("the pass lost bytes");
+    const gainscout::DiagnosticTail tail = gainscout::run_measurement_pass(settings);
+    benchmark::DoNotOptimize(tail.report_lines.data());
+    if (tail.line_count == 0) return state.SkipWithError("the pass lost its lines");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text_size()));
-  // The peak of the whole benchmark process, which the pass sets (the capture before it peaks
-  // at the same doubling point, the drain needs next to nothing). It includes the few MiB that
-  // the program itself occupies.
+  // The peak of the whole benchmark process, the few MiB that the program itself occupies
+  // included: the pass keeps only the tail of the text, and the drain needs next to nothing.
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   const double peak = static_cast<double>(usage.ru_maxrss) * 1024.0;
@@ -138,7 +110,6 @@ void MeasurementPass(benchmark::State& state) {
 }
 
 BENCHMARK(PlainDrain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(PlainCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(MeasurementPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

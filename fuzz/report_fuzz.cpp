@@ -1,18 +1,16 @@
-// Any bytes as ffmpeg's standard error, through decoding, cutting and reading: never a crash,
+// Any bytes as ffmpeg's standard error, through the line tail, cutting and reading: never a crash,
 // and every reader error points inside the report text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "measure/diagnostic_text.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text =
-      gainscout::decode_diagnostic_text(std::string(reinterpret_cast<const char*>(data), size));
-  auto cut = gainscout::cut_report_text(text);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto cut = gainscout::cut_report_text(gainscout::tail_of_text(text));
   if (!cut) return 0;
   const std::string& report = cut.value();
   const auto loudness = gainscout::parse_loudness(report);

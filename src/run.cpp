@@ -32,8 +32,7 @@ float convert_target(const std::string& text) {
 // way are thrown where they happen, so that the fatal report names that place.
 void measure_and_report(AcceptedArguments arguments) {
   const RunSettings settings = build_run_settings(std::move(arguments));
-  const DiagnosticText diagnostic = run_measurement_pass(settings);
-  auto report = cut_report_text(diagnostic);
+  auto report = cut_report_text(run_measurement_pass(settings));
   if (!report) throw FatalError::plain(report.error().message);
   auto loudness = parse_loudness(report.value());
   if (!loudness) throw FatalError::generic(loudness.error().display());

@@ -9,7 +9,7 @@ constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
 }  // namespace
 
-DiagnosticText decode_diagnostic_text(std::string bytes) {
+std::string decode_diagnostic_text(std::string bytes) {
   const std::string_view view(bytes);
   std::size_t position = valid_utf8_length(view);
   if (position == view.size()) return bytes;

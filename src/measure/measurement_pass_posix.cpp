@@ -7,14 +7,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fatal_error.hpp"
-#include "measure/capture_buffer.hpp"
 #include "measure/first_pass.hpp"
+#include "measure/line_tail.hpp"
 #include "measure/measurement_pass.hpp"
 #include "system_error.hpp"
 
@@ -24,6 +26,7 @@ namespace gainscout {
 namespace {
 
 constexpr std::string_view start_failure = "Failed to execute ffmpeg process";
+constexpr std::size_t scratch_size = 64 * 1024;
 
 FatalError failed_to_start(SystemError error, SourceLocation location = SourceLocation::current()) {
   return FatalError::context(start_failure, error.structured(), location);
@@ -179,20 +182,22 @@ Child start_ffmpeg(const std::string& directory, std::vector<std::string> argume
   return Child{id, std::move(output.read), std::move(error.read)};
 }
 
-// One of the child's output pipes and what has been read from it so far.
+// One of the child's output pipes. What arrives on standard error goes to the line tail, which
+// keeps only what the report needs; standard output is read only so that ffmpeg never blocks on
+// it, and its bytes are dropped as they come.
 struct Capture {
-  explicit Capture(Descriptor from) noexcept : pipe(std::move(from)) {}
+  Capture(Descriptor from, LineTail* keeper) noexcept : pipe(std::move(from)), tail(keeper) {}
 
   Descriptor pipe;
-  CaptureBuffer buffer;
+  LineTail* tail;  // none for standard output
 
-  // One read into the free space; false once the pipe has reached its end.
-  bool read_some() {
-    const std::span<char> space = buffer.free_space();
+  // One read into the scratch buffer; false once the pipe has reached its end.
+  bool read_some(std::span<char> scratch) {
     for (;;) {
-      const ssize_t count = ::read(pipe.get(), space.data(), space.size());
+      const ssize_t count = ::read(pipe.get(), scratch.data(), scratch.size());
       if (count > 0) {
-        buffer.commit(static_cast<std::size_t>(count));
+        if (tail != nullptr)
+          tail->feed(std::string_view(scratch.data(), static_cast<std::size_t>(count)));
         return true;
       }
       if (count == 0) return false;
@@ -202,8 +207,10 @@ struct Capture {
 };
 
 // Reads both pipes until both have ended, whichever has data first, so that ffmpeg never
-// stalls on a full pipe while this program waits on the other one.
+// stalls on a full pipe while this program waits on the other one. One read at a time, so one
+// scratch buffer serves both; 64 KiB is more than a pipe holds by default.
 void drain(Capture& output, Capture& error) {
+  const std::unique_ptr<char[]> scratch(new char[scratch_size]);
   Capture* captures[2] = {&output, &error};
   pollfd waits[2] = {};
   for (;;) {
@@ -223,7 +230,9 @@ void drain(Capture& output, Capture& error) {
     // A hang-up or an error is reported without POLLIN; the read then tells which it is.
     for (nfds_t index = 0; index < count; ++index) {
       if (waits[index].revents == 0) continue;
-      if (!polled[index]->read_some()) polled[index]->pipe.reset();
+      if (!polled[index]->read_some(std::span<char>(scratch.get(), scratch_size))) {
+        polled[index]->pipe.reset();
+      }
     }
   }
 }
@@ -239,14 +248,15 @@ void wait_for(pid_t id) {
 
 }  // namespace
 
-DiagnosticText run_measurement_pass(const RunSettings& settings) {
+DiagnosticTail run_measurement_pass(const RunSettings& settings) {
   const std::string directory = current_directory();
   Child child = start_ffmpeg(directory, first_pass_arguments(settings));
-  Capture output(std::move(child.output));
-  Capture error(std::move(child.error));
+  LineTail tail;
+  Capture output(std::move(child.output), nullptr);
+  Capture error(std::move(child.error), &tail);
   drain(output, error);
   wait_for(child.id);
-  return decode_diagnostic_text(error.buffer.take());
+  return tail.finish();
 }
 
 }  // namespace gainscout

@@ -3,21 +3,26 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fatal_error.hpp"
-#include "measure/capture_buffer.hpp"
 #include "measure/command_line_quoting.hpp"
 #include "measure/first_pass.hpp"
+#include "measure/line_tail.hpp"
 #include "measure/measurement_pass.hpp"
+#include "measure/program_search.hpp"
+#include "measure/windows_pipe_read.hpp"
 #include "system_error.hpp"
 
 namespace gainscout {
 namespace {
 
 constexpr DWORD pipe_buffer_size = 4096;
+// One read takes at most what the pipe holds; a larger buffer changes nothing.
+constexpr std::size_t read_size = 16 * pipe_buffer_size;
 
 // Owns one handle and closes it, on every path out of the pass.
 class Handle {
@@ -121,6 +126,60 @@ Pipe create_pipe() {
   return pipe;
 }
 
+// A folder that a system call writes into a buffer, however long it is: `query` returns the
+// length without the NUL, or the size it needs when the buffer is too small, or 0 on failure.
+template <typename Query>
+std::u16string queried_text(Query query) {
+  std::u16string text(MAX_PATH, u'\0');
+  for (;;) {
+    const DWORD length =
+        query(reinterpret_cast<wchar_t*>(text.data()), static_cast<DWORD>(text.size()));
+    if (length == 0) return std::u16string();
+    if (length < text.size()) {
+      text.resize(length);
+      return text;
+    }
+    text.resize(length + 1);
+  }
+}
+
+std::u16string executable_folder() {
+  // GetModuleFileNameW returns the size of the buffer when the path did not fit.
+  std::u16string path(MAX_PATH, u'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()),
+                                            static_cast<DWORD>(path.size()));
+    if (length == 0) return std::u16string();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(2 * path.size());
+  }
+  return path.substr(0, path.find_last_of(u"\\/") + 1);
+}
+
+// Finds ffmpeg.exe as the system's search would, but not in the current folder
+// (program_search.hpp says why).
+std::optional<std::wstring> find_ffmpeg() {
+  ProgramFolders folders;
+  folders.executable_folder = executable_folder();
+  folders.system_folder =
+      queried_text([](wchar_t* buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); });
+  folders.windows_folder =
+      queried_text([](wchar_t* buffer, DWORD size) { return GetWindowsDirectoryW(buffer, size); });
+  folders.path_variable = queried_text(
+      [](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(L"PATH", buffer, size); });
+  for (const std::u16string& candidate : program_candidates(u"ffmpeg", folders)) {
+    const std::wstring path(candidate.begin(), candidate.end());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return path;
+    }
+  }
+  return std::nullopt;
+}
+
 struct Child {
   Handle process;
   Handle output;  // our ends of the child's standard output and standard error
@@ -128,6 +187,9 @@ struct Child {
 };
 
 Child start_child(const std::u16string& command_line, const std::wstring& directory) {
+  // Not found anywhere fails as the system's own search would: not found.
+  const std::optional<std::wstring> program = find_ffmpeg();
+  if (!program) fail_to_execute(SystemError(ERROR_FILE_NOT_FOUND));
   // CreateProcessW may write into the command line, and it needs the NUL at its end.
   std::vector<wchar_t> line(command_line.begin(), command_line.end());
   if (line.empty() || line.back() != L'\0') line.push_back(L'\0');
@@ -144,10 +206,10 @@ Child start_child(const std::u16string& command_line, const std::wstring& direct
   startup.hStdOutput = output.theirs.get();
   startup.hStdError = error.theirs.get();
   PROCESS_INFORMATION created{};
-  // No application name: the system searches for the first token of the command line the way
-  // the command interpreter would, in PATH and with the executable extension.
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                      nullptr, directory.c_str(), &startup, &created)) {
+  // The program found, as the application name: the system's own search would look in the
+  // current folder first. The command line still begins with the bare name "ffmpeg".
+  if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE,
+                      CREATE_UNICODE_ENVIRONMENT, nullptr, directory.c_str(), &startup, &created)) {
     fail_to_execute(SystemError::last());
   }
   Handle thread(created.hThread);
@@ -163,10 +225,12 @@ Child start_child(const std::u16string& command_line, const std::wstring& direct
   return child;
 }
 
-// One pipe being drained: at most one overlapped read in flight, into the buffer's free space.
+// One pipe being drained: at most one overlapped read in flight, into a fixed buffer of its own.
+// What arrives on standard error goes to the line tail; standard output is read only so that
+// ffmpeg never blocks on it, and its bytes are dropped as they come.
 class PipeReader {
  public:
-  explicit PipeReader(HANDLE pipe) : pipe_(pipe) {
+  PipeReader(HANDLE pipe, LineTail* tail) : pipe_(pipe), tail_(tail) {
     // Manual reset and signalled at the start, so that the first wait turns at once to
     // starting the first read.
     event_ = Handle(CreateEventW(nullptr, TRUE, TRUE, nullptr));
@@ -194,27 +258,29 @@ class PipeReader {
     DWORD length = 0;
     const BOOL done = GetOverlappedResult(pipe_, &overlapped_, &length, TRUE);
     pending_ = false;
-    if (!done) {
-      const SystemError error = SystemError::last();
-      if (is_end(error)) return false;
-      fail_to_read(error);
+    const DWORD error = done ? 0 : GetLastError();
+    switch (interpret_pipe_read(length, error)) {
+      case PipeReadResult::Data:
+        if (tail_ != nullptr) tail_->feed(std::string_view(buffer_.data(), length));
+        return true;
+      case PipeReadResult::ReadOn: return true;
+      case PipeReadResult::End: return false;
+      case PipeReadResult::Failed: break;
     }
-    buffer_.commit(length);
-    return length != 0;
+    fail_to_read(SystemError(static_cast<std::int32_t>(error)));
   }
 
   // Starts the next read. A read that completes at once leaves the event signalled and is
   // taken by the next finish_read like any other. False at the pipe's end.
   bool start_read() {
-    const std::span<char> space = buffer_.free_space();
-    const auto length = static_cast<DWORD>(std::min<std::size_t>(space.size(), 1u << 30));
     overlapped_ = OVERLAPPED{};
     overlapped_.hEvent = event_.get();
-    if (!ReadFile(pipe_, space.data(), length, nullptr, &overlapped_)) {
-      const SystemError error = SystemError::last();
-      if (error.code() != ERROR_IO_PENDING) {
-        if (is_end(error)) return false;
-        fail_to_read(error);
+    if (!ReadFile(pipe_, buffer_.data(), static_cast<DWORD>(buffer_.size()), nullptr,
+                  &overlapped_)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_IO_PENDING) {
+        if (interpret_pipe_read(0, error) == PipeReadResult::End) return false;
+        fail_to_read(SystemError(static_cast<std::int32_t>(error)));
       }
     }
     pending_ = true;
@@ -226,17 +292,12 @@ class PipeReader {
     }
   }
 
-  std::string take() { return buffer_.take(); }
-
  private:
-  static bool is_end(const SystemError& error) {
-    return error.code() == ERROR_BROKEN_PIPE || error.code() == ERROR_HANDLE_EOF;
-  }
-
   HANDLE pipe_;
+  LineTail* tail_;  // none for standard output
   Handle event_;
   OVERLAPPED overlapped_{};
-  CaptureBuffer buffer_;
+  std::vector<char> buffer_ = std::vector<char>(read_size);
   bool pending_ = false;
 };
 
@@ -260,18 +321,16 @@ void drain_both(PipeReader& output, PipeReader& error) {
 
 }  // namespace
 
-DiagnosticText run_measurement_pass(const RunSettings& settings) {
+DiagnosticTail run_measurement_pass(const RunSettings& settings) {
   const std::wstring directory = current_directory();
   const std::vector<std::string> arguments = first_pass_arguments(settings);
   Child child = start_child(build_command_line("ffmpeg", arguments), directory);
 
-  std::string error_bytes;
+  LineTail tail;
   {
-    PipeReader output(child.output.get());
-    PipeReader error(child.error.get());
+    PipeReader output(child.output.get(), nullptr);
+    PipeReader error(child.error.get(), &tail);
     drain_both(output, error);
-    error_bytes = error.take();
-    // What ffmpeg wrote to its standard output is of no use and goes with the reader.
   }
 
   if (WaitForSingleObject(child.process.get(), INFINITE) != WAIT_OBJECT_0) {
@@ -282,7 +341,7 @@ DiagnosticText run_measurement_pass(const RunSettings& settings) {
   // The child's status tells nothing that its standard error does not: ffmpeg that fails on
   // the input leaves no report there, and the report stage says so.
   (void)exit_code;
-  return decode_diagnostic_text(std::move(error_bytes));
+  return tail.finish();
 }
 
 }  // namespace gainscout

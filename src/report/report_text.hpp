@@ -1,21 +1,23 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "expected.hpp"
+#include "measure/line_tail.hpp"
 
 namespace gainscout {
 
-// Cuts the loudnorm report out of ffmpeg's diagnostic text: the 12 lines that end with the last
-// line that is exactly "}" (the last 12 lines when there is none), joined with line feeds.
-// A carriage return before a line feed is part of the line end. With fewer than 12 lines up to
-// there ffmpeg stopped before loudnorm reported, and the result is the MissingReport.
+// ffmpeg's output holds no report: fewer than 12 lines lead up to its last line that is exactly
+// "}" (or to its end, when no line is).
 struct MissingReport {
-  // The whole message for the fatal report: it quotes ffmpeg's last line, which as a rule says
-  // why ffmpeg stopped.
+  // The whole message for the fatal report: it quotes ffmpeg's last line that is not blank,
+  // which as a rule says why ffmpeg stopped.
   std::string message;
 };
-[[nodiscard]] Expected<std::string, MissingReport> cut_report_text(std::string_view diagnostic);
+
+// Cuts the loudnorm report out of ffmpeg's diagnostic output: the 12 lines that end with the
+// last line that is exactly "}" (the last 12 lines when there is none), joined with line feeds.
+// Allocates the result.
+[[nodiscard]] Expected<std::string, MissingReport> cut_report_text(const DiagnosticTail& tail);
 
 }  // namespace gainscout

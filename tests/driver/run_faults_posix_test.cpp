@@ -115,9 +115,26 @@ TEST(Faults, StartedWithChildSignalsIgnored) {
 }
 
 #if !defined(GAINSCOUT_SANITIZED)
+TEST(HeavyFaults, GigabytesOfWarningsNeedNoMoreMemoryThanALine) {
+  // Only the last lines and the report are kept, so two gigabytes of warnings go through an
+  // address space twenty times smaller than the text.
+  FakeFfmpeg ffmpeg;
+  ProcessOptions options = ffmpeg.options({});
+  options.environment["FAKE_FFMPEG_LINES_FILE"] =
+      ffmpeg.file("lines", "[mp3float @ 0x55d0c0a3b2c0] Header missing\n");
+  options.environment["FAKE_FFMPEG_STDERR_BYTES"] = "2147483648";
+  options.program = "/bin/sh";
+  options.arguments = {"sh", "-c", "ulimit -v 100000 && exec \"$0\" in.wav", GAINSCOUT_BINARY};
+  const ProcessResult result = run_process(options);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, default_options);
+  EXPECT_EQ(result.err, "");
+}
+
 TEST(Faults, MemoryExhaustedEndsAtOnceWithTheSize) {
-  // The address space is capped below what ffmpeg's output needs: the capture's growth fails,
-  // and the program says how much it asked for and ends through abort, unflushed.
+  // The address space is capped below what ffmpeg's output needs: one line of 768 MiB, which is
+  // held whole until it ends. Its growth fails, and the program says how much it asked for and
+  // ends through abort, unflushed.
   FakeFfmpeg ffmpeg;
   ProcessOptions options = ffmpeg.options({}, "");
   options.environment["FAKE_FFMPEG_LINES_FILE"] = ffmpeg.file("lines", std::string(1, '\0'));

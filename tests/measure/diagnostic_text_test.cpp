@@ -86,7 +86,7 @@ TEST(DecodeDiagnosticText, TakesValidTextOverWithoutACopy) {
   bytes += "\xE2\x82\xAC end\n";
   const char* storage = bytes.data();
   const std::uint64_t before = allocation_count();
-  const DiagnosticText text = decode_diagnostic_text(std::move(bytes));
+  const std::string text = decode_diagnostic_text(std::move(bytes));
   EXPECT_EQ(allocation_count(), before);
   EXPECT_EQ(text.data(), storage);
   EXPECT_EQ(text.size(), 100000u + 8u);
@@ -102,7 +102,7 @@ TEST(DecodeDiagnosticText, AnyBytesGiveValidText) {
     std::string bytes;
     const int size = length(random);
     for (int index = 0; index < size; ++index) bytes += static_cast<char>(byte(random));
-    const DiagnosticText text = decode_diagnostic_text(bytes);
+    const std::string text = decode_diagnostic_text(bytes);
     ASSERT_EQ(decode_diagnostic_text(text), text) << "round " << round;
     const std::string valid = "ok \xC3\xA9";
     ASSERT_EQ(decode_diagnostic_text(join(valid, bytes, valid)), join(valid, text, valid));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../support/warning_lines.hpp"
+#include "../support/whole_text_tail.hpp"
 #include "fake_ffmpeg_fixture.hpp"
 #include "fatal_error.hpp"
 #include "measure/measurement_pass.hpp"
@@ -93,8 +94,9 @@ TEST_F(MeasurementPass, ARemovedCurrentDirectoryIsAGenericFatalError) {
 TEST_F(MeasurementPass, ReadsUntilEveryHolderOfThePipesHasClosedThem) {
   set("FAKE_FFMPEG_STDERR_BYTES", "1000");
   set("FAKE_FFMPEG_GRANDCHILD", "300");
-  const DiagnosticText text = run_measurement_pass(settings_for("a.flac"));
-  EXPECT_EQ(text, testing::typical_warning_lines(1000) + "grandchild: last line\n");
+  EXPECT_EQ(testing::describe(run_measurement_pass(settings_for("a.flac"))),
+            testing::describe(testing::whole_text_tail(testing::typical_warning_lines(1000) +
+                                                       "grandchild: last line\n")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/whole_text_tail.hpp"
 #include "measure/measurement_pass.hpp"
 
 namespace gainscout {
@@ -17,21 +18,6 @@ namespace fs = std::filesystem;
 
 bool ffmpeg_is_installed() {
   return std::system("ffmpeg -hide_banner -version >/dev/null 2>&1") == 0;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 class RealFfmpeg : public ::testing::Test {
@@ -52,7 +38,7 @@ class RealFfmpeg : public ::testing::Test {
   fs::path directory_;
 };
 
-TEST_F(RealFfmpeg, TheDiagnosticTextEndsWithTheLoudnormReport) {
+TEST_F(RealFfmpeg, TheKeptLinesAreTheLoudnormReport) {
   ASSERT_EQ(std::system("ffmpeg -nostdin -hide_banner -loglevel error -f lavfi "
                         "-i sine=frequency=440:duration=2 -af volume=-12dB 'a tone.wav'"),
             0);
@@ -61,24 +47,26 @@ TEST_F(RealFfmpeg, TheDiagnosticTextEndsWithTheLoudnormReport) {
   settings.i = -16.0f;
   settings.lra = 6.0f;
   settings.tp = -1.0f;
-  const DiagnosticText text = run_measurement_pass(settings);
+  const DiagnosticTail tail = run_measurement_pass(settings);
 
-  // The report is the last twelve lines: the braces and the ten values between them.
-  const std::vector<std::string> lines = lines_of(text);
-  ASSERT_GE(lines.size(), 12u) << text;
-  const std::vector<std::string> report(lines.end() - 12, lines.end());
-  EXPECT_EQ(report.front(), "{") << text;
-  EXPECT_EQ(report.back(), "}") << text;
-  EXPECT_EQ(report[1].rfind("\t\"input_i\" : \"", 0), 0u) << text;
-  EXPECT_EQ(report[10].rfind("\t\"target_offset\" : \"", 0), 0u) << text;
-  EXPECT_EQ(text.back(), '\n');
+  // The report is twelve lines: the braces and the ten values between them.
+  const std::vector<std::string>& report = tail.report_lines;
+  ASSERT_EQ(report.size(), 12u) << testing::describe(tail);
+  EXPECT_TRUE(tail.has_closing_line);
+  EXPECT_EQ(report.front(), "{") << testing::describe(tail);
+  EXPECT_EQ(report.back(), "}") << testing::describe(tail);
+  EXPECT_EQ(report[1].rfind("\t\"input_i\" : \"", 0), 0u) << testing::describe(tail);
+  EXPECT_EQ(report[10].rfind("\t\"target_offset\" : \"", 0), 0u) << testing::describe(tail);
 }
 
-TEST_F(RealFfmpeg, AMissingInputStillGivesTheWholeDiagnosticText) {
+TEST_F(RealFfmpeg, AMissingInputKeepsWhatFfmpegSaidLast) {
   RunSettings settings;
   settings.input = "no such file.flac";
-  const DiagnosticText text = run_measurement_pass(settings);
-  EXPECT_NE(text.find("no such file.flac: No such file or directory"), std::string::npos) << text;
+  const DiagnosticTail tail = run_measurement_pass(settings);
+  ASSERT_FALSE(tail.last_lines.empty());
+  EXPECT_NE(tail.last_lines.back().find("no such file.flac: No such file or directory"),
+            std::string::npos)
+      << testing::describe(tail);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "../support/environment.hpp"
 #include "../support/warning_lines.hpp"
+#include "../support/whole_text_tail.hpp"
 #include "fake_ffmpeg_fixture.hpp"
 #include "fatal_error.hpp"
 #include "measure/first_pass.hpp"
@@ -52,23 +53,31 @@ TEST_F(MeasurementPass, RunsFfmpegInTheCurrentDirectoryWithNothingOnStandardInpu
   EXPECT_EQ(record().input, "end of file");
 }
 
-TEST_F(MeasurementPass, ReturnsStandardErrorWholeAndDropsStandardOutput) {
+// What the pass keeps of ffmpeg's standard error, against what the whole text gives.
+std::string kept(const DiagnosticTail& tail) { return testing::describe(tail); }
+std::string kept_of(const std::string& text) {
+  return testing::describe(testing::whole_text_tail(text));
+}
+
+TEST_F(MeasurementPass, KeepsTheTailOfStandardErrorAndDropsStandardOutput) {
   const std::string report =
       testing::typical_warning_lines(5000) + "\n{\n\t\"input_i\" : \"-21.75\"\n}\n";
   set("FAKE_FFMPEG_STDERR_FILE", file("stderr", report).string());
   set("FAKE_FFMPEG_STDOUT_FILE", file("stdout", "written to standard output\n").string());
-  EXPECT_EQ(run_measurement_pass(settings_for("a.flac")), report);
+  const DiagnosticTail tail = run_measurement_pass(settings_for("a.flac"));
+  EXPECT_EQ(kept(tail), kept_of(report));
+  EXPECT_EQ(tail.report_lines.back(), "}");
 }
 
 TEST_F(MeasurementPass, AnEmptyStandardErrorGivesAnEmptyText) {
   set("FAKE_FFMPEG_STDOUT_BYTES", "100000");
-  EXPECT_EQ(run_measurement_pass(settings_for("a.flac")), "");
+  EXPECT_EQ(kept(run_measurement_pass(settings_for("a.flac"))), kept_of(""));
 }
 
 TEST_F(MeasurementPass, DecodesIllFormedBytes) {
   set("FAKE_FFMPEG_STDERR_FILE", file("stderr", "name \xFF\xE0\x80 end\xE2\x82").string());
-  EXPECT_EQ(run_measurement_pass(settings_for("a.flac")),
-            "name \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end\xEF\xBF\xBD");
+  EXPECT_EQ(run_measurement_pass(settings_for("a.flac")).last_lines,
+            std::vector<std::string>{"name \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end\xEF\xBF\xBD"});
 }
 
 TEST_F(MeasurementPass, TheEndOfFfmpegIsNoFailure) {
@@ -79,7 +88,7 @@ TEST_F(MeasurementPass, TheEndOfFfmpegIsNoFailure) {
   for (const FakeFfmpegEnding& ending : endings) {
     SCOPED_TRACE(std::string(ending.setting) + "=" + ending.value);
     ScopedVariable setting(ending.setting, std::string(ending.value));
-    EXPECT_EQ(run_measurement_pass(settings_for("a.flac")), written);
+    EXPECT_EQ(kept(run_measurement_pass(settings_for("a.flac"))), kept_of(written));
   }
 }
 
@@ -105,9 +114,8 @@ TEST_F(MeasurementPass, DrainsBothPipesAtOnce) {
   constexpr std::size_t size = 64 * 1024 * 1024;
   set("FAKE_FFMPEG_STDERR_BYTES", std::to_string(size));
   set("FAKE_FFMPEG_STDOUT_BYTES", std::to_string(size));
-  const DiagnosticText text = run_measurement_pass(settings_for("a.flac"));
-  ASSERT_EQ(text.size(), size);
-  EXPECT_TRUE(text == testing::typical_warning_lines(size));
+  EXPECT_EQ(kept(run_measurement_pass(settings_for("a.flac"))),
+            kept_of(testing::typical_warning_lines(size)));
 }
 
 }  // namespace

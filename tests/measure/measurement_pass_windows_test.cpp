@@ -94,6 +94,36 @@ TEST_F(MeasurementPassWindows, RunsFfmpegInADirectoryWithANameOutsideTheCodePage
 
 // ffmpeg reads commands from its standard input; it gets the null device, never the tool's own
 // input, even when that holds data and is inheritable.
+// A writer may write 0 bytes, and the reading end's ReadFile then completes with 0 bytes; the
+// pipe has not ended. (wine does not pass such a write on, so this shows only that nothing
+// else breaks; interpret_pipe_read's table shows the decision itself.)
+TEST_F(MeasurementPassWindows, EmptyWritesDoNotEndThePipe) {
+  set("FAKE_FFMPEG_EMPTY_WRITES", "3");
+  set("FAKE_FFMPEG_STDERR_BYTES", "100000");  // more than a pipe holds
+  set("FAKE_FFMPEG_STDERR_FILE",
+      std::string(GAINSCOUT_FIXTURES_DIR) + "/ffmpeg-stderr/ffmpeg-7.1-windows.stderr");
+  const DiagnosticTail tail = run_measurement_pass(settings_for("a.flac"));
+  ASSERT_EQ(tail.report_lines.size(), 12u);
+  EXPECT_EQ(tail.report_lines.front(), "{");
+  EXPECT_EQ(tail.report_lines.back(), "}");
+}
+
+// The current folder is where the user's media is: an ffmpeg.exe planted there is not run, the
+// one found on PATH is.
+TEST_F(MeasurementPassWindows, AnFfmpegInTheCurrentFolderIsNotRun) {
+  const fs::path media = directory_ / "downloads";
+  fs::create_directory(media);
+  const fs::path on_path = fs::path(GAINSCOUT_FAKE_FFMPEG_DIR) / "ffmpeg.exe";
+  fs::copy_file(on_path, media / "ffmpeg.exe");
+  fs::current_path(media);
+  (void)run_measurement_pass(settings_for("a.flac"));
+  const std::string program = record().program;
+  EXPECT_EQ(program.find("downloads"), std::string::npos) << program;
+  EXPECT_TRUE(program.ends_with("fake-ffmpeg\\ffmpeg.exe")) << program;
+  // The command line still names the program by its bare name.
+  EXPECT_EQ(record().command_line.rfind("\"ffmpeg\" -i a.flac ", 0), 0u) << record().command_line;
+}
+
 TEST_F(MeasurementPassWindows, FfmpegReadsTheNullDeviceNotTheToolsInput) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read = nullptr;

@@ -15,7 +15,7 @@ TEST(ComposeSecondPassOptions, CarriesTheDefaultTargetsAndTheMeasuredValuesOfEve
   for (const char* name : capture_names) {
     const std::string diagnostic = read_capture(name);
     ASSERT_FALSE(diagnostic.empty()) << name;
-    auto report = cut_report_text(diagnostic);
+    auto report = cut_report_text(tail_of_text(diagnostic));
     ASSERT_TRUE(report) << name << ": " << report.error().message;
     auto loudness = parse_loudness(report.value());
     ASSERT_TRUE(loudness) << name << ": " << loudness.error().display();

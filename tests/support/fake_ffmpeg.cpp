@@ -8,7 +8,8 @@
 //                                   system lists them, the open descriptors, whether SIGPIPE
 //                                   is ignored and which signals are blocked; on Windows the
 //                                   command line as the system handed it over, and the
-//                                   arguments as CommandLineToArgvW splits it. The file's
+//                                   arguments as CommandLineToArgvW splits it, and the path of
+//                                   the program file that runs. The file's
 //                                   presence also tells that the fake was started at all
 //   FAKE_FFMPEG_STDERR_BYTES=n      write n bytes of typical warning lines to standard error,
 //   FAKE_FFMPEG_STDERR_FILE=path    then the contents of the file
@@ -24,6 +25,9 @@
 //                                   what that process writes instead of its line: the file's
 //                                   contents, as when ffmpeg leaves the report to a process
 //                                   that outlives it
+//   FAKE_FFMPEG_EMPTY_WRITES=n      first write 0 bytes n times to each stream, through the
+//                                   system's own write (on a Windows pipe the reader's ReadFile
+//                                   may then complete with 0 bytes)
 //   FAKE_FFMPEG_SIGNAL=number       end by that signal once everything is written
 //   FAKE_FFMPEG_EXIT=status         otherwise end with that status (0 by default; on Windows
 //                                   any 32-bit exit code, such as that of a crash)
@@ -103,6 +107,18 @@ std::vector<std::string> arguments(int, char**) {
 
 std::string command_line() { return utf8(GetCommandLineW()); }
 
+std::string program_file() {
+  wchar_t path[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, path, 32768);
+  return length == 0 || length == 32768 ? std::string() : utf8(path);
+}
+
+void write_nothing(std::FILE* stream) {
+  const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD written = 0;
+  WriteFile(handle, "", 0, &written, nullptr);
+}
+
 std::string standard_input_state() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE) return "none";
@@ -169,6 +185,10 @@ void add_signal_state(std::string& record) {
   }
 }
 
+std::string program_file() { return {}; }
+
+void write_nothing(std::FILE* stream) { (void)::write(::fileno(stream), "", 0); }
+
 void leave_grandchild(unsigned milliseconds, const std::string& text) {
   if (::fork() != 0) return;
   ::usleep(milliseconds * 1000);
@@ -191,6 +211,7 @@ void write_record(const char* path, int argc, char** argv) {
   std::string record;
   for (const std::string& argument : arguments(argc, argv)) add(record, "argument", argument);
   if (const std::string line = command_line(); !line.empty()) add(record, "command_line", line);
+  if (const std::string program = program_file(); !program.empty()) add(record, "program", program);
   // UTF-8 on every platform, whatever the system's narrow code page.
   const std::u8string directory = std::filesystem::current_path().u8string();
   add(record, "directory", std::string(directory.begin(), directory.end()));
@@ -253,6 +274,11 @@ int main(int argc, char** argv) {
     const char* path = setting("FAKE_FFMPEG_GRANDCHILD_STDERR_FILE");
     leave_grandchild(static_cast<unsigned>(size_setting("FAKE_FFMPEG_GRANDCHILD")),
                      path == nullptr ? "grandchild: last line\n" : file_contents(path));
+  }
+
+  for (std::size_t count = size_setting("FAKE_FFMPEG_EMPTY_WRITES"); count > 0; --count) {
+    write_nothing(stdout);
+    write_nothing(stderr);
   }
 
   constexpr std::size_t piece = 64 * 1024;

@@ -13,16 +13,18 @@ namespace gainscout::testing {
 
 // Every variable that steers the fake, for a test to clear those it does not set.
 inline constexpr const char* fake_ffmpeg_settings[] = {
-    "FAKE_FFMPEG_RECORD",      "FAKE_FFMPEG_STDERR_BYTES",
-    "FAKE_FFMPEG_STDERR_FILE", "FAKE_FFMPEG_STDOUT_BYTES",
-    "FAKE_FFMPEG_STDOUT_FILE", "FAKE_FFMPEG_LINES_FILE",
-    "FAKE_FFMPEG_GRANDCHILD",  "FAKE_FFMPEG_GRANDCHILD_STDERR_FILE",
-    "FAKE_FFMPEG_SIGNAL",      "FAKE_FFMPEG_EXIT",
+    "FAKE_FFMPEG_RECORD",       "FAKE_FFMPEG_STDERR_BYTES",
+    "FAKE_FFMPEG_STDERR_FILE",  "FAKE_FFMPEG_STDOUT_BYTES",
+    "FAKE_FFMPEG_STDOUT_FILE",  "FAKE_FFMPEG_LINES_FILE",
+    "FAKE_FFMPEG_GRANDCHILD",   "FAKE_FFMPEG_GRANDCHILD_STDERR_FILE",
+    "FAKE_FFMPEG_SIGNAL",       "FAKE_FFMPEG_EXIT",
+    "FAKE_FFMPEG_EMPTY_WRITES",
 };
 
 struct FakeFfmpegRecord {
   std::vector<std::string> arguments;  // the program name first
   std::string command_line;  // Windows only: the whole command line the child was given, UTF-8
+  std::string program;       // Windows only: the path of the program file that ran, UTF-8
   std::string directory;
   std::string input;  // "end of file", "data", "waiting" or "error"; Windows: "console", "none"
   std::vector<int> descriptors;
@@ -50,6 +52,7 @@ inline FakeFfmpegRecord read_fake_ffmpeg_record(const std::filesystem::path& pat
     at = line_end + 1 + length + 1;
     if (key == "argument") record.arguments.push_back(value);
     if (key == "command_line") record.command_line = value;
+    if (key == "program") record.program = value;
     if (key == "directory") record.directory = value;
     if (key == "input") record.input = value;
     if (key == "descriptor") record.descriptors.push_back(std::stoi(value));

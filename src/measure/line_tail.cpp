@@ -1,0 +1,170 @@
+#include "measure/line_tail.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "measure/diagnostic_text.hpp"
+
+namespace gainscout {
+namespace {
+
+// A buffer this much larger than what it holds is given back rather than kept for reuse, so
+// that one very long line leaves nothing behind once it is no longer kept.
+constexpr std::size_t reused_capacity = 64 * 1024;
+
+// One carriage return before the line feed belongs to the line end: ffmpeg on Windows writes
+// CRLF.
+std::string_view without_carriage_return(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// The lines are split before they are decoded, and only the kept ones are decoded. That gives
+// the same lines as decoding the whole text first and splitting it then: a line feed is never
+// part of a well-formed sequence, nor of a maximal ill-formed subpart (which holds a lead byte
+// and continuation bytes only), so every U+FFFD falls inside the line it would fall in anyway,
+// and a line feed or a carriage return is the same byte before and after decoding.
+std::string decoded(const std::string& line) { return decode_diagnostic_text(line); }
+
+}  // namespace
+
+void LineTail::feed(std::string_view piece) {
+  if (piece.empty()) return;
+  lines_.clear();
+  made_.clear();
+  first_is_partial_ = false;
+  closing_ = none;
+  std::size_t start = 0;
+  for (;;) {
+    const void* found = std::memchr(piece.data() + start, '\n', piece.size() - start);
+    if (found == nullptr) break;
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - piece.data());
+    std::string_view line = piece.substr(start, end - start);
+    if (lines_.empty() && !partial_.empty()) {
+      // The line began in an earlier piece.
+      partial_.append(line);
+      line = partial_;
+      first_is_partial_ = true;
+    }
+    line = without_carriage_return(line);
+    if (line == "}") closing_ = lines_.size();
+    lines_.push_back(line);
+    start = end + 1;
+  }
+  keep();
+  if (first_is_partial_) {
+    partial_.clear();
+    if (partial_.capacity() > reused_capacity) partial_ = std::string();
+  }
+  partial_.append(piece.substr(start));
+}
+
+DiagnosticTail LineTail::finish() {
+  lines_.clear();
+  made_.clear();
+  first_is_partial_ = false;
+  closing_ = none;
+  // The piece after the last line feed is a line when it is not empty.
+  if (!partial_.empty()) {
+    first_is_partial_ = true;
+    lines_.push_back(without_carriage_return(partial_));
+    if (lines_.front() == "}") closing_ = 0;
+    keep();
+  }
+
+  DiagnosticTail tail;
+  tail.has_closing_line = has_closing_line_;
+  tail.line_count = line_count_;
+  if (has_closing_line_) {
+    for (std::size_t slot = 0; slot < report_count_; ++slot) {
+      tail.report_lines.push_back(decoded(*report_[slot]));
+    }
+    tail.lines_before_report = lines_before_report_;
+  } else {
+    for (std::size_t back = recent_.size(); back > 0; --back) {
+      tail.report_lines.push_back(decoded(*recent_.newest(back - 1)));
+    }
+    tail.lines_before_report = line_count_ - recent_.size();
+  }
+  for (std::size_t back = shown_.size(); back > 0; --back) {
+    tail.last_lines.push_back(decoded(*shown_.newest(back - 1)));
+  }
+  *this = LineTail();
+  return tail;
+}
+
+// The lines of one piece are views into it (the first one into partial_ when it began earlier)
+// until this has copied the few that are kept: the lines that end at the piece's last "}" line,
+// the last lines of the piece, and its last lines that are not blank.
+void LineTail::keep() {
+  const std::size_t count = lines_.size();
+  if (count == 0) return;
+  const std::uint64_t before = line_count_;
+  line_count_ += count;
+
+  // 1. A "}" line in this piece is the last one so far: the report is the 12 lines that end
+  //    there, the older of them from the last lines of earlier pieces (read before step 2 adds
+  //    this piece's lines to them).
+  if (closing_ != none) {
+    const std::size_t from_piece = std::min(closing_ + 1, report_size);
+    const std::size_t from_earlier = std::min(report_size - from_piece, recent_.size());
+    std::size_t slot = 0;
+    for (std::size_t back = from_earlier; back > 0; --back) {
+      report_[slot++] = recent_.newest(back - 1);
+    }
+    for (std::size_t index = closing_ + 1 - from_piece; index <= closing_; ++index) {
+      report_[slot++] = kept(index);
+    }
+    report_count_ = slot;
+    for (; slot < report_size; ++slot) report_[slot].reset();
+    lines_before_report_ = before + closing_ + 1 - report_count_;
+    has_closing_line_ = true;
+  }
+
+  // 2. The last lines, whatever they hold.
+  for (std::size_t index = count - std::min(count, report_size); index < count; ++index) {
+    recent_.push(kept(index));
+  }
+
+  // 3. The last lines that are not blank, looked for from the end of the piece.
+  std::size_t first = count;
+  for (std::size_t found = 0; first > 0 && found < shown_size;) {
+    if (!is_blank(lines_[--first])) ++found;
+  }
+  for (std::size_t index = first; index < count; ++index) {
+    if (!is_blank(lines_[index])) shown_.push(kept(index));
+  }
+}
+
+LineTail::Line LineTail::kept(std::size_t index) {
+  for (const auto& [made_index, line] : made_) {
+    if (made_index == index) return line;
+  }
+  Line line;
+  if (index == 0 && first_is_partial_) {
+    // A line that grew over several pieces is taken over rather than copied: a very long line
+    // is then held once.
+    partial_.resize(lines_[0].size());
+    line = std::make_shared<const std::string>(std::move(partial_));
+    partial_ = std::string();
+    first_is_partial_ = false;
+  } else {
+    line = std::make_shared<const std::string>(lines_[index]);
+  }
+  lines_[index] = *line;
+  made_.emplace_back(index, line);
+  return line;
+}
+
+DiagnosticTail tail_of_text(std::string_view text) {
+  LineTail tail;
+  tail.feed(text);
+  return tail.finish();
+}
+
+}  // namespace gainscout

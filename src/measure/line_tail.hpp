@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gainscout {
+
+// What the report stage needs of ffmpeg's standard error, decoded as UTF-8 (each maximal
+// ill-formed subpart one U+FFFD, as decode_diagnostic_text decodes). The text's lines are the
+// pieces between line feeds, each without one carriage return at its end; a text that ends with
+// a line feed has no empty line after it, and blank lines inside the text are lines.
+struct DiagnosticTail {
+  // The lines that end at the last line that is exactly "}", at most 12 of them, oldest first;
+  // the last 12 lines of the text when no line is "}".
+  std::vector<std::string> report_lines;
+  // How many lines of the text come before report_lines.
+  std::uint64_t lines_before_report = 0;
+  // Whether some line is exactly "}".
+  bool has_closing_line = false;
+  // The last lines that hold something besides spaces, tabs and carriage returns, at most 8,
+  // oldest first: what ffmpeg said last, whatever blank lines follow it.
+  std::vector<std::string> last_lines;
+  // How many lines the whole text has.
+  std::uint64_t line_count = 0;
+};
+
+// Reads a text that arrives in pieces of any size and keeps only what DiagnosticTail holds, so
+// that its memory does not grow with the text: the lines that end at the last "}" line seen so
+// far, the last lines, and counts. A line is held only while it is one of those (a very long
+// line costs its own length once, however many of them it belongs to) or while it has not
+// ended yet. Nothing is decoded until finish, and then only the lines that are kept.
+class LineTail {
+ public:
+  static constexpr std::size_t report_size = 12;
+  static constexpr std::size_t shown_size = 8;
+
+  // Takes the next piece of the text. Allocates only for lines that are kept.
+  void feed(std::string_view piece);
+
+  // Ends the text (what follows the last line feed is a line when it is not empty) and returns
+  // what was kept. The tail is then empty again.
+  DiagnosticTail finish();
+
+ private:
+  // A kept line, shared by the places that keep it.
+  using Line = std::shared_ptr<const std::string>;
+
+  // The last lines pushed, at most N.
+  template <std::size_t N>
+  class Ring {
+   public:
+    void push(Line line) {
+      slots_[next_] = std::move(line);
+      next_ = (next_ + 1) % N;
+      if (size_ < N) ++size_;
+    }
+    std::size_t size() const noexcept { return size_; }
+    // 0 is the newest.
+    const Line& newest(std::size_t back) const noexcept {
+      return slots_[(next_ + N - 1 - back) % N];
+    }
+
+   private:
+    std::array<Line, N> slots_{};
+    std::size_t next_ = 0;
+    std::size_t size_ = 0;
+  };
+
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  void keep();
+  Line kept(std::size_t index);
+
+  std::string partial_;                  // the start of a line whose line feed has not come yet
+  std::vector<std::string_view> lines_;  // the lines that end in the piece being read
+  bool first_is_partial_ = false;        // whether lines_[0] is partial_ and not yet taken
+  std::size_t closing_ = none;           // the last "}" line among lines_
+  std::vector<std::pair<std::size_t, Line>> made_;  // lines of the piece made into kept ones
+  Ring<report_size> recent_;
+  Ring<shown_size> shown_;
+  std::array<Line, report_size> report_{};
+  std::size_t report_count_ = 0;
+  std::uint64_t lines_before_report_ = 0;
+  bool has_closing_line_ = false;
+  std::uint64_t line_count_ = 0;
+};
+
+// The tail of a whole text, fed in one piece.
+DiagnosticTail tail_of_text(std::string_view text);
+
+}  // namespace gainscout
