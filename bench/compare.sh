@@ -43,8 +43,8 @@ results = json.load(open(sys.argv[1]))["results"]
 print(f"difference: {(results[0]['mean'] - results[1]['mean']) * 1000:.3f} ms")
 PY
 
-echo "== drain and decode of 1 GiB of ffmpeg warnings"
-GAINSCOUT_DRAIN_MIB=1024 bash "$repo/bench/drain.sh"
+echo "== reading 16 MiB, 256 MiB and 1 GiB of ffmpeg warnings"
+bash "$repo/bench/drain.sh"
 
 echo "== target conversions against std::from_chars / std::to_chars"
 "$build_dir/bench/gainscout_target_value_bench" --benchmark_min_time=0.2
