@@ -335,10 +335,20 @@ std::string linearity_warning(const LinearityCause& cause) {
         line += "it takes " + name + "=" + shown(cause.text) + " for not measured";
       }
       break;
-    case LinearityCauseKind::PeakAboveTp:
-      line += "loudnorm will normalize dynamically: the true peak would reach " +
-              two_decimals(cause.peak) + " dBTP (measured " + shown(cause.text) +
-              " plus a gain of " + two_decimals(cause.gain) + "), above TP " + cause.target;
+    case LinearityCauseKind::PeakAboveTp: {
+      // A peak above TP by less than two decimals show (-1.00 for -0.9999999999999964 above
+      // -1) is written with all its digits, so that the line does not contradict itself.
+      std::string peak = two_decimals(cause.peak);
+      std::string gain = two_decimals(cause.gain);
+      if (!(read_loudnorm_number(peak) > read_loudnorm_number(cause.target))) {
+        peak.clear();
+        format_binary64(cause.peak, peak);
+        gain.clear();
+        format_binary64(cause.gain, gain);
+      }
+      line += "loudnorm will normalize dynamically: the true peak would reach " + peak +
+              " dBTP (measured " + shown(cause.text) + " plus a gain of " + gain + "), above TP " +
+              cause.target;
       if (!cause.i_remedy.empty() && !cause.tp_remedy.empty()) {
         line += "; an I of " + cause.i_remedy + " or lower, or a TP of " + cause.tp_remedy +
                 " or higher, avoids this";
@@ -350,6 +360,7 @@ std::string linearity_warning(const LinearityCause& cause) {
         line += "; no I from -70 to -5 or TP from -9 to 0 avoids this";
       }
       break;
+    }
     case LinearityCauseKind::RangeAboveLra:
       line += "loudnorm will normalize dynamically: the measured loudness range " +
               shown(cause.text) + " LU is above LRA " + cause.target;

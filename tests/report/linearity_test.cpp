@@ -344,6 +344,13 @@ TEST(LinearityWarning, WritesOneFixedLinePerCause) {
        "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach -0.20 "
        "dBTP (measured -27.33 plus a gain of 27.13), above TP -1; an I of -15.9 or lower, or a TP "
        "of -0.1 or higher, avoids this\n"},
+      // Two decimals would show -1.00, which is not above -1.
+      {"peak above TP by less than two decimals",
+       {.i = -15.8f},
+       noise,
+       "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach "
+       "-0.9999999999999964 dBTP (measured -27.33 plus a gain of 26.330000000000002), above TP "
+       "-1; an I of -15.9 or lower, or a TP of -0.9 or higher, avoids this\n"},
       {"peak and range",
        {.i = -12},
        peak_and_range,
