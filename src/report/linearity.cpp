@@ -53,8 +53,8 @@ bool is_too_large(std::string_view number) {
   return lead + (negative ? -exponent : exponent) > 0;
 }
 
-// The ranges of loudnorm's options, as its option table gives them in ffmpeg 5.1 and 7.1 (older
-// releases cap the LRA target at 20; a first pass there rejects a higher one itself).
+// The ranges of loudnorm's options, as its option table gives them in ffmpeg 5.1 and 7.1. Older
+// releases may end the LRA target lower; their first pass then rejects a higher one itself.
 struct Range {
   double min;
   double max;
