@@ -1,0 +1,87 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/loudness_reader.hpp"
+
+namespace gainscout {
+
+// Reads an option value the way loudnorm's option parser reads a number: whitespace anywhere is
+// dropped, one sign is taken, then a decimal number with an optional exponent, or inf, infinity
+// or nan in any case. NaN is no number to it, so a text that reads as NaN gives nothing, as does
+// every text of another shape. Covers every text a loudnorm report holds (%.2f of a double:
+// -21.75, -0.00, -inf, inf, nan, -nan); ffmpeg also evaluates arithmetic, SI suffixes, hex and
+// named constants, which this reads as no number. No range is checked. Allocates a copy of the
+// text without its whitespace.
+std::optional<double> read_loudnorm_number(std::string_view text);
+
+// The measured values in the order the second pass sets them, as the option string names them.
+enum class MeasuredValue { I, TP, LRA, Thresh, Offset };
+
+// "measured_I", "measured_TP", "measured_LRA", "measured_thresh" or "offset".
+std::string_view option_name(MeasuredValue value) noexcept;
+
+enum class LinearityCauseKind {
+  // The second pass fails: loudnorm reads no number from the value's text.
+  NotANumber,
+  // The second pass fails: the value is outside the range loudnorm takes for it.
+  OutOfRange,
+  // The second pass fails: measured_I is -inf (no gating block above -70 LUFS). Stands for the
+  // infinite values that follow from it as well.
+  NoLoudness,
+  // Dynamic whatever the targets: the value is the one loudnorm takes for "not given".
+  NotMeasured,
+  // Dynamic: the measured true peak plus the linear gain is above TP.
+  PeakAboveTp,
+  // Dynamic: the measured loudness range is above LRA.
+  RangeAboveLra,
+};
+
+struct LinearityCause {
+  LinearityCauseKind kind;
+  // The value concerned: the option of the first four kinds, TP for PeakAboveTp, LRA for
+  // RangeAboveLra.
+  MeasuredValue value = MeasuredValue::I;
+  // That value's text as the report gives it.
+  std::string text;
+  // PeakAboveTp and RangeAboveLra: the target that is exceeded, as the second pass gets it.
+  std::string target;
+  // PeakAboveTp: the gain I - measured_I and the peak measured_TP + gain, as loudnorm computes
+  // them.
+  double gain = 0;
+  double peak = 0;
+  // Target texts that lift this cause, as gainscout would pass them on; empty when no target
+  // within loudnorm's range does: an I as high as i_remedy or lower, a TP of tp_remedy or
+  // higher (PeakAboveTp), an LRA of lra_remedy or more (RangeAboveLra).
+  std::string i_remedy;
+  std::string tp_remedy;
+  std::string lra_remedy;
+
+  bool operator==(const LinearityCause&) const = default;
+};
+
+// Why the second pass with these targets and measured texts will not normalize linearly, as
+// ffmpeg's loudnorm decides it, in a fixed order: the values the second pass will reject, in
+// the order it sets them; failing those, the values at loudnorm's "not given" value, in the same
+// order; failing those, PeakAboveTp and then RangeAboveLra. Empty when the second pass will be
+// linear. `report_says_linear` is whether the analysis report said "normalization_type" :
+// "linear", which it does only for an input shorter than 3 s: loudnorm then applies one gain in
+// every pass, so only rejected values are causes. The targets are those of the first pass, which
+// loudnorm accepted. Pure; allocates the causes and their texts.
+std::vector<LinearityCause> predict_linearity(float i, float lra, float tp,
+                                              const Loudness& loudness, bool report_says_linear);
+
+enum class SecondPassOutcome { Linear, Dynamic, Fails };
+
+// Linear for no cause, Fails when a cause rejects a value, Dynamic otherwise.
+SecondPassOutcome second_pass_outcome(const std::vector<LinearityCause>& causes) noexcept;
+
+// One line for standard error that names the cause with its figures and, where there is one,
+// the remedy: begins "gainscout: warning: " and ends with a line feed. Fixed texts; the figures
+// are the report's texts, the targets' texts and computed values in fixed two decimals.
+std::string linearity_warning(const LinearityCause& cause);
+
+}  // namespace gainscout
