@@ -29,6 +29,7 @@ std::string render_fatal_report(const FatalError& error) {
   report += ':';
   report += std::to_string(where.column());
   report += '\n';
+  report += error.details();
   report += stack_trace_hint();
   report += '\n';
   return report;

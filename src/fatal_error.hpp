@@ -50,7 +50,15 @@ class FatalError {
   // A complete message of its own.
   static FatalError plain(std::string message, SourceLocation location = SourceLocation::current());
 
+  // Lines that the report shows beneath its first line, each with its line end: what the user
+  // needs to see of the failure besides the message. The message itself stays one line.
+  FatalError&& with_details(std::string details) && {
+    details_ = std::move(details);
+    return std::move(*this);
+  }
+
   const std::string& message() const noexcept { return message_; }
+  const std::string& details() const noexcept { return details_; }
   const SourceLocation& location() const noexcept { return location_; }
 
  private:
@@ -58,10 +66,12 @@ class FatalError {
       : message_(std::move(message)), location_(location) {}
 
   std::string message_;
+  std::string details_;
   SourceLocation location_;
 };
 
-// The two lines of the fatal report, each with its line end.
+// The fatal report: the line with the message and the location, the details, and the line that
+// tells how to get a stack trace, each with its line end.
 std::string render_fatal_report(const FatalError& error);
 
 // The report's second line: how to get a stack trace of the failure, with the platform's

@@ -8,9 +8,11 @@
 #include "cli/help.hpp"
 #include "fatal_error.hpp"
 #include "measure/measurement_pass.hpp"
+#include "report/linearity.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
 #include "report/second_pass.hpp"
+#include "text/quoted_text.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
@@ -28,14 +30,48 @@ float convert_target(const std::string& text) {
   return value.value();
 }
 
+// Beneath the fatal report when ffmpeg stopped before loudnorm reported (no line is exactly
+// "}", or fewer than 12 lines lead up to the last one): what ffmpeg said last, which as a rule
+// is why, in the quoted form so that no control character reaches the terminal.
+std::string what_ffmpeg_said_last(const DiagnosticTail& tail) {
+  if (tail.last_lines.empty()) {
+    return tail.line_count == 0
+               ? "note: ffmpeg printed no loudness report, and no other output either\n"
+               : "note: ffmpeg printed no loudness report, only blank lines\n";
+  }
+  std::string details = "note: ffmpeg printed no loudness report; its output ended with:\n";
+  for (const std::string& line : tail.last_lines) {
+    details += "    ";
+    details += quoted(line);
+    details += '\n';
+  }
+  return details;
+}
+
 // Steps 2 to 7 of a run: settings, measurement, report, option string. The failures on the
 // way are thrown where they happen, so that the fatal report names that place.
 void measure_and_report(AcceptedArguments arguments) {
   const RunSettings settings = build_run_settings(std::move(arguments));
-  auto report = cut_report_text(run_measurement_pass(settings));
-  if (!report) throw FatalError::plain(report.error().message);
+  const DiagnosticTail tail = run_measurement_pass(settings);
+  auto report = cut_report_text(tail);
+  if (!report) {
+    throw FatalError::plain(report.error().message).with_details(what_ffmpeg_said_last(tail));
+  }
   auto loudness = parse_loudness(report.value());
-  if (!loudness) throw FatalError::generic(loudness.error().display());
+  if (!loudness) {
+    // Without a "}" line the last lines were read and failed: ffmpeg printed no report. A report
+    // that is there and malformed is shown as it is.
+    throw FatalError::generic(loudness.error().display())
+        .with_details(tail.has_closing_line ? std::string() : what_ffmpeg_said_last(tail));
+  }
+  // ffmpeg decides for itself, when the second pass starts, whether it can stay linear, and
+  // says so only in its summary: the user hears it here, before running it. The option string
+  // and the status stay as they are, so scripts go on working.
+  for (const LinearityCause& cause :
+       predict_linearity(settings.i, settings.lra, settings.tp, loudness.value(),
+                         loudness.value().report_says_linear)) {
+    write_standard_error(linearity_warning(cause));
+  }
   const std::string options =
       compose_second_pass_options(settings.i, settings.lra, settings.tp, loudness.value());
   if (auto error = standard_output().write(options)) {

@@ -51,6 +51,11 @@ class JsonScanner {
   // Takes the current byte when it is `c`.
   bool take(char c) noexcept;
   void skip_whitespace() noexcept;
+  // How many bytes have been taken, and the text taken since an earlier such count.
+  std::size_t taken() const noexcept { return at_; }
+  std::string_view taken_since(std::size_t start) const noexcept {
+    return text_.substr(start, at_ - start);
+  }
 
   // Whitespace, then the byte where a value must start: "EOF while parsing a value" at the end.
   [[nodiscard]] bool value_start();

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "quoted_text.hpp"
+#include "text/quoted_text.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {

@@ -162,8 +162,15 @@ class Reader {
       if (field != no_field) {
         if (!string_value(loudness.*field_members[field])) return false;
         given[field] = true;
-      } else if (!scanner_.skip_value()) {
-        return false;
+      } else {
+        scanner_.skip_whitespace();
+        const std::size_t start = scanner_.taken();
+        if (!scanner_.skip_value()) return false;
+        // Skipped like any other key, so that the report is read as strictly as before; only
+        // the text of the value is looked at.
+        if (key_ == "normalization_type") {
+          loudness.report_says_linear = scanner_.taken_since(start) == "\"linear\"";
+        }
       }
       next = scanner_.after_item(Container::Object);
       if (next == Next::Item && !no_trailing_comma('}')) return false;

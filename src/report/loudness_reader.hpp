@@ -15,6 +15,10 @@ struct Loudness {
   std::string input_lra;
   std::string input_thresh;
   std::string target_offset;
+  // Not a measured value: whether the report's "normalization_type" is the string "linear",
+  // as written without escapes. The analysis pass says so only for an input shorter than 3 s,
+  // which loudnorm normalizes with one gain in every pass.
+  bool report_says_linear = false;
 };
 
 // Why the report could not be read, and where: `line` counts from 1 at the first line of the

@@ -24,6 +24,12 @@ inline constexpr const char* default_options =
     "-af loudnorm=linear=true:I=-16:LRA=6:TP=-1:measured_I=-21.75:measured_TP=-21.07:"
     "measured_LRA=0.00:measured_thresh=-31.75:offset=0.03:print_format=summary";
 
+// What it warns of on standard error for that capture, a steady tone: loudnorm takes its
+// loudness range of 0.00 for one not measured and normalizes it dynamically.
+inline constexpr const char* default_warning =
+    "gainscout: warning: loudnorm will normalize dynamically whatever the targets: it takes a "
+    "measured loudness range of 0.00 for not measured (a steady tone or near-silence)\n";
+
 inline std::string fixture(const char* name) {
   return std::string(GAINSCOUT_FIXTURES_DIR) + "/ffmpeg-stderr/" + name;
 }

@@ -18,6 +18,7 @@ using testing::ProcessResult;
 using testing::run_process;
 
 using testing::default_options;
+using testing::default_warning;
 using testing::fixture;
 
 bool contains(const std::string& text, const std::string& part) {
@@ -128,7 +129,7 @@ TEST(HeavyFaults, GigabytesOfWarningsNeedNoMoreMemoryThanALine) {
   const ProcessResult result = run_process(options);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, default_options);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, default_warning);
 }
 
 TEST(Faults, MemoryExhaustedEndsAtOnceWithTheSize) {

@@ -22,13 +22,14 @@ using testing::run_process;
 using testing::Stream;
 
 using testing::default_options;
+using testing::default_warning;
 
 TEST(Run, PrintsTheOptionStringAloneWithoutLineEnd) {
   FakeFfmpeg ffmpeg;
   const ProcessResult result = run_process(ffmpeg.options({"in.wav"}));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, default_options);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, default_warning);
 }
 
 TEST(Run, AChildThatFailsDoesNotEndTheRunByItself) {
@@ -57,6 +58,91 @@ TEST(Run, ABadTargetEndsTheRunBeforeFfmpegStarts) {
   EXPECT_NE(result.err.find(": TargetParseError { kind: Empty }, at src/"), std::string::npos)
       << result.err;
   EXPECT_FALSE(ffmpeg.started());
+}
+
+// The fatal report with its location (file, line, column) replaced by "LOCATION".
+std::string without_location(std::string report) {
+  const std::size_t at = report.find(", at src/");
+  const std::size_t end = report.find('\n', at);
+  if (at != std::string::npos && end != std::string::npos) {
+    report.replace(at + 5, end - at - 5, "LOCATION");
+  }
+  return report;
+}
+
+// When ffmpeg stops before loudnorm reports, what it said last is what the user needs: the
+// report's first line stays as it was, and ffmpeg's last lines follow beneath it.
+TEST(Run, WithoutAReportTheFatalReportShowsWhatFfmpegSaidLast) {
+  const std::string hint =
+      "note: for a stack trace, run the same command under gdb -ex 'catch throw' -ex run --args\n";
+  std::string rejected_option;  // what ffmpeg 5.1 prints for -i 10: fourteen lines, no "}"
+  for (int line = 1; line <= 6; ++line)
+    rejected_option += "  Stream #0:0: line " + std::to_string(line) + "\n";
+  rejected_option +=
+      "[loudnorm @ 0x5637d75b3ec0] Value 10.000000 for parameter 'I' out of range [-70 - -5]\n"
+      "[loudnorm @ 0x5637d75b3ec0] Error setting option I to value 10.\n"
+      "\n"
+      "[Parsed_loudnorm_0 @ 0x5637d75af900] Error applying options to the filter.\n"
+      "Error reinitializing filters!\n"
+      "Failed to inject frame into filter network: Numerical result out of range\n"
+      "Error while processing the decoded data for stream #0:0\n"
+      "Conversion failed!\r\n";
+  struct Case {
+    std::string output;
+    std::string report;
+  };
+  for (const Case& row : std::vector<Case>{
+           {rejected_option,
+            "gainscout: fatal error in thread 'main': a required operation failed: "
+            "Error(\"expected value\", line: 1, column: 3), at LOCATION\n"
+            "note: ffmpeg printed no loudness report; its output ended with:\n"
+            "    \"  Stream #0:0: line 6\"\n"
+            "    \"[loudnorm @ 0x5637d75b3ec0] Value 10.000000 for parameter \\'I\\' out of range "
+            "[-70 - -5]\"\n"
+            "    \"[loudnorm @ 0x5637d75b3ec0] Error setting option I to value 10.\"\n"
+            "    \"[Parsed_loudnorm_0 @ 0x5637d75af900] Error applying options to the filter.\"\n"
+            "    \"Error reinitializing filters!\"\n"
+            "    \"Failed to inject frame into filter network: Numerical result out of range\"\n"
+            "    \"Error while processing the decoded data for stream #0:0\"\n"
+            "    \"Conversion failed!\"\n" +
+                hint},
+           // Too short to hold a report: the same lines beneath the short-output message.
+           {"in.wav: \033[31mInvalid data\033[0m\n\n",
+            "gainscout: fatal error in thread 'main': ffmpeg printed no loudness report; its last "
+            "line was \"in.wav: \\u{1b}[31mInvalid data\\u{1b}[0m\", at LOCATION\n"
+            "note: ffmpeg printed no loudness report; its output ended with:\n"
+            "    \"in.wav: \\u{1b}[31mInvalid data\\u{1b}[0m\"\n" +
+                hint},
+           {"\n \n",
+            "gainscout: fatal error in thread 'main': ffmpeg printed no loudness report; it "
+            "printed only blank lines, at LOCATION\n"
+            "note: ffmpeg printed no loudness report, only blank lines\n" +
+                hint},
+           {"",
+            "gainscout: fatal error in thread 'main': ffmpeg printed no loudness report; it "
+            "printed nothing at all, at LOCATION\n"
+            "note: ffmpeg printed no loudness report, and no other output either\n" +
+                hint},
+       }) {
+    FakeFfmpeg ffmpeg;
+    const ProcessResult result =
+        run_process(ffmpeg.options({"in.wav"}, ffmpeg.file("stderr", row.output)));
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(without_location(result.err), row.report);
+  }
+
+  // A report that is there and malformed is shown as before, without ffmpeg's lines.
+  FakeFfmpeg ffmpeg;
+  std::string malformed(12, '\n');
+  malformed += "{\n\t\"input_i\" : -21.75\n}\n";
+  const ProcessResult result =
+      run_process(ffmpeg.options({"in.wav"}, ffmpeg.file("stderr", malformed)));
+  EXPECT_EQ(without_location(result.err),
+            "gainscout: fatal error in thread 'main': a required operation failed: "
+            "Error(\"invalid type: floating point `-21.75`, expected a string\", line: 11, "
+            "column: 19), at LOCATION\n" +
+                hint);
 }
 
 TEST(Run, TheFatalReportIsTwoLinesNamingTheMainThread) {
@@ -162,8 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
             {"in.wav"},
             101,
             "'main': failed printing to stdout: No space left on device (os error 28), at "},
-        LostOutputCase{"run_reader_gone", Stream::ReaderGone, {"in.wav"}, 0, ""},
-        LostOutputCase{"run_closed", Stream::Closed, {"in.wav"}, 0, ""},
+        // The warning of the captured steady tone goes to standard error all the same.
+        LostOutputCase{"run_reader_gone", Stream::ReaderGone, {"in.wav"}, 0, default_warning},
+        LostOutputCase{"run_closed", Stream::Closed, {"in.wav"}, 0, default_warning},
         LostOutputCase{
             "help_full",
             Stream::Full,

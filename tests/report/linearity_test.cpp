@@ -487,12 +487,12 @@ TEST(PredictLinearity, AgreesWithTheFilterOnCapturedAnalysisPasses) {
                  std::to_string(r.lra) + ", TP " + std::to_string(r.tp));
     const std::string diagnostic = read_fixture(c.name);
     ASSERT_FALSE(diagnostic.empty());
-    const std::string report = cut_report_text(diagnostic);
-    const auto loudness = parse_loudness(report);
+    const auto report = cut_report_text(tail_of_text(diagnostic));
+    ASSERT_TRUE(report) << report.error().message;
+    const auto loudness = parse_loudness(report.value());
     ASSERT_TRUE(loudness) << loudness.error().display();
-    const bool report_says_linear =
-        report.find("\"normalization_type\" : \"linear\"") != std::string::npos;
-    const auto causes = predict_linearity(r.i, r.lra, r.tp, loudness.value(), report_says_linear);
+    const auto causes =
+        predict_linearity(r.i, r.lra, r.tp, loudness.value(), loudness.value().report_says_linear);
     EXPECT_EQ(second_pass_outcome(causes), c.outcome) << describe(causes);
     if (!c.lines.empty() || c.outcome == Linear) {
       EXPECT_EQ(describe(causes), c.lines);

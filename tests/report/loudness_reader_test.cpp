@@ -97,6 +97,37 @@ TEST(ParseLoudness, KeepsValuesAsDecodedTextsWithoutLookingAtThem) {
                   one_to_five);
 }
 
+// The analysis pass says "linear" only for an input shorter than 3 s; the key is skipped like
+// any other, and only its exact text counts.
+TEST(ParseLoudness, TellsWhetherTheReportSaysLinear) {
+  struct Row {
+    std::string members;
+    bool says_linear;
+  };
+  for (const Row& row : std::vector<Row>{
+           {R"("normalization_type" : "linear",)", true},
+           {R"("normalization_type":"dynamic",)", false},
+           {"", false},
+           {R"("normalization_type":"Linear",)", false},
+           {R"("normalization_type":"\u006cinear",)", false},
+           {R"("normalization_type":["linear"],)", false},
+           {R"("normalization_type":1,)", false},
+           // Given twice, the last one counts.
+           {R"("normalization_type":"dynamic","normalization_type":"linear",)", true},
+           {R"("normalization_type":"linear","normalization_type":null,)", false},
+       }) {
+    auto loudness = parse_loudness("{" + row.members + five + "}");
+    ASSERT_TRUE(loudness) << row.members << ": " << loudness.error().display();
+    EXPECT_EQ(loudness.value().report_says_linear, row.says_linear) << row.members;
+    EXPECT_EQ(loudness.value().input_i, "1") << row.members;
+  }
+  EXPECT_FALSE(parse_loudness(R"(["1","2","3","4","5"])").value().report_says_linear);
+  // Its value is checked as strictly as any skipped value.
+  EXPECT_EQ(
+      parse_loudness("{\"normalization_type\":\"lin\tear\"," + five + "}").error().display(),
+      R"(Error("control character (\\u0000-\\u001F) found while parsing a string", line: 1, column: 26))");
+}
+
 TEST(ParseLoudness, ValidatesSkippedValuesOfAnyDepthWithoutRecursion) {
   const std::string deep(1'000'000, '[');
   expect_loudness(R"({"x":)" + deep + std::string(1'000'000, ']') + "," + five + "}", one_to_five);
