@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "../support/recording_output.hpp"
 #include "cli/help.hpp"
 #include "fatal_error.hpp"
 #include "run.hpp"
@@ -12,18 +13,8 @@
 namespace gainscout {
 namespace {
 
-struct Recorder {
-  std::vector<std::string> writes;
-  LineBufferedOutput output{[this](std::string_view text) -> std::optional<SystemError> {
-    writes.emplace_back(text);
-    return std::nullopt;
-  }};
-};
-
-LineBufferedOutput failing_output() {
-  return LineBufferedOutput(
-      [](std::string_view) -> std::optional<SystemError> { return SystemError(EPIPE); });
-}
+using testing::failing_output;
+using testing::Recorder;
 
 // Runs `answer` and returns its status with what it wrote to standard error.
 struct Answered {
@@ -42,6 +33,16 @@ std::string fatal_report_start(const std::string& message) {
   return "gainscout: fatal error in thread 'main': " + message + ", at src/run.cpp:";
 }
 
+// The fatal report of help or version output that cannot be written.
+void expect_failed_write(const Answered& result) {
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.error_output.rfind(fatal_report_start("Error writing Error to stdout: " +
+                                                         SystemError(EPIPE).structured()),
+                                      0),
+            0u)
+      << result.error_output;
+}
+
 TEST(ShowHelp, WritesTheTextAndEndsWithStatusZero) {
   Recorder recorder;
   EXPECT_EQ(show_help("gainscout", recorder.output), 0);
@@ -54,13 +55,7 @@ TEST(ShowHelp, WritesTheTextAndEndsWithStatusZero) {
 
 TEST(ShowHelp, AFailedWriteIsFatal) {
   LineBufferedOutput output = failing_output();
-  const Answered result = answered([&] { return show_help("gainscout", output); });
-  EXPECT_EQ(result.status, 101);
-  EXPECT_EQ(result.error_output.rfind(fatal_report_start("Error writing Error to stdout: " +
-                                                         SystemError(EPIPE).structured()),
-                                      0),
-            0u)
-      << result.error_output;
+  expect_failed_write(answered([&] { return show_help("gainscout", output); }));
 }
 
 TEST(ShowVersion, WritesTheLineInTwoStepsAndEndsWithStatusZero) {
@@ -73,13 +68,7 @@ TEST(ShowVersion, WritesTheLineInTwoStepsAndEndsWithStatusZero) {
 TEST(ShowVersion, AFailureOfTheLineEndIsFatal) {
   // The name and version wait in the buffer; only the line end reaches the system.
   LineBufferedOutput output = failing_output();
-  const Answered result = answered([&] { return show_version("gainscout", output); });
-  EXPECT_EQ(result.status, 101);
-  EXPECT_EQ(result.error_output.rfind(fatal_report_start("Error writing Error to stdout: " +
-                                                         SystemError(EPIPE).structured()),
-                                      0),
-            0u)
-      << result.error_output;
+  expect_failed_write(answered([&] { return show_version("gainscout", output); }));
 }
 
 TEST(ShowVersion, AFailureOfTheNameAndVersionEndsWithStatusOne) {

@@ -3,18 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/recording_output.hpp"
 #include "standard_streams.hpp"
 
 namespace gainscout {
 namespace {
 
-struct Recorder {
-  std::vector<std::string> writes;
-  LineBufferedOutput output{[this](std::string_view text) -> std::optional<SystemError> {
-    writes.emplace_back(text);
-    return std::nullopt;
-  }};
-};
+using testing::Recorder;
 
 TEST(LineBufferedOutput, KeepsTextWithoutLineEndUntilFlush) {
   Recorder recorder;

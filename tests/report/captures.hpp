@@ -12,9 +12,9 @@ inline constexpr std::array<const char*, 4> capture_names{
     "ffmpeg-4.1-windows.stderr", "ffmpeg-5.1-linux.stderr", "ffmpeg-7.1-linux.stderr",
     "ffmpeg-7.1-windows.stderr"};
 
-// The bytes of a capture, or an empty text when it cannot be read.
-inline std::string read_capture(const char* name) {
-  const std::string path = std::string(GAINSCOUT_FIXTURES_DIR) + "/ffmpeg-stderr/" + name;
+// The bytes of a file under tests/fixtures/, or an empty text when it cannot be read.
+inline std::string read_fixture(const std::string& relative_path) {
+  const std::string path = std::string(GAINSCOUT_FIXTURES_DIR) + "/" + relative_path;
   std::string bytes;
   if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
     char buffer[4096];
@@ -24,6 +24,11 @@ inline std::string read_capture(const char* name) {
     std::fclose(file);
   }
   return bytes;
+}
+
+// The bytes of a capture, or an empty text when it cannot be read.
+inline std::string read_capture(const char* name) {
+  return read_fixture(std::string("ffmpeg-stderr/") + name);
 }
 
 }  // namespace gainscout

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "captures.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
 #include "values/target_value.hpp"
@@ -421,19 +422,6 @@ TEST(LinearityWarning, WritesOneFixedLinePerCause) {
 // Captured analysis passes of Debian's ffmpeg 5.1, made by tests/e2e/linearity_case.sh, whose
 // second passes the filter normalized as shown (ffmpeg 7.1 measures the same).
 
-std::string read_fixture(const std::string& name) {
-  const std::string path = std::string(GAINSCOUT_FIXTURES_DIR) + "/linearity/" + name + ".stderr";
-  std::string bytes;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-      bytes.append(buffer, got);
-    }
-    std::fclose(file);
-  }
-  return bytes;
-}
-
 struct Capture {
   const char* name;
   Targets targets;  // short_input is read from the capture
@@ -485,7 +473,7 @@ TEST(PredictLinearity, AgreesWithTheFilterOnCapturedAnalysisPasses) {
     const Targets& r = c.targets;
     SCOPED_TRACE(std::string(c.name) + " with I " + std::to_string(r.i) + ", LRA " +
                  std::to_string(r.lra) + ", TP " + std::to_string(r.tp));
-    const std::string diagnostic = read_fixture(c.name);
+    const std::string diagnostic = read_fixture("linearity/" + std::string(c.name) + ".stderr");
     ASSERT_FALSE(diagnostic.empty());
     const auto report = cut_report_text(tail_of_text(diagnostic));
     ASSERT_TRUE(report) << report.error().message;
