@@ -13,6 +13,9 @@
 #              run under wine with gainscout.exe)
 #   GAINSCOUT  the program of the build under test: gainscout, or gainscout.exe with WINE
 # The inputs are made by Debian's ffmpeg, which also measures the loudness of a linear result.
+# With LINEARITY_CAPTURE_DIR set, the standard error of the analysis pass of the case's first
+# check, run as gainscout runs it, is kept there as CASE.stderr (the fixtures of
+# tests/fixtures/linearity, from Debian's ffmpeg).
 # Prints one table row per second pass: case, ffmpeg version, targets, warnings, ffmpeg's result
 # and its exit status.
 # Exit status 0: passed, 77: skipped (said why), anything else: failed.
@@ -24,6 +27,7 @@ build=$2
 gainscout=$(realpath "$3")
 wine=${4:-}
 fetch="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/fetch-ffmpeg.sh"
+capture=${LINEARITY_CAPTURE_DIR:+$(realpath "$LINEARITY_CAPTURE_DIR")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-linearity.XXXXXX")
 trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -123,6 +127,7 @@ check() {
 
   local targets
   targets=$(sed -n 's/^.*:\(I=[^:]*\):\(LRA=[^:]*\):\(TP=[^:]*\):.*$/\1 \2 \3/p' <<<"$options")
+  [ -n "${first_check:-}" ] || first_check="$input $targets"
   printf '| %s | %s | %s | %s | %s | %s |\n' "$case_name" "$version" "$targets" \
     "$(sed 's/^gainscout: warning: //' warnings.txt | paste -sd '/' | sed 's|/| / |g')" \
     "$result" "$status"
@@ -149,11 +154,9 @@ noise() {  # noise FILE: pink noise whose level drifts slowly, 30 s; loudness ra
     -af "volume='0.85+0.15*sin(2*PI*t/15)':eval=frame"
 }
 
-# alternating FILE: pink noise, 3 s loud and 3 s 20 dB quieter, 30 s; loudness range 19.00 LU,
-# which ffmpeg 4.1 takes as a target too (its LRA ends at 20).
-alternating() {
+alternating() {  # alternating FILE: pink noise, 3 s loud and 3 s 26 dB quieter, 30 s; 20.70 LU
   generate "$1" -f lavfi -i "anoisesrc=color=pink:amplitude=0.05:duration=30:seed=11" \
-    -af "volume='if(lt(mod(t,6),3),1,0.1)':eval=frame"
+    -af "volume='if(lt(mod(t,6),3),1,0.05)':eval=frame"
 }
 
 case $case_name in
@@ -188,7 +191,19 @@ case $case_name in
     check in.wav dynamic
     grep -q 'the measured loudness range .* is above LRA' warnings.txt ||
       fail "no warning about the loudness range"
-    check in.wav linear --lra="$(remedy 'an LRA of \([0-9.]*\) or more')"
+    lra=$(remedy 'an LRA of \([0-9.]*\) or more')
+    if [ "$build" = windows-4.1 ]; then
+      # ffmpeg 4.1 takes an LRA up to 20 only: its first pass rejects the remedy, and at its
+      # largest LRA the pass stays dynamic.
+      status=0
+      run_gainscout --lra="$lra" in.wav >/dev/null 2>err.txt || status=$?
+      [ "$status" -eq 101 ] || fail "an LRA of $lra: status $status"
+      grep -q "Error setting option LRA to value $lra" err.txt ||
+        fail "ffmpeg 4.1 took an LRA of $lra"
+      check in.wav dynamic --lra=20
+    else
+      check in.wav linear --lra="$lra"
+    fi
     ;;
   too_loud_and_alternating)
     alternating in.wav
@@ -237,3 +252,12 @@ case $case_name in
     ;;
   *) fail "unknown case $case_name" ;;
 esac
+
+if [ -n "$capture" ] && [ -n "${first_check:-}" ]; then
+  read -r input i lra tp <<<"$first_check"
+  run_ffmpeg -i "$input" -hide_banner -vn \
+    -af "loudnorm=I=${i#I=}:LRA=${lra#LRA=}:tp=${tp#TP=}:print_format=json" -f null - \
+    2>"$work/analysis.stderr"
+  mkdir -p "$capture" && cp "$work/analysis.stderr" "$capture/$case_name.stderr" ||
+    fail "cannot keep the capture in $capture"
+fi
