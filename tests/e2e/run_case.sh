@@ -23,9 +23,11 @@ exec </dev/null
 normalize() {
   local target=$1 input=$2
   shift 2
-  local options
-  options=$(PATH="${first_pass_path:-$PATH}" "$gainscout" "$@" "$input") ||
-    fail "gainscout ended with status $?"
+  local options status=0
+  options=$(PATH="${first_pass_path:-$PATH}" "$gainscout" "$@" "$input" 2>warnings.txt) ||
+    status=$?
+  cat warnings.txt
+  [ "$status" -eq 0 ] || fail "gainscout ended with status $status"
   echo "options: $options"
   [[ $options =~ ^-af\ loudnorm=linear=true:I=[^:]+:LRA=[^:]+:TP=[^:]+:measured_I=-?[0-9.]+:measured_TP=-?[0-9.]+:measured_LRA=[0-9.]+:measured_thresh=-?[0-9.]+:offset=-?[0-9.]+:print_format=summary$ ]] ||
     fail "unexpected option string: $options"
@@ -34,8 +36,10 @@ normalize() {
     2>second-pass.log || { cat second-pass.log >&2; fail "second pass failed"; }
   # loudnorm takes a measured range of 0 (a steady tone) as not given and then normalizes
   # dynamically; a signal with some range must get the linear gain the string asks for.
+  # gainscout warns exactly when it will not be.
   if [ -n "${expect_linear:-}" ]; then
     grep -q 'Normalization Type: *Linear' second-pass.log || fail "the second pass was not linear"
+    [ ! -s warnings.txt ] || fail "gainscout warned about a second pass that is linear"
   fi
   expect_near "$(integrated_loudness normalized.mkv)" "$target"
 }

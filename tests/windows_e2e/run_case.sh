@@ -74,9 +74,11 @@ expected_options() {
 normalize() {
   local directory=$1 input=$2 i=$3 lra=$4 tp=$5
   shift 5
-  local options expected
-  options=$(with_ffmpeg "$directory" "$wine" "$gainscout" "$@" "$input") ||
-    fail "gainscout.exe ended with status $?"
+  local options expected status=0
+  options=$(with_ffmpeg "$directory" "$wine" "$gainscout" "$@" "$input" 2>warnings.txt) ||
+    status=$?
+  cat warnings.txt
+  [ "$status" -eq 0 ] || fail "gainscout.exe ended with status $status"
   echo "options: $options"
   [[ $options =~ ^-af\ loudnorm=linear=true:I=[^:]+:LRA=[^:]+:TP=[^:]+:measured_I=-?[0-9.]+:measured_TP=-?[0-9.]+:measured_LRA=[0-9.]+:measured_thresh=-?[0-9.]+:offset=-?[0-9.]+:print_format=summary$ ]] ||
     fail "unexpected option string: $options"
@@ -87,6 +89,7 @@ normalize() {
   ffmpeg -nostdin -i "$input" -c:v copy -c:a libopus $options normalized.mkv 2>second-pass.log ||
     { cat second-pass.log >&2; fail "second pass failed"; }
   linear_mode second-pass.log
+  [ ! -s warnings.txt ] || fail "gainscout.exe warned about a second pass that is linear"
   expect_near "$(integrated_loudness normalized.mkv)" "$i"
 }
 
@@ -120,6 +123,9 @@ check_normalized_movie() {  # check_normalized_movie LOG
   streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 normalized.mkv | paste -sd,)
   [ "$streams" = mpeg4,opus ] || fail "normalized.mkv holds $streams"
   linear_mode "$1"
+  # gainscout.exe's standard error is the console's, in the same log.
+  ! grep -q 'gainscout: warning: ' "$1" ||
+    fail "gainscout.exe warned about a second pass that is linear"
   expect_near "$(integrated_loudness normalized.mkv)" -16
 }
 
