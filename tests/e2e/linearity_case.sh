@@ -34,8 +34,6 @@ cd "$work" || exit 1
 exec </dev/null
 
 # The wine prefix maps Z: to the Unix root.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
 # run_gainscout ARGS... and run_ffmpeg ARGS... run the build's programs.
 case $build in
   debian)
@@ -57,15 +55,8 @@ case $build in
     ;;
   windows-4.1 | windows-7.1)
     [ -n "$wine" ] || fail "the Windows builds need wine"
-    builds=$(bash "$fetch" --cached-only windows)
-    status=$?
-    if [ "$status" -eq 77 ]; then
-      echo "SKIPPED: the Windows ffmpeg builds are not at hand (see above)" >&2
-      exit 77
-    fi
-    [ "$status" -eq 0 ] || fail "fetching the Windows ffmpeg builds ended with status $status"
-    [ "$build" = windows-4.1 ] && line=1 || line=2
-    directory=$(dirname "$(sed -n "${line}p" <<<"$builds")")
+    find_windows_ffmpeg "$fetch"
+    [ "$build" = windows-4.1 ] && directory=$windows_ffmpeg_4_1 || directory=$windows_ffmpeg_7_1
     # As tests/windows_e2e/run_case.sh explains: no wine chatter, a UTF-8 command line, and no
     # explorer.exe holding on to the pipes.
     export WINEDEBUG=-all LC_ALL=C.UTF-8

@@ -23,3 +23,26 @@ expect_near() {  # expect_near MEASURED TARGET
     fail "integrated loudness $1 LUFS, target $2 LUFS"
   echo "integrated loudness $1 LUFS for target $2"
 }
+
+# The Windows form of a Linux directory, as wine's drive Z: shows it.
+windows_path() {
+  local path
+  path=$(cd "$1" && pwd) || fail "no directory $1"
+  printf 'Z:%s' "${path//\//\\}"
+}
+
+# Sets windows_ffmpeg_4_1 and windows_ffmpeg_7_1 to the directories of the two Windows builds,
+# which the test scripts fetch before the tests; ends the test as skipped (77) when they are not
+# in the cache.
+find_windows_ffmpeg() {  # find_windows_ffmpeg FETCH-SCRIPT
+  local builds status
+  builds=$(bash "$1" --cached-only windows)
+  status=$?
+  if [ "$status" -eq 77 ]; then
+    echo "SKIPPED: the Windows ffmpeg builds are not at hand (see above)" >&2
+    exit 77
+  fi
+  [ "$status" -eq 0 ] || fail "fetching the Windows ffmpeg builds ended with status $status"
+  windows_ffmpeg_4_1=$(dirname "$(sed -n 1p <<<"$builds")")
+  windows_ffmpeg_7_1=$(dirname "$(sed -n 2p <<<"$builds")")
+}

@@ -30,23 +30,10 @@ export LC_ALL=C.UTF-8
 # happens there. With explorer off, wine goes on without a desktop, which none of this needs.
 export WINEDLLOVERRIDES="explorer.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
-# The wine prefix maps Z: to the Unix root.
-windows_path() {
-  local path
-  path=$(cd "$1" && pwd) || fail "no directory $1"
-  printf 'Z:%s' "${path//\//\\}"
-}
-
 # The directories of ffmpeg 4.1 and ffmpeg 7.1, fetched before the tests by scripts/test-windows.sh.
-builds=$(bash "$fetch" --cached-only windows)
-status=$?
-if [ "$status" -eq 77 ]; then
-  echo "SKIPPED: the Windows ffmpeg builds are not at hand (see above)" >&2
-  exit 77
-fi
-[ "$status" -eq 0 ] || fail "fetching the Windows ffmpeg builds ended with status $status"
-ffmpeg_4_1=$(dirname "$(sed -n 1p <<<"$builds")")
-ffmpeg_7_1=$(dirname "$(sed -n 2p <<<"$builds")")
+find_windows_ffmpeg "$fetch"
+ffmpeg_4_1=$windows_ffmpeg_4_1
+ffmpeg_7_1=$windows_ffmpeg_7_1
 
 # Runs gainscout.exe with that ffmpeg's directory first on the Windows PATH.
 # with_ffmpeg DIRECTORY COMMAND...
