@@ -68,8 +68,7 @@ void measure_and_report(AcceptedArguments arguments) {
   // says so only in its summary: the user hears it here, before running it. The option string
   // and the status stay as they are, so scripts go on working.
   for (const LinearityCause& cause :
-       predict_linearity(settings.i, settings.lra, settings.tp, loudness.value(),
-                         loudness.value().report_says_linear)) {
+       predict_linearity(settings.i, settings.lra, settings.tp, loudness.value())) {
     write_standard_error(linearity_warning(cause));
   }
   const std::string options =

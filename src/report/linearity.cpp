@@ -211,7 +211,7 @@ std::string_view option_name(MeasuredValue value) noexcept {
 }
 
 std::vector<LinearityCause> predict_linearity(float i, float lra, float tp,
-                                              const Loudness& loudness, bool report_says_linear) {
+                                              const Loudness& loudness) {
   const std::array<const std::string*, 5> texts{&loudness.input_i, &loudness.input_tp,
                                                 &loudness.input_lra, &loudness.input_thresh,
                                                 &loudness.target_offset};
@@ -243,7 +243,7 @@ std::vector<LinearityCause> predict_linearity(float i, float lra, float tp,
     causes.insert(causes.begin(),
                   cause_of(LinearityCauseKind::NoLoudness, MeasuredValue::I, loudness.input_i));
   }
-  if (!causes.empty() || report_says_linear) return causes;
+  if (!causes.empty() || loudness.report_says_linear) return causes;
 
   // init() goes linear only when none of the four measured values is at its default.
   for (MeasuredValue value : order) {

@@ -67,12 +67,12 @@ struct LinearityCause {
 // ffmpeg's loudnorm decides it, in a fixed order: the values the second pass will reject, in
 // the order it sets them; failing those, the values at loudnorm's "not given" value, in the same
 // order; failing those, PeakAboveTp and then RangeAboveLra. Empty when the second pass will be
-// linear. `report_says_linear` is whether the analysis report said "normalization_type" :
-// "linear", which it does only for an input shorter than 3 s: loudnorm then applies one gain in
-// every pass, so only rejected values are causes. The targets are those of the first pass, which
-// loudnorm accepted. Pure; allocates the causes and their texts.
+// linear. When the analysis report said "normalization_type" : "linear"
+// (loudness.report_says_linear), which it does only for an input shorter than 3 s, loudnorm
+// applies one gain in every pass, so only rejected values are causes. The targets are those of
+// the first pass, which loudnorm accepted. Pure; allocates the causes and their texts.
 std::vector<LinearityCause> predict_linearity(float i, float lra, float tp,
-                                              const Loudness& loudness, bool report_says_linear);
+                                              const Loudness& loudness);
 
 enum class SecondPassOutcome { Linear, Dynamic, Fails };
 

@@ -22,6 +22,12 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 using Kind = LinearityCauseKind;
 using Value = MeasuredValue;
 
+// The measured texts with the analysis report's verdict on a short input.
+Loudness said_linear(Loudness loudness, bool short_input) {
+  loudness.report_says_linear = short_input;
+  return loudness;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading a value as loudnorm's option parser does.
 
@@ -235,7 +241,7 @@ TEST(PredictLinearity, FollowsLoudnormAtTheEdgesOfItsRule) {
   for (const Prediction& c : cases) {
     SCOPED_TRACE(c.what);
     const Targets& r = c.targets;
-    const auto causes = predict_linearity(r.i, r.lra, r.tp, c.loudness, r.short_input);
+    const auto causes = predict_linearity(r.i, r.lra, r.tp, said_linear(c.loudness, r.short_input));
     std::vector<std::pair<Kind, Value>> found;
     for (const LinearityCause& cause : causes) found.emplace_back(cause.kind, cause.value);
     EXPECT_EQ(found, c.causes) << describe(causes);
@@ -293,7 +299,7 @@ TEST(PredictLinearity, OffersTheTargetNearestTheBoundThatTheRuleAccepts) {
   for (const Remedies& c : cases) {
     SCOPED_TRACE(c.what);
     const Targets& r = c.targets;
-    const auto causes = predict_linearity(r.i, r.lra, r.tp, c.loudness, false);
+    const auto causes = predict_linearity(r.i, r.lra, r.tp, c.loudness);
     ASSERT_FALSE(causes.empty());
     std::string i_remedy, tp_remedy, lra_remedy;
     for (const LinearityCause& cause : causes) {
@@ -307,7 +313,7 @@ TEST(PredictLinearity, OffersTheTargetNearestTheBoundThatTheRuleAccepts) {
 
     // Each remedy, given as the target, lifts its cause; the tenth before it does not.
     const auto lifted = [&](float i, float lra, float tp, Kind kind) {
-      for (const LinearityCause& cause : predict_linearity(i, lra, tp, c.loudness, false)) {
+      for (const LinearityCause& cause : predict_linearity(i, lra, tp, c.loudness)) {
         if (cause.kind == kind) return false;
       }
       return true;
@@ -414,7 +420,8 @@ TEST(LinearityWarning, WritesOneFixedLinePerCause) {
   for (const Warning& c : cases) {
     SCOPED_TRACE(c.what);
     const Targets& r = c.targets;
-    EXPECT_EQ(describe(predict_linearity(r.i, r.lra, r.tp, c.loudness, r.short_input)), c.lines);
+    EXPECT_EQ(describe(predict_linearity(r.i, r.lra, r.tp, said_linear(c.loudness, r.short_input))),
+              c.lines);
   }
 }
 
@@ -479,8 +486,7 @@ TEST(PredictLinearity, AgreesWithTheFilterOnCapturedAnalysisPasses) {
     ASSERT_TRUE(report) << report.error().message;
     const auto loudness = parse_loudness(report.value());
     ASSERT_TRUE(loudness) << loudness.error().display();
-    const auto causes =
-        predict_linearity(r.i, r.lra, r.tp, loudness.value(), loudness.value().report_says_linear);
+    const auto causes = predict_linearity(r.i, r.lra, r.tp, loudness.value());
     EXPECT_EQ(second_pass_outcome(causes), c.outcome) << describe(causes);
     if (!c.lines.empty() || c.outcome == Linear) {
       EXPECT_EQ(describe(causes), c.lines);
