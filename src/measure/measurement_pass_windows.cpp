@@ -21,7 +21,7 @@ namespace gainscout {
 namespace {
 
 constexpr DWORD pipe_buffer_size = 4096;
-// One read takes at most what the pipe holds; a larger buffer changes nothing.
+// More than the pipe holds, so that one read takes whatever has arrived.
 constexpr std::size_t read_size = 16 * pipe_buffer_size;
 
 // Owns one handle and closes it, on every path out of the pass.

@@ -82,6 +82,15 @@ bool within(double value, Range range) { return !(range.max < value || range.min
 
 std::size_t index(MeasuredValue value) { return static_cast<std::size_t>(value); }
 
+// "-99 to 99", for the warnings.
+std::string range_text(Range range) {
+  std::string text;
+  format_binary64(range.min, text);
+  text += " to ";
+  format_binary64(range.max, text);
+  return text;
+}
+
 // loudnorm's init(): offset = target_i - measured_i, offset_tp = measured_tp + offset, and linear
 // needs offset_tp <= target_tp, all in binary64 and in this order, with the targets in dB (it
 // turns TP into a factor only later, in config_input()).
@@ -236,7 +245,7 @@ std::vector<LinearityCause> predict_linearity(float i, float lra, float tp,
     }
   }
   // A silent input measures -inf for I and TP and inf for the offset: one cause, not three.
-  if (read_loudnorm_number(loudness.input_i) == -infinity) {
+  if (values[index(MeasuredValue::I)] == -infinity) {
     std::erase_if(causes, [&](const LinearityCause& cause) {
       return cause.kind == LinearityCauseKind::OutOfRange && std::isinf(values[index(cause.value)]);
     });
@@ -312,16 +321,10 @@ std::string linearity_warning(const LinearityCause& cause) {
       line += "the second pass will fail: loudnorm reads no number from " + name + "=" +
               shown(cause.text);
       break;
-    case LinearityCauseKind::OutOfRange: {
-      const Range range = measured_ranges[index(cause.value)];
-      std::string limits;
-      format_binary64(range.min, limits);
-      limits += " to ";
-      format_binary64(range.max, limits);
-      line += "the second pass will fail: loudnorm takes " + name + " from " + limits + ", not " +
-              shown(cause.text);
+    case LinearityCauseKind::OutOfRange:
+      line += "the second pass will fail: loudnorm takes " + name + " from " +
+              range_text(measured_ranges[index(cause.value)]) + ", not " + shown(cause.text);
       break;
-    }
     case LinearityCauseKind::NoLoudness:
       line += "the second pass will fail: the input has no measurable loudness (measured_I=" +
               shown(cause.text) + ": silent, below -70 LUFS or shorter than 0.4 s)";
@@ -357,7 +360,8 @@ std::string linearity_warning(const LinearityCause& cause) {
       } else if (!cause.tp_remedy.empty()) {
         line += "; a TP of " + cause.tp_remedy + " or higher avoids this";
       } else {
-        line += "; no I from -70 to -5 or TP from -9 to 0 avoids this";
+        line += "; no I from " + range_text(i_range) + " or TP from " + range_text(tp_range) +
+                " avoids this";
       }
       break;
     }
@@ -367,7 +371,9 @@ std::string linearity_warning(const LinearityCause& cause) {
       if (!cause.lra_remedy.empty()) {
         line += "; an LRA of " + cause.lra_remedy + " or more avoids this";
       } else {
-        line += "; no LRA up to 50 avoids this";
+        std::string most;
+        format_binary64(lra_range.max, most);
+        line += "; no LRA up to " + most + " avoids this";
       }
       break;
   }
