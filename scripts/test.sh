@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first the format check (scripts/check-format.sh), then
 # the fuzz targets for a short time, the whole suite in an ASan/UBSan build, the Windows build
-# under wine, the suite built with clang, and last the suite in the release build with GCC (which
-# ends the output with CTest's summary). The full exhaustive scan of the conversions is not among
+# under wine, the suite built with clang, the packages (scripts/test-packages.sh), and last the
+# suite in the release build with GCC (which ends the output with CTest's summary). The full exhaustive scan of the conversions is not among
 # them: `ctest --test-dir build -L exhaustive` runs it (minutes on all cores).
 # GAINSCOUT_SKIP_FORMAT_CHECK=1 leaves the format check out, for a local run while a tree is
 # being formatted elsewhere; CI does not set it.
