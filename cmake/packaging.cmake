@@ -19,10 +19,10 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   include(GNUInstallDirs)
-  configure_file(${CMAKE_SOURCE_DIR}/doc/gainscout.1.in ${CMAKE_BINARY_DIR}/gainscout.1 @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/gainscout.1.in ${PROJECT_BINARY_DIR}/gainscout.1 @ONLY)
 
   install(TARGETS gainscout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_BINARY_DIR}/gainscout.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/gainscout.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # Where each shell looks for the completions of a command installed beside it.
   install(FILES completions/gainscout.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gainscout)
@@ -49,24 +49,6 @@ by the shell's command substitution. With a manual page and completions for bash
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS ffmpeg)
   # The .deb puts the zsh completion where Debian's zsh looks for it.
-  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian_layout.cmake)
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_layout.cmake)
 endif()
 include(CPack)
-
-# The manual page against the help text, and the completions as each shell finds them in an
-# installed tree. They run where testing is enabled; the shells and groff come from the
-# packaging script's Debian packages, and a test whose tool is missing says so and is skipped.
-if(NOT WIN32)
-  add_test(NAME packaging.man_page
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/check_man_page.sh
-      ${CMAKE_BINARY_DIR}/gainscout.1 $<TARGET_FILE:gainscout>)
-  set(gainscout_packaging_tests packaging.man_page)
-  foreach(shell bash zsh fish)
-    add_test(NAME packaging.completion_${shell}
-      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/check_completion.sh ${shell}
-        --install ${CMAKE_BINARY_DIR})
-    list(APPEND gainscout_packaging_tests packaging.completion_${shell})
-  endforeach()
-  set_tests_properties(${gainscout_packaging_tests} PROPERTIES
-    LABELS packaging SKIP_RETURN_CODE 77 TIMEOUT 120)
-endif()

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "measure/diagnostic_text.hpp"
+#include "text/diagnostic_text.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "report/report_text.hpp"
-#include "whole_text_tail.hpp"
+#include "support/whole_text_tail.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "measure/command_line_quoting.hpp"
+#include "support/windows_split.hpp"
 #include "text/text_encoding.hpp"
-#include "windows_split.hpp"
 #include "words.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,5 @@
-#include "process_start.hpp"
 #include "run.hpp"
+#include "system/process_start.hpp"
 
 int main(int argc, char** argv) {
   gainscout::repair_process_state();

@@ -6,12 +6,12 @@
 #include <variant>
 
 #include "cli/help.hpp"
-#include "fatal_error.hpp"
 #include "measure/measurement_pass.hpp"
 #include "report/linearity.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
 #include "report/second_pass.hpp"
+#include "system/fatal_error.hpp"
 #include "text/quoted_text.hpp"
 #include "values/target_value.hpp"
 

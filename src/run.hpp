@@ -6,7 +6,7 @@
 
 #include "cli/command_line.hpp"
 #include "run_settings.hpp"
-#include "standard_streams.hpp"
+#include "system/standard_streams.hpp"
 
 namespace gainscout {
 

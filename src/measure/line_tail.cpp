@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "measure/diagnostic_text.hpp"
+#include "text/diagnostic_text.hpp"
 
 namespace gainscout {
 namespace {

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "fatal_error.hpp"
 #include "measure/first_pass.hpp"
 #include "measure/line_tail.hpp"
 #include "measure/measurement_pass.hpp"
-#include "system_error.hpp"
+#include "system/fatal_error.hpp"
+#include "system/system_error.hpp"
 
 extern char** environ;
 

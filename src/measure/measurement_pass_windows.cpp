@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "fatal_error.hpp"
 #include "measure/command_line_quoting.hpp"
 #include "measure/first_pass.hpp"
 #include "measure/line_tail.hpp"
 #include "measure/measurement_pass.hpp"
 #include "measure/program_search.hpp"
 #include "measure/windows_pipe_read.hpp"
-#include "system_error.hpp"
+#include "system/fatal_error.hpp"
+#include "system/system_error.hpp"
 
 namespace gainscout {
 namespace {

@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../support/fake_ffmpeg_record.hpp"
-#include "../support/subprocess.hpp"
+#include "support/fake_ffmpeg_record.hpp"
+#include "support/file_bytes.hpp"
+#include "support/subprocess.hpp"
 
 namespace gainscout::testing {
 
@@ -34,16 +35,7 @@ inline std::string fixture(const char* name) {
   return std::string(GAINSCOUT_FIXTURES_DIR) + "/ffmpeg-stderr/" + name;
 }
 
-inline std::string contents_of(const std::string& path) {
-  std::string contents;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, count);
-    std::fclose(file);
-  }
-  return contents;
-}
+inline std::string contents_of(const std::string& path) { return testing::read_file_bytes(path); }
 
 class FakeFfmpeg {
  public:

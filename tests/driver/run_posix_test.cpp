@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/subprocess.hpp"
 #include "fake_ffmpeg_on_path.hpp"
+#include "support/subprocess.hpp"
 
 namespace gainscout {
 namespace {

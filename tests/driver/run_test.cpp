@@ -5,10 +5,10 @@
 #include <variant>
 #include <vector>
 
-#include "../support/recording_output.hpp"
 #include "cli/help.hpp"
-#include "fatal_error.hpp"
 #include "run.hpp"
+#include "support/recording_output.hpp"
+#include "system/fatal_error.hpp"
 
 namespace gainscout {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "../support/hex_bytes.hpp"
-#include "../support/windows_split.hpp"
 #include "measure/command_line_quoting.hpp"
+#include "support/hex_bytes.hpp"
+#include "support/windows_split.hpp"
 
 namespace gainscout {
 namespace {

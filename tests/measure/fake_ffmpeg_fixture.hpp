@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../support/environment.hpp"
-#include "../support/fake_ffmpeg_record.hpp"
 #include "run_settings.hpp"
+#include "support/environment.hpp"
+#include "support/fake_ffmpeg_record.hpp"
 
 namespace gainscout::testing {
 

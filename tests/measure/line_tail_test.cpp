@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/whole_text_tail.hpp"
 #include "measure/line_tail.hpp"
+#include "support/whole_text_tail.hpp"
 
 namespace gainscout {
 namespace {

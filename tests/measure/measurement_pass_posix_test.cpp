@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "../support/warning_lines.hpp"
-#include "../support/whole_text_tail.hpp"
 #include "fake_ffmpeg_fixture.hpp"
-#include "fatal_error.hpp"
 #include "measure/measurement_pass.hpp"
-#include "system_error.hpp"
+#include "support/warning_lines.hpp"
+#include "support/whole_text_tail.hpp"
+#include "system/fatal_error.hpp"
+#include "system/system_error.hpp"
 
 namespace gainscout {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/whole_text_tail.hpp"
 #include "measure/measurement_pass.hpp"
+#include "support/whole_text_tail.hpp"
 
 namespace gainscout {
 namespace {

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "../support/environment.hpp"
-#include "../support/warning_lines.hpp"
-#include "../support/whole_text_tail.hpp"
 #include "fake_ffmpeg_fixture.hpp"
-#include "fatal_error.hpp"
 #include "measure/first_pass.hpp"
 #include "measure/measurement_pass.hpp"
-#include "system_error.hpp"
+#include "support/environment.hpp"
+#include "support/warning_lines.hpp"
+#include "support/whole_text_tail.hpp"
+#include "system/fatal_error.hpp"
+#include "system/system_error.hpp"
 
 namespace gainscout {
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "../support/environment.hpp"
-#include "../support/fake_ffmpeg_record.hpp"
 #include "fake_ffmpeg_fixture.hpp"
 #include "measure/command_line_quoting.hpp"
 #include "measure/first_pass.hpp"
 #include "measure/measurement_pass.hpp"
+#include "support/environment.hpp"
+#include "support/fake_ffmpeg_record.hpp"
 #include "text/text_encoding.hpp"
 
 namespace gainscout {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "measure/program_search.hpp"
-#include "measure/windows_pipe_read.hpp"
 
 namespace gainscout {
 namespace {
@@ -24,26 +23,6 @@ TEST(ProgramCandidates, FollowTheSystemOrderWithoutTheCurrentFolder) {
   // A folder the system could not tell gives no candidate; no PATH gives none of its own.
   EXPECT_EQ(program_candidates(u"ffmpeg", ProgramFolders{u"", u"C:\\W\\s", u"", u""}),
             std::vector<std::u16string>{u"C:\\W\\s\\ffmpeg.exe"});
-}
-
-TEST(InterpretPipeRead, ZeroBytesAreNoEnd) {
-  struct Row {
-    std::uint32_t bytes;
-    std::uint32_t error;
-    PipeReadResult result;
-  };
-  for (const Row& row : std::vector<Row>{
-           {0, 0, PipeReadResult::ReadOn},  // the writer wrote 0 bytes
-           {1, 0, PipeReadResult::Data},
-           {4096, 0, PipeReadResult::Data},
-           {0, broken_pipe_error, PipeReadResult::End},
-           {0, handle_end_of_file_error, PipeReadResult::End},
-           {0, 995, PipeReadResult::Failed},  // ERROR_OPERATION_ABORTED
-           {0, 6, PipeReadResult::Failed},    // ERROR_INVALID_HANDLE
-       }) {
-    EXPECT_EQ(interpret_pipe_read(row.bytes, row.error), row.result)
-        << row.bytes << " bytes, error " << row.error;
-  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/file_bytes.hpp"
+
 namespace gainscout {
 
 // ffmpeg's standard error for the same five-second tone, captured from real builds: 4.1 and 5.1
@@ -14,16 +16,7 @@ inline constexpr std::array<const char*, 4> capture_names{
 
 // The bytes of a file under tests/fixtures/, or an empty text when it cannot be read.
 inline std::string read_fixture(const std::string& relative_path) {
-  const std::string path = std::string(GAINSCOUT_FIXTURES_DIR) + "/" + relative_path;
-  std::string bytes;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-      bytes.append(buffer, got);
-    }
-    std::fclose(file);
-  }
-  return bytes;
+  return testing::read_file_bytes(std::string(GAINSCOUT_FIXTURES_DIR) + "/" + relative_path);
 }
 
 // The bytes of a capture, or an empty text when it cannot be read.

@@ -42,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_bytes.hpp"
 #include "warning_lines.hpp"
 
 #ifdef _WIN32
@@ -72,16 +73,7 @@ std::size_t size_setting(const char* name) {
   return value == nullptr ? 0 : static_cast<std::size_t>(std::strtoull(value, nullptr, 10));
 }
 
-std::string file_contents(const char* path) {
-  std::string contents;
-  if (std::FILE* file = std::fopen(path, "rb")) {
-    char buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, count);
-    std::fclose(file);
-  }
-  return contents;
-}
+std::string file_contents(const char* path) { return gainscout::testing::read_file_bytes(path); }
 
 #ifdef _WIN32
 std::string utf8(const wchar_t* text) {

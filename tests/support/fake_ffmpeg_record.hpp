@@ -4,10 +4,11 @@
 // wrote to FAKE_FFMPEG_RECORD, entries of a key, a space, the value's length in bytes and a line
 // end, then the value and a line end.
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/file_bytes.hpp"
 
 namespace gainscout::testing {
 
@@ -33,13 +34,7 @@ struct FakeFfmpegRecord {
 };
 
 inline FakeFfmpegRecord read_fake_ffmpeg_record(const std::filesystem::path& path) {
-  std::string text;
-  if (std::FILE* file = std::fopen(path.string().c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    std::fclose(file);
-  }
+  const std::string text = read_file_bytes(path.string());
   FakeFfmpegRecord record;
   std::size_t at = 0;
   while (at < text.size()) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "standard_streams.hpp"
+#include "system/standard_streams.hpp"
 
 namespace gainscout::testing {
 

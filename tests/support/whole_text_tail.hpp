@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/diagnostic_text.hpp"
 #include "measure/line_tail.hpp"
+#include "text/diagnostic_text.hpp"
 
 namespace gainscout::testing {
 

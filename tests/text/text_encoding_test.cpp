@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/hex_bytes.hpp"
-#include "../support/utf8_block_cases.hpp"
+#include "support/hex_bytes.hpp"
+#include "support/utf8_block_cases.hpp"
 #include "text/text_encoding.hpp"
 
 namespace gainscout {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "allocation.hpp"
 #include "exact_number.hpp"
+#include "system/allocation.hpp"
 
 namespace gainscout {
 namespace {

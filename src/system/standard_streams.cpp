@@ -1,4 +1,4 @@
-#include "standard_streams.hpp"
+#include "system/standard_streams.hpp"
 
 #include <algorithm>
 #include <utility>

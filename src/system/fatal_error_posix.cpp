@@ -1,4 +1,4 @@
-#include "fatal_error.hpp"
+#include "system/fatal_error.hpp"
 
 namespace gainscout {
 

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "allocation.hpp"
+#include "system/allocation.hpp"
 
 namespace gainscout {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fatal_error.hpp"
+#include "system/fatal_error.hpp"
 
 namespace gainscout {
 namespace {

@@ -1,4 +1,4 @@
-#include "allocation.hpp"
+#include "system/allocation.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <new>
 #include <string_view>
 
-#include "standard_streams.hpp"
+#include "system/standard_streams.hpp"
 
 namespace gainscout {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "system_error.hpp"
+#include "system/system_error.hpp"
 
 namespace gainscout {
 

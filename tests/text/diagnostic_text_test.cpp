@@ -3,10 +3,10 @@
 #include <random>
 #include <string>
 
-#include "../support/hex_bytes.hpp"
-#include "../support/utf8_block_cases.hpp"
-#include "allocation.hpp"
-#include "measure/diagnostic_text.hpp"
+#include "support/hex_bytes.hpp"
+#include "support/utf8_block_cases.hpp"
+#include "system/allocation.hpp"
+#include "text/diagnostic_text.hpp"
 
 namespace gainscout {
 namespace {

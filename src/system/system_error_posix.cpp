@@ -2,7 +2,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "system_error.hpp"
+#include "system/system_error.hpp"
 
 namespace gainscout {
 

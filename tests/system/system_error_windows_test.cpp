@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "system_error.hpp"
+#include "system/system_error.hpp"
 
 namespace gainscout {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "../support/hex_bytes.hpp"
+#include "support/hex_bytes.hpp"
 #include "windows_probe.hpp"
 
 namespace gainscout {

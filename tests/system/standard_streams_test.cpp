@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/recording_output.hpp"
-#include "standard_streams.hpp"
+#include "support/recording_output.hpp"
+#include "system/standard_streams.hpp"
 
 namespace gainscout {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "process_start.hpp"
+#include "system/process_start.hpp"
 #include "text/text_encoding.hpp"
 
 namespace gainscout {

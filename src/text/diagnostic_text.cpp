@@ -1,4 +1,4 @@
-#include "measure/diagnostic_text.hpp"
+#include "text/diagnostic_text.hpp"
 
 #include "text/text_encoding.hpp"
 

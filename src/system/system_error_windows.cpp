@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "system_error.hpp"
+#include "system/system_error.hpp"
 #include "text/text_encoding.hpp"
 
 namespace gainscout {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "standard_streams.hpp"
+#include "system/standard_streams.hpp"
 #include "text/text_encoding.hpp"
 
 namespace gainscout {

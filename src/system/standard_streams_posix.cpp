@@ -1,7 +1,7 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "standard_streams.hpp"
+#include "system/standard_streams.hpp"
 
 namespace gainscout {
 

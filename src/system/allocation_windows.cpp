@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "allocation.hpp"
+#include "system/allocation.hpp"
 
 namespace gainscout {
 

@@ -1,4 +1,4 @@
-#include "system_error.hpp"
+#include "system/system_error.hpp"
 
 #include "text/quoted_text.hpp"
 

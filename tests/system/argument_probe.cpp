@@ -2,9 +2,9 @@
 // (testing::hex: "E2 82 AC", "empty"), or "invalid" for a word that is not valid Unicode.
 #include <string>
 
-#include "../support/hex_bytes.hpp"
-#include "process_start.hpp"
-#include "standard_streams.hpp"
+#include "support/hex_bytes.hpp"
+#include "system/process_start.hpp"
+#include "system/standard_streams.hpp"
 
 int main(int argc, char** argv) {
   std::string lines;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "standard_streams.hpp"
+#include "system/standard_streams.hpp"
 
 namespace gainscout {
 namespace {

@@ -2,7 +2,7 @@
 #include <unistd.h>
 #include <csignal>
 
-#include "process_start.hpp"
+#include "system/process_start.hpp"
 #include "text/text_encoding.hpp"
 
 namespace gainscout {
