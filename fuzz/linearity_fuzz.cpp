@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "report/linearity.hpp"
+#include "report/linearity_warning.hpp"
+#include "values/loudnorm_number.hpp"
 #include "values/target_value.hpp"
 
 namespace {
@@ -51,22 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const gainscout::Loudness loudness{texts[0], texts[1], texts[2],
                                      texts[3], texts[4], report_says_linear};
   const auto [i, lra, tp] = targets;
-  const auto causes = gainscout::predict_linearity(i, lra, tp, loudness);
+  const auto causes = gainscout::predict_linearity({i, lra, tp}, loudness);
 
   for (const LinearityCause& cause : causes) {
     const std::string line = gainscout::linearity_warning(cause);
     if (line.rfind("gainscout: warning: ", 0) != 0) std::abort();
     if (line.find_first_of("\r\n") != line.size() - 1) std::abort();
     if (!cause.i_remedy.empty() &&
-        has_cause(gainscout::predict_linearity(target(cause.i_remedy), lra, tp, loudness),
+        has_cause(gainscout::predict_linearity({target(cause.i_remedy), lra, tp}, loudness),
                   LinearityCauseKind::PeakAboveTp))
       std::abort();
     if (!cause.tp_remedy.empty() &&
-        has_cause(gainscout::predict_linearity(i, lra, target(cause.tp_remedy), loudness),
+        has_cause(gainscout::predict_linearity({i, lra, target(cause.tp_remedy)}, loudness),
                   LinearityCauseKind::PeakAboveTp))
       std::abort();
     if (!cause.lra_remedy.empty() &&
-        has_cause(gainscout::predict_linearity(i, target(cause.lra_remedy), tp, loudness),
+        has_cause(gainscout::predict_linearity({i, target(cause.lra_remedy), tp}, loudness),
                   LinearityCauseKind::RangeAboveLra))
       std::abort();
   }

@@ -7,10 +7,11 @@
 
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
+#include "support/text_tail.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto cut = gainscout::cut_report_text(gainscout::tail_of_text(text));
+  auto cut = gainscout::cut_report_text(gainscout::testing::tail_of_text(text));
   if (!cut) return 0;
   const std::string& report = cut.value();
   const auto loudness = gainscout::parse_loudness(report);

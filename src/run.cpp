@@ -8,6 +8,7 @@
 #include "cli/help.hpp"
 #include "measure/measurement_pass.hpp"
 #include "report/linearity.hpp"
+#include "report/linearity_warning.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
 #include "report/second_pass.hpp"
@@ -48,9 +49,10 @@ std::string what_ffmpeg_said_last(const DiagnosticTail& tail) {
   return details;
 }
 
-// Steps 2 to 7 of a run: settings, measurement, report, option string. The failures on the
-// way are thrown where they happen, so that the fatal report names that place.
-void measure_and_report(AcceptedArguments arguments) {
+// An accepted command line, from the settings through the measurement and its report to the
+// option string, written to `output`. The failures on the way are thrown where they happen, so
+// that the fatal report names that place.
+void measure_and_report(AcceptedArguments arguments, LineBufferedOutput& output) {
   const RunSettings settings = build_run_settings(std::move(arguments));
   const DiagnosticTail tail = run_measurement_pass(settings);
   auto report = cut_report_text(tail);
@@ -67,13 +69,11 @@ void measure_and_report(AcceptedArguments arguments) {
   // ffmpeg decides for itself, when the second pass starts, whether it can stay linear, and
   // says so only in its summary: the user hears it here, before running it. The option string
   // and the status stay as they are, so scripts go on working.
-  for (const LinearityCause& cause :
-       predict_linearity(settings.i, settings.lra, settings.tp, loudness.value())) {
+  for (const LinearityCause& cause : predict_linearity(settings.targets, loudness.value())) {
     write_standard_error(linearity_warning(cause));
   }
-  const std::string options =
-      compose_second_pass_options(settings.i, settings.lra, settings.tp, loudness.value());
-  if (auto error = standard_output().write(options)) {
+  const std::string options = compose_second_pass_options(settings.targets, loudness.value());
+  if (auto error = output.write(options)) {
     throw FatalError::plain("failed printing to stdout: " + error->plain());
   }
 }
@@ -83,7 +83,7 @@ struct Answer {
   LineBufferedOutput& output;
 
   int operator()(AcceptedArguments& arguments) const {
-    measure_and_report(std::move(arguments));
+    measure_and_report(std::move(arguments), output);
     // The option string reaches the system only here, so a failure of this flush is the
     // failure of the run. Nobody reading any more (a broken pipe) is no failure of ours; a
     // missing standard output has already swallowed the text.
@@ -114,9 +114,9 @@ struct Answer {
 RunSettings build_run_settings(AcceptedArguments arguments) {
   RunSettings settings;
   settings.input = std::move(arguments.input);
-  settings.i = convert_target(arguments.i);
-  settings.lra = convert_target(arguments.lra);
-  settings.tp = convert_target(arguments.tp);
+  settings.targets.i = convert_target(arguments.i);
+  settings.targets.lra = convert_target(arguments.lra);
+  settings.targets.tp = convert_target(arguments.tp);
   return settings;
 }
 
@@ -144,6 +144,10 @@ int show_version(std::string_view invocation_name, LineBufferedOutput& output) {
   return 0;
 }
 
+int answer(CommandLineOutcome& outcome, LineBufferedOutput& output) {
+  return std::visit(Answer{output}, outcome);
+}
+
 int guarded(const std::function<int()>& stage) {
   try {
     return stage();
@@ -159,7 +163,7 @@ int guarded(const std::function<int()>& stage) {
 int run(std::span<const ArgumentWord> words) {
   const int status = guarded([words] {
     CommandLineOutcome outcome = read_command_line(words);
-    return std::visit(Answer{standard_output()}, outcome);
+    return answer(outcome, standard_output());
   });
   // Whatever else is held goes out now; after help, version or a failure the status stands
   // whatever this flush does.

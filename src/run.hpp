@@ -28,6 +28,12 @@ int show_version(std::string_view invocation_name, LineBufferedOutput& output);
 // what() as the description.
 int guarded(const std::function<int()>& stage);
 
+// Answers what the command line asked for, with what is meant for standard output written to
+// `output`: the help text, the version line, or the option string of an accepted command line,
+// which is measured first. A rejected command line writes its message to standard error. Returns
+// the status as run does; a FatalError on the way is thrown to the caller.
+int answer(CommandLineOutcome& outcome, LineBufferedOutput& output);
+
 // One whole run over the argument words (argument zero first): reads the command line, measures,
 // prints the option string. Returns the exit status: 0, 1 or 101. Memory exhaustion does not
 // return.

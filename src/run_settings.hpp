@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "values/target_value.hpp"
+
 namespace gainscout {
 
 // What a run works with, built once after the command line has been accepted. The input path
@@ -9,9 +11,7 @@ namespace gainscout {
 // enforced.
 struct RunSettings {
   std::string input;
-  float i = 0;
-  float lra = 0;
-  float tp = 0;
+  Targets targets;
 };
 
 }  // namespace gainscout

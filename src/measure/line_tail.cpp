@@ -35,29 +35,26 @@ std::string decoded(const std::string& line) { return decode_diagnostic_text(lin
 
 void LineTail::feed(std::string_view piece) {
   if (piece.empty()) return;
-  lines_.clear();
-  made_.clear();
-  first_is_partial_ = false;
-  closing_ = none;
+  PieceLines lines;
   std::size_t start = 0;
   for (;;) {
     const void* found = std::memchr(piece.data() + start, '\n', piece.size() - start);
     if (found == nullptr) break;
     const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - piece.data());
     std::string_view line = piece.substr(start, end - start);
-    if (lines_.empty() && !partial_.empty()) {
+    if (lines.lines.empty() && !partial_.empty()) {
       // The line began in an earlier piece.
       partial_.append(line);
       line = partial_;
-      first_is_partial_ = true;
+      lines.first_is_partial = true;
     }
     line = without_carriage_return(line);
-    if (line == "}") closing_ = lines_.size();
-    lines_.push_back(line);
+    if (line == "}") lines.closing = lines.lines.size();
+    lines.lines.push_back(line);
     start = end + 1;
   }
-  keep();
-  if (first_is_partial_) {
+  keep(lines);
+  if (lines.first_is_partial) {
     partial_.clear();
     if (partial_.capacity() > reused_capacity) partial_ = std::string();
   }
@@ -65,16 +62,13 @@ void LineTail::feed(std::string_view piece) {
 }
 
 DiagnosticTail LineTail::finish() {
-  lines_.clear();
-  made_.clear();
-  first_is_partial_ = false;
-  closing_ = none;
   // The piece after the last line feed is a line when it is not empty.
   if (!partial_.empty()) {
-    first_is_partial_ = true;
-    lines_.push_back(without_carriage_return(partial_));
-    if (lines_.front() == "}") closing_ = 0;
-    keep();
+    PieceLines last;
+    last.first_is_partial = true;
+    last.lines.push_back(without_carriage_return(partial_));
+    if (last.lines.front() == "}") last.closing = 0;
+    keep(last);
   }
 
   DiagnosticTail tail;
@@ -98,11 +92,10 @@ DiagnosticTail LineTail::finish() {
   return tail;
 }
 
-// The lines of one piece are views into it (the first one into partial_ when it began earlier)
-// until this has copied the few that are kept: the lines that end at the piece's last "}" line,
+// Copies the few lines of a piece that are kept: the lines that end at the piece's last "}" line,
 // the last lines of the piece, and its last lines that are not blank.
-void LineTail::keep() {
-  const std::size_t count = lines_.size();
+void LineTail::keep(PieceLines& piece) {
+  const std::size_t count = piece.lines.size();
   if (count == 0) return;
   const std::uint64_t before = line_count_;
   line_count_ += count;
@@ -110,61 +103,55 @@ void LineTail::keep() {
   // 1. A "}" line in this piece is the last one so far: the report is the 12 lines that end
   //    there, the older of them from the last lines of earlier pieces (read before step 2 adds
   //    this piece's lines to them).
-  if (closing_ != none) {
-    const std::size_t from_piece = std::min(closing_ + 1, report_size);
+  if (piece.closing != none) {
+    const std::size_t from_piece = std::min(piece.closing + 1, report_size);
     const std::size_t from_earlier = std::min(report_size - from_piece, recent_.size());
     std::size_t slot = 0;
     for (std::size_t back = from_earlier; back > 0; --back) {
       report_[slot++] = recent_.newest(back - 1);
     }
-    for (std::size_t index = closing_ + 1 - from_piece; index <= closing_; ++index) {
-      report_[slot++] = kept(index);
+    for (std::size_t index = piece.closing + 1 - from_piece; index <= piece.closing; ++index) {
+      report_[slot++] = kept(piece, index);
     }
     report_count_ = slot;
     for (; slot < report_size; ++slot) report_[slot].reset();
-    lines_before_report_ = before + closing_ + 1 - report_count_;
+    lines_before_report_ = before + piece.closing + 1 - report_count_;
     has_closing_line_ = true;
   }
 
   // 2. The last lines, whatever they hold.
   for (std::size_t index = count - std::min(count, report_size); index < count; ++index) {
-    recent_.push(kept(index));
+    recent_.push(kept(piece, index));
   }
 
   // 3. The last lines that are not blank, looked for from the end of the piece.
   std::size_t first = count;
   for (std::size_t found = 0; first > 0 && found < shown_size;) {
-    if (!is_blank(lines_[--first])) ++found;
+    if (!is_blank(piece.lines[--first])) ++found;
   }
   for (std::size_t index = first; index < count; ++index) {
-    if (!is_blank(lines_[index])) shown_.push(kept(index));
+    if (!is_blank(piece.lines[index])) shown_.push(kept(piece, index));
   }
 }
 
-LineTail::Line LineTail::kept(std::size_t index) {
-  for (const auto& [made_index, line] : made_) {
+LineTail::Line LineTail::kept(PieceLines& piece, std::size_t index) {
+  for (const auto& [made_index, line] : piece.made) {
     if (made_index == index) return line;
   }
   Line line;
-  if (index == 0 && first_is_partial_) {
+  if (index == 0 && piece.first_is_partial) {
     // A line that grew over several pieces is taken over rather than copied: a very long line
     // is then held once.
-    partial_.resize(lines_[0].size());
+    partial_.resize(piece.lines[0].size());
     line = std::make_shared<const std::string>(std::move(partial_));
     partial_ = std::string();
-    first_is_partial_ = false;
+    piece.first_is_partial = false;
   } else {
-    line = std::make_shared<const std::string>(lines_[index]);
+    line = std::make_shared<const std::string>(piece.lines[index]);
   }
-  lines_[index] = *line;
-  made_.emplace_back(index, line);
+  piece.lines[index] = *line;
+  piece.made.emplace_back(index, line);
   return line;
-}
-
-DiagnosticTail tail_of_text(std::string_view text) {
-  LineTail tail;
-  tail.feed(text);
-  return tail.finish();
 }
 
 }  // namespace gainscout

@@ -73,14 +73,19 @@ class LineTail {
 
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-  void keep();
-  Line kept(std::size_t index);
+  // The lines that end in one piece: views into it (the first into partial_ when the line began
+  // in an earlier piece) until keep() has copied the few that are kept. Lives for one call.
+  struct PieceLines {
+    std::vector<std::string_view> lines;
+    bool first_is_partial = false;  // whether lines[0] is partial_ and not yet taken
+    std::size_t closing = none;     // the last "}" line among them
+    std::vector<std::pair<std::size_t, Line>> made;  // those made into kept lines
+  };
 
-  std::string partial_;                  // the start of a line whose line feed has not come yet
-  std::vector<std::string_view> lines_;  // the lines that end in the piece being read
-  bool first_is_partial_ = false;        // whether lines_[0] is partial_ and not yet taken
-  std::size_t closing_ = none;           // the last "}" line among lines_
-  std::vector<std::pair<std::size_t, Line>> made_;  // lines of the piece made into kept ones
+  void keep(PieceLines& piece);
+  Line kept(PieceLines& piece, std::size_t index);
+
+  std::string partial_;  // the start of a line whose line feed has not come yet
   Ring<report_size> recent_;
   Ring<shown_size> shown_;
   std::array<Line, report_size> report_{};
@@ -89,8 +94,5 @@ class LineTail {
   bool has_closing_line_ = false;
   std::uint64_t line_count_ = 0;
 };
-
-// The tail of a whole text, fed in one piece.
-DiagnosticTail tail_of_text(std::string_view text);
 
 }  // namespace gainscout

@@ -1,28 +1,12 @@
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "report/loudness_reader.hpp"
+#include "report/loudness.hpp"
+#include "values/target_value.hpp"
 
 namespace gainscout {
-
-// Reads an option value the way loudnorm's option parser reads a number: whitespace anywhere is
-// dropped, one sign is taken, then a decimal number with an optional exponent, or inf, infinity
-// or nan in any case. NaN is no number to it, so a text that reads as NaN gives nothing, as does
-// every text of another shape. Covers every text a loudnorm report holds (%.2f of a double:
-// -21.75, -0.00, -inf, inf, nan, -nan); ffmpeg also evaluates arithmetic, SI suffixes, hex and
-// named constants, which this reads as no number. No range is checked. Allocates a copy of the
-// text without its whitespace.
-std::optional<double> read_loudnorm_number(std::string_view text);
-
-// The measured values in the order the second pass sets them, as the option string names them.
-enum class MeasuredValue { I, TP, LRA, Thresh, Offset };
-
-// "measured_I", "measured_TP", "measured_LRA", "measured_thresh" or "offset".
-std::string_view option_name(MeasuredValue value) noexcept;
 
 enum class LinearityCauseKind {
   // The second pass fails: loudnorm reads no number from the value's text.
@@ -71,17 +55,6 @@ struct LinearityCause {
 // (loudness.report_says_linear), which it does only for an input shorter than 3 s, loudnorm
 // applies one gain in every pass, so only rejected values are causes. The targets are those of
 // the first pass, which loudnorm accepted. Pure; allocates the causes and their texts.
-std::vector<LinearityCause> predict_linearity(float i, float lra, float tp,
-                                              const Loudness& loudness);
-
-enum class SecondPassOutcome { Linear, Dynamic, Fails };
-
-// Linear for no cause, Fails when a cause rejects a value, Dynamic otherwise.
-SecondPassOutcome second_pass_outcome(const std::vector<LinearityCause>& causes) noexcept;
-
-// One line for standard error that names the cause with its figures and, where there is one,
-// the remedy: begins "gainscout: warning: " and ends with a line feed. Fixed texts; the figures
-// are the report's texts, the targets' texts and computed values in fixed two decimals.
-std::string linearity_warning(const LinearityCause& cause);
+std::vector<LinearityCause> predict_linearity(const Targets& targets, const Loudness& loudness);
 
 }  // namespace gainscout

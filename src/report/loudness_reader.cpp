@@ -11,19 +11,15 @@
 
 #include "report/json_scanner.hpp"
 #include "text/quoted_text.hpp"
+#include "values/decimal_range.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
 namespace {
 
-// The keys of the report in field order: the order of the array form and the order in which a
-// missing key is named.
-constexpr std::array<std::string_view, 5> field_keys{"input_i", "input_tp", "input_lra",
-                                                     "input_thresh", "target_offset"};
-constexpr std::array<std::string Loudness::*, 5> field_members{
-    &Loudness::input_i, &Loudness::input_tp, &Loudness::input_lra, &Loudness::input_thresh,
-    &Loudness::target_offset};
-constexpr std::size_t no_field = field_keys.size();
+// The keys of the report in field order (measured_fields): the order of the array form and the
+// order in which a missing key is named.
+constexpr std::size_t no_field = measured_fields.size();
 
 constexpr std::string_view trailing_comma = "trailing comma";
 constexpr std::string_view trailing_characters = "trailing characters";
@@ -31,44 +27,6 @@ constexpr std::string_view number_out_of_range = "number out of range";
 
 constexpr std::string_view expecting_string = "a string";
 constexpr std::string_view expecting_record = "struct Loudness";
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// from_chars reports both a value beyond the largest binary64 (about 1.8e308) and one that
-// rounds to zero (below about 2.5e-324) as out of range. The decimal exponent of the first
-// significant digit tells the two apart; only its sign matters, so the exponent saturates.
-bool overflows_binary64(std::string_view number) {
-  std::size_t at = number.front() == '-' ? 1 : 0;
-  bool significant = false;
-  std::int64_t exponent = 0;
-  for (; at < number.size() && is_digit(number[at]); ++at) {
-    if (significant) {
-      ++exponent;
-    } else if (number[at] != '0') {
-      significant = true;
-    }
-  }
-  if (at < number.size() && number[at] == '.') {
-    for (++at; at < number.size() && is_digit(number[at]); ++at) {
-      if (!significant) {
-        --exponent;
-        significant = number[at] != '0';
-      }
-    }
-  }
-  if (!significant) return false;
-  if (at < number.size()) {  // the exponent part
-    ++at;
-    const bool negative = number[at] == '-';
-    if (number[at] == '-' || number[at] == '+') ++at;
-    std::int64_t written = 0;
-    for (; at < number.size(); ++at) {
-      written = std::min<std::int64_t>(written * 10 + (number[at] - '0'), 1'000'000'000'000);
-    }
-    exponent += negative ? -written : written;
-  }
-  return exponent > 0;
-}
 
 // The description of a well-formed number for the invalid-type message, or none when the
 // number is too large in magnitude for binary64. Only a number without fraction and exponent
@@ -99,7 +57,7 @@ std::optional<std::string> describe_number(std::string_view number) {
   double value = 0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
-    if (overflows_binary64(number)) return std::nullopt;
+    if (is_too_large(number)) return std::nullopt;
     value = negative ? -0.0 : 0.0;
   }
   std::string description = "floating point `";
@@ -146,12 +104,12 @@ class Reader {
   }
 
   bool record_object(Loudness& loudness) {
-    std::array<bool, field_keys.size()> given{};
+    std::array<bool, no_field> given{};
     Next next = scanner_.open(Container::Object);
     while (next == Next::Item) {
       if (!scanner_.read_key(key_)) return false;
       std::size_t field = 0;
-      while (field < no_field && field_keys[field] != key_) ++field;
+      while (field < no_field && measured_fields[field].report_key != key_) ++field;
       // A repeated key fails before its value is looked at, even when both values agree: the
       // report would be ambiguous.
       if (field != no_field && given[field]) {
@@ -160,7 +118,7 @@ class Reader {
       }
       if (!scanner_.colon()) return false;
       if (field != no_field) {
-        if (!string_value(loudness.*field_members[field])) return false;
+        if (!string_value(loudness.*measured_fields[field].text)) return false;
         given[field] = true;
       } else {
         scanner_.skip_whitespace();
@@ -179,10 +137,11 @@ class Reader {
   }
 
   // Called with the closing brace just taken.
-  bool all_given(const std::array<bool, field_keys.size()>& given) {
+  bool all_given(const std::array<bool, no_field>& given) {
     for (std::size_t field = 0; field < no_field; ++field) {
       if (!given[field]) {
-        return scanner_.fail_before("missing field `" + std::string(field_keys[field]) + "`");
+        return scanner_.fail_before("missing field `" +
+                                    std::string(measured_fields[field].report_key) + "`");
       }
     }
     return true;
@@ -198,7 +157,7 @@ class Reader {
                                     ", expected struct Loudness with 5 elements");
       }
       if (field > 0 && !no_trailing_comma(']')) return false;
-      if (!string_value(loudness.*field_members[field])) return false;
+      if (!string_value(loudness.*measured_fields[field].text)) return false;
     }
     return array_end();
   }

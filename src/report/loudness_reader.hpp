@@ -5,21 +5,9 @@
 #include <string_view>
 
 #include "expected.hpp"
+#include "report/loudness.hpp"
 
 namespace gainscout {
-
-// The five measured values of the loudnorm report, as the texts the report gives.
-struct Loudness {
-  std::string input_i;
-  std::string input_tp;
-  std::string input_lra;
-  std::string input_thresh;
-  std::string target_offset;
-  // Not a measured value: whether the report's "normalization_type" is the string "linear",
-  // as written without escapes. The analysis pass says so only for an input shorter than 3 s,
-  // which loudnorm normalizes with one gain in every pass.
-  bool report_says_linear = false;
-};
 
 // Why the report could not be read, and where: `line` counts from 1 at the first line of the
 // report text, `column` counts bytes, 0 being just after a line feed.

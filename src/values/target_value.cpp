@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "values/decimal_range.hpp"
 #include "values/shortest_digits.hpp"
 
 namespace gainscout {
@@ -164,8 +165,9 @@ float library_conversion(std::string_view text, const Significand& s) noexcept {
   const auto [end, error] = std::from_chars(from, to, value);
   (void)end;
   if (error == std::errc::result_out_of_range) {
-    // Left untouched by the library: at or above 1 it overflowed, below it underflowed.
-    return s.x + s.i() > 0 ? infinity : 0.0f;
+    // Left untouched by the library.
+    return is_too_large(std::string_view(from, static_cast<std::size_t>(to - from))) ? infinity
+                                                                                     : 0.0f;
   }
   return value;
 }

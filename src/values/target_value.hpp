@@ -7,6 +7,14 @@
 
 namespace gainscout {
 
+// The three targets of a run as parse_target gave them, with no range enforced: the integrated
+// loudness I in LUFS, the loudness range LRA in LU and the true peak TP in dBTP.
+struct Targets {
+  float i = 0;
+  float lra = 0;
+  float tp = 0;
+};
+
 enum class TargetParseErrorKind { Empty, Invalid };
 
 struct TargetParseError {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/help.hpp"
+#include "measure/fake_ffmpeg_fixture.hpp"
 #include "run.hpp"
 #include "support/recording_output.hpp"
 #include "system/fatal_error.hpp"
@@ -111,6 +112,42 @@ TEST(Run, EndsBeforeMeasuringWithTheStatusOfTheCommandLine) {
                 0),
             0u)
       << bad_target.error_output;
+}
+
+// An accepted command line measured with the fake ffmpeg replaying the 5.1 capture: the option
+// string goes to the output it is given, not to whatever standard output is.
+class AnswerAccepted : public testing::FakeFfmpegTest {
+ protected:
+  void SetUp() override {
+    FakeFfmpegTest::SetUp();
+    set("FAKE_FFMPEG_STDERR_FILE",
+        std::string(GAINSCOUT_FIXTURES_DIR) + "/ffmpeg-stderr/ffmpeg-5.1-linux.stderr");
+  }
+};
+
+TEST_F(AnswerAccepted, WritesTheOptionStringToTheOutputItIsGiven) {
+  const std::string options =
+      "-af loudnorm=linear=true:I=-16:LRA=6:TP=-1:measured_I=-21.75:measured_TP=-21.07:"
+      "measured_LRA=0.00:measured_thresh=-31.75:offset=0.03:print_format=summary";
+  Recorder recorder;
+  CommandLineOutcome outcome = read_command_line(command_line({"in.wav"}));
+  ::testing::internal::CaptureStdout();
+  const Answered result = answered([&] { return answer(outcome, recorder.output); });
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(result.status, 0);
+  // One write, at the flush that ends the answer: the string has no line end to flush it sooner.
+  EXPECT_EQ(recorder.writes, std::vector<std::string>{options});
+  EXPECT_EQ(result.error_output.rfind("gainscout: warning: loudnorm will normalize dynamically", 0),
+            0u)
+      << result.error_output;
+}
+
+TEST_F(AnswerAccepted, NobodyReadingTheOptionStringIsNoFailure) {
+  LineBufferedOutput output = failing_output();
+  CommandLineOutcome outcome = read_command_line(command_line({"in.wav"}));
+  const Answered result = answered([&] { return answer(outcome, output); });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.error_output.find("fatal"), std::string::npos) << result.error_output;
 }
 
 TEST(Guarded, AnyExceptionEndsAsAFatalReportWithStatus101) {

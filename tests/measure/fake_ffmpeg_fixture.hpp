@@ -39,9 +39,9 @@ inline void write_file(const fs::path& path, std::string_view bytes) {
 inline RunSettings settings_for(std::string input) {
   RunSettings settings;
   settings.input = std::move(input);
-  settings.i = -23.5f;
-  settings.lra = 7.0f;
-  settings.tp = -2.0f;
+  settings.targets.i = -23.5f;
+  settings.targets.lra = 7.0f;
+  settings.targets.tp = -2.0f;
   return settings;
 }
 

@@ -21,7 +21,7 @@ void PrintTo(const FilterCase& row, std::ostream* out) { *out << row.filter; }
 class ComposesTheFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(ComposesTheFilter, WithTheTargetsInTheirShortestForm) {
-  EXPECT_EQ(compose_first_pass_filter(GetParam().i, GetParam().lra, GetParam().tp),
+  EXPECT_EQ(compose_first_pass_filter({GetParam().i, GetParam().lra, GetParam().tp}),
             GetParam().filter);
 }
 
@@ -38,15 +38,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FirstPass, TheNineArgumentsCarryTheInputUnchanged) {
   RunSettings settings;
   settings.input = "-My \"Song\"\\.flac";
-  settings.i = -23.5f;
-  settings.lra = 7.0f;
-  settings.tp = -2.0f;
+  settings.targets.i = -23.5f;
+  settings.targets.lra = 7.0f;
+  settings.targets.tp = -2.0f;
   const std::vector<std::string> expected{"-i",
                                           "-My \"Song\"\\.flac",
                                           "-hide_banner",
                                           "-vn",
                                           "-af",
-                                          compose_first_pass_filter(-23.5f, 7.0f, -2.0f),
+                                          compose_first_pass_filter({-23.5f, 7.0f, -2.0f}),
                                           "-f",
                                           "null",
                                           "-"};

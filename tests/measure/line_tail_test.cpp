@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "measure/line_tail.hpp"
+#include "support/text_tail.hpp"
 #include "support/whole_text_tail.hpp"
 
 namespace gainscout {
@@ -50,7 +51,7 @@ const std::vector<std::string> texts{
 TEST(LineTail, KeepsWhatTheWholeTextGivesWhereverThePiecesEnd) {
   for (const std::string& text : texts) {
     const std::string expected = describe(whole_text_tail(text));
-    EXPECT_EQ(describe(tail_of_text(text)), expected) << "whole: " << text.substr(0, 200);
+    EXPECT_EQ(describe(testing::tail_of_text(text)), expected) << "whole: " << text.substr(0, 200);
 
     LineTail byte_by_byte;
     for (const char c : text) byte_by_byte.feed(std::string_view(&c, 1));
@@ -68,7 +69,7 @@ TEST(LineTail, KeepsWhatTheWholeTextGivesWhereverThePiecesEnd) {
 
 TEST(LineTail, KeepsTheReportThatEndsAtTheLastClosingLine) {
   const DiagnosticTail tail =
-      tail_of_text(numbered_lines(1, 20) + "}\n" + numbered_lines(21, 23) + "\n");
+      testing::tail_of_text(numbered_lines(1, 20) + "}\n" + numbered_lines(21, 23) + "\n");
   ASSERT_EQ(tail.report_lines.size(), 12u);
   EXPECT_EQ(tail.report_lines.front(), "line 10");
   EXPECT_EQ(tail.report_lines.back(), "}");
@@ -78,7 +79,7 @@ TEST(LineTail, KeepsTheReportThatEndsAtTheLastClosingLine) {
   EXPECT_EQ(tail.last_lines, (std::vector<std::string>{"line 17", "line 18", "line 19", "line 20",
                                                        "}", "line 21", "line 22", "line 23"}));
   // Ill-formed bytes are decoded in the kept lines only, each maximal subpart one U+FFFD.
-  EXPECT_EQ(tail_of_text("\xE2\x82\n\xE0\x80").last_lines,
+  EXPECT_EQ(testing::tail_of_text("\xE2\x82\n\xE0\x80").last_lines,
             (std::vector<std::string>{"\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"}));
 }
 

@@ -44,9 +44,9 @@ TEST_F(RealFfmpeg, TheKeptLinesAreTheLoudnormReport) {
             0);
   RunSettings settings;
   settings.input = "a tone.wav";  // relative: found only in the directory the pass runs in
-  settings.i = -16.0f;
-  settings.lra = 6.0f;
-  settings.tp = -1.0f;
+  settings.targets.i = -16.0f;
+  settings.targets.lra = 6.0f;
+  settings.targets.tp = -1.0f;
   const DiagnosticTail tail = run_measurement_pass(settings);
 
   // The report is twelve lines: the braces and the ten values between them.

@@ -10,17 +10,20 @@
 #include <vector>
 
 #include "captures.hpp"
+#include "report/linearity_warning.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
+#include "support/second_pass_outcome.hpp"
+#include "support/text_tail.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-
 using Kind = LinearityCauseKind;
 using Value = MeasuredValue;
+using testing::second_pass_outcome;
+using testing::SecondPassOutcome;
 
 // The measured texts with the analysis report's verdict on a short input.
 Loudness said_linear(Loudness loudness, bool short_input) {
@@ -29,92 +32,24 @@ Loudness said_linear(Loudness loudness, bool short_input) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reading a value as loudnorm's option parser does.
-
-struct Reading {
-  std::string text;
-  std::optional<double> value;  // compared with its sign, so -0 and 0 differ
-};
-
-TEST(ReadLoudnormNumber, ReadsEveryFormOfTheReportAndWhatFfmpegMakesOfIt) {
-  const std::vector<Reading> cases{
-      // %.2f of a double, as the report writes it.
-      {"-21.75", -21.75},
-      {"0.00", 0.0},
-      {"-0.00", -0.0},  // the sign stays, and -0 still equals the "not given" 0
-      {"99.00", 99.0},
-      {"-70.00", -70.0},
-      {"-inf", -inf},
-      {"inf", inf},
-      // strtod's other spellings of infinity, in any case.
-      {"INF", inf},
-      {"-Infinity", -inf},
-      // NaN is no number to ffmpeg ("Unable to parse option value"), however it is spelt.
-      {"nan", std::nullopt},
-      {"-nan", std::nullopt},
-      {"NaN", std::nullopt},
-      {"nan(1)", std::nullopt},
-      // The expression parser drops whitespace wherever it stands.
-      {" -21.75", -21.75},
-      {"-21.75 ", -21.75},
-      {"- 21.75", -21.75},
-      {"\t-2 1.7\n5\r", -21.75},
-      // One sign for the expression, one for strtod; a third is too many.
-      {"+5", 5.0},
-      {"--5", 5.0},
-      {"+-5", -5.0},
-      {"---5", std::nullopt},
-      {"-+-5", std::nullopt},
-      // strtod's decimal shapes.
-      {"5.", 5.0},
-      {".5", 0.5},
-      {"1E2", 100.0},
-      {"2.5e-1", 0.25},
-      // Beyond binary64, strtod gives infinity or zero.
-      {"1e400", inf},
-      {"-1e400", -inf},
-      {"0.0001e-400", 0.0},
-      {"-1e-400", -0.0},
-      {"1000e-323", 1e-320},  // subnormal
-      // Nothing to read.
-      {"", std::nullopt},
-      {"   ", std::nullopt},
-      {"-", std::nullopt},
-      {".", std::nullopt},
-      {"1e", std::nullopt},
-      {"1,5", std::nullopt},
-      {"abc", std::nullopt},
-      {"-21.75:x", std::nullopt},
-      // ffmpeg evaluates these (3, 1000, 16), but no report holds them.
-      {"1+2", std::nullopt},
-      {"1k", std::nullopt},
-      {"0x10", std::nullopt},
-  };
-  for (const Reading& c : cases) {
-    SCOPED_TRACE("text \"" + c.text + "\"");
-    const auto value = read_loudnorm_number(c.text);
-    ASSERT_EQ(value.has_value(), c.value.has_value()) << (value ? *value : 0.0);
-    if (value) {
-      EXPECT_EQ(*value, *c.value);
-      EXPECT_EQ(std::signbit(*value), std::signbit(*c.value));
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
 // The rule.
 
 // The targets, and whether the analysis report said linear (an input shorter than 3 s).
-struct Targets {
+// The targets a case asks for, the options' defaults unless it says otherwise, and whether the
+// analysis report said the input was short.
+struct Asked {
   float i = -16;
   float lra = 6;
   float tp = -1;
   bool short_input = false;
+
+  Targets targets() const { return {i, lra, tp}; }
 };
 
 struct Prediction {
   const char* what;
-  Targets targets;
+  SecondPassOutcome outcome;
+  Asked targets;
   Loudness loudness;
   std::vector<std::pair<Kind, Value>> causes;
 };
@@ -137,80 +72,126 @@ Loudness with(Loudness loudness, Value value, std::string text) {
   return loudness;
 }
 
+using enum SecondPassOutcome;
+
 TEST(PredictLinearity, FollowsLoudnormAtTheEdgesOfItsRule) {
-  const Targets defaults;
-  const Targets short_input{.short_input = true};
+  const Asked defaults;
+  const Asked short_input{.short_input = true};
   const Loudness fits_exactly{"-20.50", "-5.50", "3.00", "-30.50", "0.10"};
   const std::vector<Prediction> cases{
-      {"a noise that fits", defaults, noise, {}},
+      {"a noise that fits", Linear, defaults, noise, {}},
       // -16 - -20.5 = 4.5 and -5.5 + 4.5 = -1 exactly: <= holds.
-      {"peak equal to TP", defaults, fits_exactly, {}},
+      {"peak equal to TP", Linear, defaults, fits_exactly, {}},
       {"peak 0.01 above TP",
+       Dynamic,
        defaults,
        with(fits_exactly, Value::TP, "-5.49"),
        {{Kind::PeakAboveTp, Value::TP}}},
       // In decimals -27.33 + (-15.8 + 42.13) is -1; in binary64 it is -0.9999999999999964.
-      {"peak equal to TP in decimals only", {.i = -15.8f}, noise, {{Kind::PeakAboveTp, Value::TP}}},
-      {"range equal to LRA", defaults, with(noise, Value::LRA, "6.00"), {}},
+      {"peak equal to TP in decimals only",
+       Dynamic,
+       {.i = -15.8f},
+       noise,
+       {{Kind::PeakAboveTp, Value::TP}}},
+      {"range equal to LRA", Linear, defaults, with(noise, Value::LRA, "6.00"), {}},
       {"range above LRA",
+       Dynamic,
        defaults,
        with(noise, Value::LRA, "6.01"),
        {{Kind::RangeAboveLra, Value::LRA}}},
       // The values loudnorm takes for "not given", in any spelling that reads as them.
-      {"range 0.00", defaults, steady_tone, {{Kind::NotMeasured, Value::LRA}}},
+      {"range 0.00", Dynamic, defaults, steady_tone, {{Kind::NotMeasured, Value::LRA}}},
       {"range -0.00",
+       Dynamic,
        defaults,
        with(noise, Value::LRA, "-0.00"),
        {{Kind::NotMeasured, Value::LRA}}},
-      {"range 0.01", defaults, with(noise, Value::LRA, "0.01"), {}},
-      {"true peak 99", defaults, with(noise, Value::TP, "99.00"), {{Kind::NotMeasured, Value::TP}}},
+      {"range 0.01", Linear, defaults, with(noise, Value::LRA, "0.01"), {}},
+      {"true peak 99",
+       Dynamic,
+       defaults,
+       with(noise, Value::TP, "99.00"),
+       {{Kind::NotMeasured, Value::TP}}},
       {"threshold -70",
+       Dynamic,
        defaults,
        with(noise, Value::Thresh, "-70.00"),
        {{Kind::NotMeasured, Value::Thresh}}},
-      {"threshold -70.01", defaults, with(noise, Value::Thresh, "-70.01"), {}},
-      {"loudness -0.00", defaults, with(noise, Value::I, "-0.00"), {{Kind::NotMeasured, Value::I}}},
-      {"offset 0.00 is no default that counts", defaults, with(noise, Value::Offset, "0.00"), {}},
+      {"threshold -70.01", Linear, defaults, with(noise, Value::Thresh, "-70.01"), {}},
+      {"loudness -0.00",
+       Dynamic,
+       defaults,
+       with(noise, Value::I, "-0.00"),
+       {{Kind::NotMeasured, Value::I}}},
+      {"offset 0.00 is no default that counts",
+       Linear,
+       defaults,
+       with(noise, Value::Offset, "0.00"),
+       {}},
       // Values the second pass rejects; the ends of the ranges are accepted.
       {"loudness -99.00",
+       Dynamic,
        defaults,
        with(noise, Value::I, "-99.00"),
        {{Kind::PeakAboveTp, Value::TP}}},
       {"loudness -99.01",
+       Fails,
        defaults,
        with(noise, Value::I, "-99.01"),
        {{Kind::OutOfRange, Value::I}}},
       {"true peak 99.01",
+       Fails,
        defaults,
        with(noise, Value::TP, "99.01"),
        {{Kind::OutOfRange, Value::TP}}},
-      {"range -0.01", defaults, with(noise, Value::LRA, "-0.01"), {{Kind::OutOfRange, Value::LRA}}},
-      {"range 99.01", defaults, with(noise, Value::LRA, "99.01"), {{Kind::OutOfRange, Value::LRA}}},
+      {"range -0.01",
+       Fails,
+       defaults,
+       with(noise, Value::LRA, "-0.01"),
+       {{Kind::OutOfRange, Value::LRA}}},
+      {"range 99.01",
+       Fails,
+       defaults,
+       with(noise, Value::LRA, "99.01"),
+       {{Kind::OutOfRange, Value::LRA}}},
       {"threshold 0.01",
+       Fails,
        defaults,
        with(noise, Value::Thresh, "0.01"),
        {{Kind::OutOfRange, Value::Thresh}}},
       {"offset -99.01",
+       Fails,
        defaults,
        with(noise, Value::Offset, "-99.01"),
        {{Kind::OutOfRange, Value::Offset}}},
       {"offset inf",
+       Fails,
        defaults,
        with(noise, Value::Offset, "inf"),
        {{Kind::OutOfRange, Value::Offset}}},
-      {"loudness nan", defaults, with(noise, Value::I, "nan"), {{Kind::NotANumber, Value::I}}},
-      {"range empty", defaults, with(noise, Value::LRA, ""), {{Kind::NotANumber, Value::LRA}}},
+      {"loudness nan",
+       Fails,
+       defaults,
+       with(noise, Value::I, "nan"),
+       {{Kind::NotANumber, Value::I}}},
+      {"range empty",
+       Fails,
+       defaults,
+       with(noise, Value::LRA, ""),
+       {{Kind::NotANumber, Value::LRA}}},
       // A silent input: one cause for its three infinite values.
-      {"silence", defaults, silence, {{Kind::NoLoudness, Value::I}}},
-      {"silence, short", short_input, silence, {{Kind::NoLoudness, Value::I}}},
+      {"silence", Fails, defaults, silence, {{Kind::NoLoudness, Value::I}}},
+      {"silence, short", Fails, short_input, silence, {{Kind::NoLoudness, Value::I}}},
       {"no loudness, and a true peak that is no number",
+       Fails,
        defaults,
        with(silence, Value::TP, "abc"),
        {{Kind::NoLoudness, Value::I}, {Kind::NotANumber, Value::TP}}},
       // An input shorter than 3 s gets one gain whatever the values, but not past a rejection.
-      {"short steady tone", short_input, steady_tone, {}},
-      {"short and too loud", {-5, 1, -9, true}, with(noise, Value::LRA, "9.00"), {}},
+      {"short steady tone", Linear, short_input, steady_tone, {}},
+      {"short and too loud", Linear, {-5, 1, -9, true}, with(noise, Value::LRA, "9.00"), {}},
       {"short with a rejected offset",
+       Fails,
        short_input,
        with(steady_tone, Value::Offset, "120.00"),
        {{Kind::OutOfRange, Value::Offset}}},
@@ -218,42 +199,49 @@ TEST(PredictLinearity, FollowsLoudnormAtTheEdgesOfItsRule) {
       // hides the lower ones (a pass that fails is neither linear nor dynamic; a value that
       // reads as not given makes it dynamic whatever the targets).
       {"peak and range",
+       Dynamic,
        {.i = -12},
        {"-41.11", "-26.79", "20.70", "-54.10", "0.58"},
        {{Kind::PeakAboveTp, Value::TP}, {Kind::RangeAboveLra, Value::LRA}}},
       {"two values not given",
+       Dynamic,
        defaults,
        with(steady_tone, Value::Thresh, "-70.00"),
        {{Kind::NotMeasured, Value::LRA}, {Kind::NotMeasured, Value::Thresh}}},
-      {"not given hides the peak", {.i = -5}, steady_tone, {{Kind::NotMeasured, Value::LRA}}},
+      {"not given hides the peak",
+       Dynamic,
+       {.i = -5},
+       steady_tone,
+       {{Kind::NotMeasured, Value::LRA}}},
       {"rejections in option order",
+       Fails,
        defaults,
        {"nan", "-inf", "abc", "-31.75", "inf"},
        {{Kind::NotANumber, Value::I},
         {Kind::OutOfRange, Value::TP},
         {Kind::NotANumber, Value::LRA},
         {Kind::OutOfRange, Value::Offset}}},
+      // The infinities of silence are one cause, but a finite value out of range is one more.
+      {"silence, and a range out of range",
+       Fails,
+       defaults,
+       with(silence, Value::LRA, "120.00"),
+       {{Kind::NoLoudness, Value::I}, {Kind::OutOfRange, Value::LRA}}},
       {"a rejection hides the rest",
+       Fails,
        {.i = -5},
        with(steady_tone, Value::Offset, "-120.00"),
        {{Kind::OutOfRange, Value::Offset}}},
   };
   for (const Prediction& c : cases) {
     SCOPED_TRACE(c.what);
-    const Targets& r = c.targets;
-    const auto causes = predict_linearity(r.i, r.lra, r.tp, said_linear(c.loudness, r.short_input));
+    const Asked& r = c.targets;
+    const auto causes = predict_linearity(r.targets(), said_linear(c.loudness, r.short_input));
     std::vector<std::pair<Kind, Value>> found;
     for (const LinearityCause& cause : causes) found.emplace_back(cause.kind, cause.value);
     EXPECT_EQ(found, c.causes) << describe(causes);
 
-    bool fails = false;
-    for (const auto& [kind, value] : c.causes) {
-      fails =
-          fails || kind == Kind::NotANumber || kind == Kind::OutOfRange || kind == Kind::NoLoudness;
-    }
-    EXPECT_EQ(second_pass_outcome(causes), c.causes.empty() ? SecondPassOutcome::Linear
-                                           : fails          ? SecondPassOutcome::Fails
-                                                            : SecondPassOutcome::Dynamic);
+    EXPECT_EQ(second_pass_outcome(causes), c.outcome);
   }
 }
 
@@ -262,7 +250,7 @@ TEST(PredictLinearity, FollowsLoudnormAtTheEdgesOfItsRule) {
 
 struct Remedies {
   const char* what;
-  Targets targets;
+  Asked targets;
   Loudness loudness;
   std::string i_remedy, tp_remedy, lra_remedy;
 };
@@ -298,8 +286,8 @@ TEST(PredictLinearity, OffersTheTargetNearestTheBoundThatTheRuleAccepts) {
   };
   for (const Remedies& c : cases) {
     SCOPED_TRACE(c.what);
-    const Targets& r = c.targets;
-    const auto causes = predict_linearity(r.i, r.lra, r.tp, c.loudness);
+    const Asked& r = c.targets;
+    const auto causes = predict_linearity(r.targets(), c.loudness);
     ASSERT_FALSE(causes.empty());
     std::string i_remedy, tp_remedy, lra_remedy;
     for (const LinearityCause& cause : causes) {
@@ -313,7 +301,7 @@ TEST(PredictLinearity, OffersTheTargetNearestTheBoundThatTheRuleAccepts) {
 
     // Each remedy, given as the target, lifts its cause; the tenth before it does not.
     const auto lifted = [&](float i, float lra, float tp, Kind kind) {
-      for (const LinearityCause& cause : predict_linearity(i, lra, tp, c.loudness)) {
+      for (const LinearityCause& cause : predict_linearity({i, lra, tp}, c.loudness)) {
         if (cause.kind == kind) return false;
       }
       return true;
@@ -338,7 +326,7 @@ TEST(PredictLinearity, OffersTheTargetNearestTheBoundThatTheRuleAccepts) {
 
 struct Warning {
   const char* what;
-  Targets targets;
+  Asked targets;
   Loudness loudness;
   std::string lines;
 };
@@ -366,6 +354,13 @@ TEST(LinearityWarning, WritesOneFixedLinePerCause) {
        "this\n"
        "gainscout: warning: loudnorm will normalize dynamically: the measured loudness range "
        "20.70 LU is above LRA 6; an LRA of 20.7 or more avoids this\n"},
+      // A gain that rounds to zero from below is shown without a sign.
+      {"peak, a gain just below zero",
+       {},
+       {"-15.997", "-0.50", "3.00", "-26.00", "0.10"},
+       "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach -0.50 "
+       "dBTP (measured -0.50 plus a gain of 0.00), above TP -1; an I of -16.5 or lower, or a TP "
+       "of -0.5 or higher, avoids this\n"},
       {"peak, TP remedy only",
        {-70, 6, -9},
        {"-90.00", "-20.00", "3.00", "-98.00", "0.10"},
@@ -419,8 +414,8 @@ TEST(LinearityWarning, WritesOneFixedLinePerCause) {
   };
   for (const Warning& c : cases) {
     SCOPED_TRACE(c.what);
-    const Targets& r = c.targets;
-    EXPECT_EQ(describe(predict_linearity(r.i, r.lra, r.tp, said_linear(c.loudness, r.short_input))),
+    const Asked& r = c.targets;
+    EXPECT_EQ(describe(predict_linearity(r.targets(), said_linear(c.loudness, r.short_input))),
               c.lines);
   }
 }
@@ -431,7 +426,7 @@ TEST(LinearityWarning, WritesOneFixedLinePerCause) {
 
 struct Capture {
   const char* name;
-  Targets targets;  // short_input is read from the capture
+  Asked targets;  // short_input is read from the capture
   SecondPassOutcome outcome;
   std::string lines;  // not compared when empty and the outcome is not linear
 };
@@ -477,16 +472,16 @@ TEST(PredictLinearity, AgreesWithTheFilterOnCapturedAnalysisPasses) {
        "(measured_I=-inf: silent, below -70 LUFS or shorter than 0.4 s)\n"},
   };
   for (const Capture& c : cases) {
-    const Targets& r = c.targets;
+    const Asked& r = c.targets;
     SCOPED_TRACE(std::string(c.name) + " with I " + std::to_string(r.i) + ", LRA " +
                  std::to_string(r.lra) + ", TP " + std::to_string(r.tp));
     const std::string diagnostic = read_fixture("linearity/" + std::string(c.name) + ".stderr");
     ASSERT_FALSE(diagnostic.empty());
-    const auto report = cut_report_text(tail_of_text(diagnostic));
+    const auto report = cut_report_text(testing::tail_of_text(diagnostic));
     ASSERT_TRUE(report) << report.error().message;
     const auto loudness = parse_loudness(report.value());
     ASSERT_TRUE(loudness) << loudness.error().display();
-    const auto causes = predict_linearity(r.i, r.lra, r.tp, loudness.value());
+    const auto causes = predict_linearity(r.targets(), loudness.value());
     EXPECT_EQ(second_pass_outcome(causes), c.outcome) << describe(causes);
     if (!c.lines.empty() || c.outcome == Linear) {
       EXPECT_EQ(describe(causes), c.lines);

@@ -6,6 +6,7 @@
 #include "captures.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
+#include "support/text_tail.hpp"
 
 namespace gainscout {
 namespace {
@@ -44,14 +45,14 @@ const std::string before_report =
     "[Parsed_loudnorm_0 @ 0x557884164f40] \n";
 
 std::string failure_of(const std::string& diagnostic) {
-  auto cut = cut_report_text(tail_of_text(diagnostic));
+  auto cut = cut_report_text(testing::tail_of_text(diagnostic));
   if (cut) return "no failure, cut " + cut.value();
   return cut.error().message;
 }
 
 // The report text cut from the diagnostic text; a text that has none shows its message instead.
 std::string report_of(const std::string& diagnostic) {
-  auto cut = cut_report_text(tail_of_text(diagnostic));
+  auto cut = cut_report_text(testing::tail_of_text(diagnostic));
   if (!cut) return "no report: " + cut.error().message;
   return cut.value();
 }

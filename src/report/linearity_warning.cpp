@@ -1,0 +1,111 @@
+#include "report/linearity_warning.hpp"
+
+#include <charconv>
+
+#include "report/loudnorm_ranges.hpp"
+#include "text/quoted_text.hpp"
+#include "values/loudnorm_number.hpp"
+#include "values/target_value.hpp"
+
+namespace gainscout {
+namespace {
+
+// "-99 to 99", for the warnings.
+std::string range_text(OptionRange range) {
+  std::string text;
+  format_binary64(range.min, text);
+  text += " to ";
+  format_binary64(range.max, text);
+  return text;
+}
+
+// The text of a figure from the report: as it is when it is plain, quoted when it holds a
+// blank or a character that does not print, so that the warning stays one line.
+std::string shown(std::string_view text) {
+  for (char c : text) {
+    if (c <= ' ' || c > '~') return quoted(text);
+  }
+  return text.empty() ? quoted(text) : std::string(text);
+}
+
+// Fixed two decimals, as loudnorm writes its report, without a sign on zero.
+std::string two_decimals(double value) {
+  char buffer[400];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  std::string text(buffer, result.ptr);
+  if (text == "-0.00") text = "0.00";
+  return text;
+}
+
+}  // namespace
+
+std::string linearity_warning(const LinearityCause& cause) {
+  std::string line = "gainscout: warning: ";
+  const std::string name(field_of(cause.value).option_name);
+  switch (cause.kind) {
+    case LinearityCauseKind::NotANumber:
+      line += "the second pass will fail: loudnorm reads no number from " + name + "=" +
+              shown(cause.text);
+      break;
+    case LinearityCauseKind::OutOfRange:
+      line += "the second pass will fail: loudnorm takes " + name + " from " +
+              range_text(measured_range(cause.value)) + ", not " + shown(cause.text);
+      break;
+    case LinearityCauseKind::NoLoudness:
+      line += "the second pass will fail: the input has no measurable loudness (measured_I=" +
+              shown(cause.text) + ": silent, below -70 LUFS or shorter than 0.4 s)";
+      break;
+    case LinearityCauseKind::NotMeasured:
+      line += "loudnorm will normalize dynamically whatever the targets: ";
+      if (cause.value == MeasuredValue::LRA) {
+        line += "it takes a measured loudness range of " + shown(cause.text) +
+                " for not measured (a steady tone or near-silence)";
+      } else {
+        line += "it takes " + name + "=" + shown(cause.text) + " for not measured";
+      }
+      break;
+    case LinearityCauseKind::PeakAboveTp: {
+      // A peak above TP by less than two decimals show (-1.00 for -0.9999999999999964 above
+      // -1) is written with all its digits, so that the line does not contradict itself.
+      std::string peak = two_decimals(cause.peak);
+      std::string gain = two_decimals(cause.gain);
+      if (!(read_loudnorm_number(peak) > read_loudnorm_number(cause.target))) {
+        peak.clear();
+        format_binary64(cause.peak, peak);
+        gain.clear();
+        format_binary64(cause.gain, gain);
+      }
+      line += "loudnorm will normalize dynamically: the true peak would reach " + peak +
+              " dBTP (measured " + shown(cause.text) + " plus a gain of " + gain + "), above TP " +
+              cause.target;
+      if (!cause.i_remedy.empty() && !cause.tp_remedy.empty()) {
+        line += "; an I of " + cause.i_remedy + " or lower, or a TP of " + cause.tp_remedy +
+                " or higher, avoids this";
+      } else if (!cause.i_remedy.empty()) {
+        line += "; an I of " + cause.i_remedy + " or lower avoids this";
+      } else if (!cause.tp_remedy.empty()) {
+        line += "; a TP of " + cause.tp_remedy + " or higher avoids this";
+      } else {
+        line += "; no I from " + range_text(i_range) + " or TP from " + range_text(tp_range) +
+                " avoids this";
+      }
+      break;
+    }
+    case LinearityCauseKind::RangeAboveLra:
+      line += "loudnorm will normalize dynamically: the measured loudness range " +
+              shown(cause.text) + " LU is above LRA " + cause.target;
+      if (!cause.lra_remedy.empty()) {
+        line += "; an LRA of " + cause.lra_remedy + " or more avoids this";
+      } else {
+        std::string most;
+        format_binary64(lra_range.max, most);
+        line += "; no LRA up to " + most + " avoids this";
+      }
+      break;
+  }
+  line += '\n';
+  return line;
+}
+
+}  // namespace gainscout
