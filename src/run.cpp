@@ -7,6 +7,7 @@
 
 #include "cli/help.hpp"
 #include "measure/measurement_pass.hpp"
+#include "report/input_warning.hpp"
 #include "report/linearity.hpp"
 #include "report/linearity_warning.hpp"
 #include "report/loudness_reader.hpp"
@@ -69,9 +70,11 @@ void measure_and_report(AcceptedArguments arguments, LineBufferedOutput& output)
   // ffmpeg decides for itself, when the second pass starts, whether it can stay linear, and
   // says so only in its summary: the user hears it here, before running it. The option string
   // and the status stay as they are, so scripts go on working.
-  for (const LinearityCause& cause : predict_linearity(settings.targets, loudness.value())) {
-    write_standard_error(linearity_warning(cause));
-  }
+  const std::string warnings =
+      several_streams_warning(settings.input, tail.input) +
+      linearity_warnings(predict_linearity(settings.targets, loudness.value()), settings.input,
+                         tail.input);
+  if (!warnings.empty()) write_standard_error(warnings);
   const std::string options = compose_second_pass_options(settings.targets, loudness.value());
   if (auto error = output.write(options)) {
     throw FatalError::plain("failed printing to stdout: " + error->plain());

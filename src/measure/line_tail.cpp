@@ -49,6 +49,7 @@ void LineTail::feed(std::string_view piece) {
       lines.first_is_partial = true;
     }
     line = without_carriage_return(line);
+    if (!input_.done()) input_.read_line(line);
     if (line == "}") lines.closing = lines.lines.size();
     lines.lines.push_back(line);
     start = end + 1;
@@ -67,11 +68,13 @@ DiagnosticTail LineTail::finish() {
     PieceLines last;
     last.first_is_partial = true;
     last.lines.push_back(without_carriage_return(partial_));
+    if (!input_.done()) input_.read_line(last.lines.front());
     if (last.lines.front() == "}") last.closing = 0;
     keep(last);
   }
 
   DiagnosticTail tail;
+  tail.input = input_.finish();
   tail.has_closing_line = has_closing_line_;
   tail.line_count = line_count_;
   if (has_closing_line_) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "measure/input_record.hpp"
+
 namespace gainscout {
 
 // What the report stage needs of ffmpeg's standard error, decoded as UTF-8 (each maximal
@@ -27,6 +29,8 @@ struct DiagnosticTail {
   std::vector<std::string> last_lines;
   // How many lines the whole text has.
   std::uint64_t line_count = 0;
+  // What ffmpeg said of the input before the analysis.
+  InputRecord input;
 };
 
 // Reads a text that arrives in pieces of any size and keeps only what DiagnosticTail holds, so
@@ -86,6 +90,7 @@ class LineTail {
   Line kept(PieceLines& piece, std::size_t index);
 
   std::string partial_;  // the start of a line whose line feed has not come yet
+  InputRecordReader input_;
   Ring<report_size> recent_;
   Ring<shown_size> shown_;
   std::array<Line, report_size> report_{};

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "report/input_warning.hpp"
 #include "report/loudnorm_ranges.hpp"
 #include "text/quoted_text.hpp"
 #include "values/loudnorm_number.hpp"
@@ -40,8 +41,8 @@ std::string two_decimals(double value) {
 
 }  // namespace
 
-std::string linearity_warning(const LinearityCause& cause) {
-  std::string line = "gainscout: warning: ";
+std::string linearity_warning(const LinearityCause& cause, std::string_view input) {
+  std::string line = warning_prefix(input);
   const std::string name(field_of(cause.value).option_name);
   switch (cause.kind) {
     case LinearityCauseKind::NotANumber:
@@ -106,6 +107,33 @@ std::string linearity_warning(const LinearityCause& cause) {
   }
   line += '\n';
   return line;
+}
+
+std::string resampling_warning(std::string_view input, const InputRecord& record) {
+  const InputStream* measured = record.measured_stream();
+  const std::uint32_t rate =
+      measured != nullptr && measured->sample_rate != 0 ? measured->sample_rate : 48000;
+  std::string line = warning_prefix(input);
+  line +=
+      "loudnorm's dynamic mode resamples to 192 kHz, which a WAV or FLAC output keeps: add -ar " +
+      std::to_string(rate);
+  line += measured != nullptr && measured->sample_rate != 0 ? " (the input's rate)" : "";
+  line += " to the second pass\n";
+  return line;
+}
+
+std::string linearity_warnings(const std::vector<LinearityCause>& causes, std::string_view input,
+                               const InputRecord& record) {
+  std::string lines;
+  bool fails = false;
+  for (const LinearityCause& cause : causes) {
+    lines += linearity_warning(cause, input);
+    fails = fails || cause.kind == LinearityCauseKind::NotANumber ||
+            cause.kind == LinearityCauseKind::OutOfRange ||
+            cause.kind == LinearityCauseKind::NoLoudness;
+  }
+  if (!causes.empty() && !fails) lines += resampling_warning(input, record);
+  return lines;
 }
 
 }  // namespace gainscout

@@ -51,4 +51,19 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+std::string shown_name(std::string_view name) {
+  std::string form = quoted(name);
+  // The quoted form without its quotes and the escapes of characters that print as they are:
+  // the same text exactly when nothing else was escaped.
+  std::string plain;
+  for (std::size_t at = 1; at + 1 < form.size(); ++at) {
+    if (form[at] == '\\' && (form[at + 1] == '\\' || form[at + 1] == '"' || form[at + 1] == '\'')) {
+      ++at;
+    }
+    plain += form[at];
+  }
+  if (!name.empty() && plain == name) return std::string(name);
+  return form;
+}
+
 }  // namespace gainscout

@@ -28,8 +28,10 @@ inline constexpr const char* default_options =
 // What it warns of on standard error for that capture, a steady tone: loudnorm takes its
 // loudness range of 0.00 for one not measured and normalizes it dynamically.
 inline constexpr const char* default_warning =
-    "gainscout: warning: loudnorm will normalize dynamically whatever the targets: it takes a "
-    "measured loudness range of 0.00 for not measured (a steady tone or near-silence)\n";
+    "gainscout: warning: in.wav: loudnorm will normalize dynamically whatever the targets: it "
+    "takes a measured loudness range of 0.00 for not measured (a steady tone or near-silence)\n"
+    "gainscout: warning: in.wav: loudnorm's dynamic mode resamples to 192 kHz, which a WAV or "
+    "FLAC output keeps: add -ar 44100 (the input's rate) to the second pass\n";
 
 inline std::string fixture(const char* name) {
   return std::string(GAINSCOUT_FIXTURES_DIR) + "/ffmpeg-stderr/" + name;

@@ -137,7 +137,8 @@ TEST_F(AnswerAccepted, WritesTheOptionStringToTheOutputItIsGiven) {
   EXPECT_EQ(result.status, 0);
   // One write, at the flush that ends the answer: the string has no line end to flush it sooner.
   EXPECT_EQ(recorder.writes, std::vector<std::string>{options});
-  EXPECT_EQ(result.error_output.rfind("gainscout: warning: loudnorm will normalize dynamically", 0),
+  EXPECT_EQ(result.error_output.rfind(
+                "gainscout: warning: in.wav: loudnorm will normalize dynamically", 0),
             0u)
       << result.error_output;
 }

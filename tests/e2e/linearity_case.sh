@@ -101,7 +101,7 @@ check() {
 
   local predicted=linear
   [ -s warnings.txt ] && predicted=dynamic
-  grep -q '^gainscout: warning: the second pass will fail: ' warnings.txt && predicted=fails
+  grep -q '^gainscout: warning: .*: the second pass will fail: ' warnings.txt && predicted=fails
 
   local result
   result=$(sed -n 's/^.*Normalization Type: *//p' second-pass.log)
@@ -199,7 +199,10 @@ case $case_name in
   too_loud_and_alternating)
     alternating in.wav
     check in.wav dynamic -i -12
-    [ "$(wc -l <warnings.txt)" -eq 2 ] || fail "expected two warnings"
+    # One warning for each cause, and one about the 192 kHz of the dynamic mode.
+    [ "$(wc -l <warnings.txt)" -eq 3 ] || fail "expected three warnings"
+    grep -q "resamples to 192 kHz.*add -ar 48000 (the input's rate)" warnings.txt ||
+      fail "no warning about the sample rate"
     ;;
   steady_tone)
     generate in.wav -f lavfi -i "sine=frequency=440:duration=10"

@@ -90,6 +90,31 @@ case $case_name in
     [ "$options" = "$debian" ] || fail "ffmpeg 7.1 gave '$options', ffmpeg 5.1 '$debian'"
     first_pass_path="$directory:$PATH" normalize -16 tone.wav
     ;;
+  two_audio_tracks)
+    # A film with a quiet dialogue track and a loud commentary: the warning names the track that
+    # was measured, and the second pass done as it says leaves the other track out.
+    generate film.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=10" \
+      -f lavfi -i "anoisesrc=color=pink:amplitude=0.02:duration=10:seed=1" \
+      -f lavfi -i "anoisesrc=color=pink:amplitude=0.3:duration=10:seed=2" \
+      -map 0 -map 1 -map 2 -c:v mpeg4 -c:a flac -metadata:s:a:1 title=Commentary
+    options=$("$gainscout" film.mkv 2>warnings.txt) || fail "gainscout ended with status $?"
+    cat warnings.txt
+    grep -q '^gainscout: warning: film.mkv: the input has 2 audio streams and loudnorm measured stream 0:1 only: .*(-map 0:v? -map 0:1).*(ffmpeg -i film.mkv -map 0:2 -c copy track.mka)$' \
+      warnings.txt || fail "no warning about the second audio stream"
+    ffmpeg -nostdin -i film.mkv -map 0:v? -map 0:1 -c:v copy -c:a flac $options normalized.mkv \
+      2>second-pass.log || { cat second-pass.log >&2; fail "second pass failed"; }
+    streams=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 normalized.mkv | paste -sd,)
+    [ "$streams" = video,audio ] || fail "normalized.mkv holds $streams"
+    expect_near "$(integrated_loudness normalized.mkv)" -16
+    # The other track, extracted as the warning says and measured on its own.
+    ffmpeg -nostdin -loglevel error -i film.mkv -map 0:2 -c copy track.mka ||
+      fail "cannot extract the second track"
+    options=$("$gainscout" track.mka 2>warnings.txt) || fail "gainscout ended with status $?"
+    [ ! -s warnings.txt ] || { cat warnings.txt; fail "warnings for a single track"; }
+    ffmpeg -nostdin -i track.mka $options commentary.flac 2>second-pass.log ||
+      { cat second-pass.log >&2; fail "second pass of the commentary failed"; }
+    expect_near "$(integrated_loudness commentary.flac)" -16
+    ;;
   missing_input)
     status=0
     out=$("$gainscout" "no such file.wav" 2>err.txt) || status=$?

@@ -56,7 +56,7 @@ struct Prediction {
 
 std::string describe(const std::vector<LinearityCause>& causes) {
   std::string text;
-  for (const LinearityCause& cause : causes) text += linearity_warning(cause);
+  for (const LinearityCause& cause : causes) text += linearity_warning(cause, "in.wav");
   return text;
 }
 
@@ -336,80 +336,93 @@ TEST(LinearityWarning, WritesOneFixedLinePerCause) {
       {"peak, both remedies",
        {.i = -15},
        noise,
-       "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach -0.20 "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the true peak would reach "
+       "-0.20 "
        "dBTP (measured -27.33 plus a gain of 27.13), above TP -1; an I of -15.9 or lower, or a TP "
        "of -0.1 or higher, avoids this\n"},
       // Two decimals would show -1.00, which is not above -1.
       {"peak above TP by less than two decimals",
        {.i = -15.8f},
        noise,
-       "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the true peak would reach "
        "-0.9999999999999964 dBTP (measured -27.33 plus a gain of 26.330000000000002), above TP "
        "-1; an I of -15.9 or lower, or a TP of -0.9 or higher, avoids this\n"},
       {"peak and range",
        {.i = -12},
        peak_and_range,
-       "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach 2.32 "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the true peak would reach "
+       "2.32 "
        "dBTP (measured -26.79 plus a gain of 29.11), above TP -1; an I of -15.4 or lower avoids "
        "this\n"
-       "gainscout: warning: loudnorm will normalize dynamically: the measured loudness range "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the measured loudness "
+       "range "
        "20.70 LU is above LRA 6; an LRA of 20.7 or more avoids this\n"},
       // A gain that rounds to zero from below is shown without a sign.
       {"peak, a gain just below zero",
        {},
        {"-15.997", "-0.50", "3.00", "-26.00", "0.10"},
-       "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach -0.50 "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the true peak would reach "
+       "-0.50 "
        "dBTP (measured -0.50 plus a gain of 0.00), above TP -1; an I of -16.5 or lower, or a TP "
        "of -0.5 or higher, avoids this\n"},
       {"peak, TP remedy only",
        {-70, 6, -9},
        {"-90.00", "-20.00", "3.00", "-98.00", "0.10"},
-       "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach 0.00 "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the true peak would reach "
+       "0.00 "
        "dBTP (measured -20.00 plus a gain of 20.00), above TP -9; a TP of 0 or higher avoids "
        "this\n"},
       {"peak, no remedy",
        {-20, 6, -9},
        far_too_loud,
-       "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach 55.00 "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the true peak would reach "
+       "55.00 "
        "dBTP (measured -5.00 plus a gain of 60.00), above TP -9; no I from -70 to -5 or TP from "
        "-9 to 0 avoids this\n"},
       {"range, no remedy",
        {},
        with(noise, Value::LRA, "60.00"),
-       "gainscout: warning: loudnorm will normalize dynamically: the measured loudness range "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the measured loudness "
+       "range "
        "60.00 LU is above LRA 6; no LRA up to 50 avoids this\n"},
       {"range 0.00",
        {},
        steady_tone,
-       "gainscout: warning: loudnorm will normalize dynamically whatever the targets: it takes a "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically whatever the targets: it "
+       "takes a "
        "measured loudness range of 0.00 for not measured (a steady tone or near-silence)\n"},
       {"threshold -70",
        {},
        with(noise, Value::Thresh, "-70.00"),
-       "gainscout: warning: loudnorm will normalize dynamically whatever the targets: it takes "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically whatever the targets: it "
+       "takes "
        "measured_thresh=-70.00 for not measured\n"},
       {"silence",
        {},
        silence,
-       "gainscout: warning: the second pass will fail: the input has no measurable loudness "
+       "gainscout: warning: in.wav: the second pass will fail: the input has no measurable "
+       "loudness "
        "(measured_I=-inf: silent, below -70 LUFS or shorter than 0.4 s)\n"},
       {"out of range",
        {},
        with(noise, Value::TP, "120.50"),
-       "gainscout: warning: the second pass will fail: loudnorm takes measured_TP from -99 to "
+       "gainscout: warning: in.wav: the second pass will fail: loudnorm takes measured_TP from -99 "
+       "to "
        "99, not 120.50\n"},
       // A text that would break the line or hide in blanks is shown quoted.
       {"no number",
        {},
        with(with(noise, Value::LRA, "x\ny"), Value::Offset, ""),
-       "gainscout: warning: the second pass will fail: loudnorm reads no number from "
+       "gainscout: warning: in.wav: the second pass will fail: loudnorm reads no number from "
        "measured_LRA=\"x\\ny\"\n"
-       "gainscout: warning: the second pass will fail: loudnorm reads no number from offset="
+       "gainscout: warning: in.wav: the second pass will fail: loudnorm reads no number from "
+       "offset="
        "\"\"\n"},
       {"out of range with blanks",
        {},
        with(noise, Value::Thresh, " 5"),
-       "gainscout: warning: the second pass will fail: loudnorm takes measured_thresh from -99 "
+       "gainscout: warning: in.wav: the second pass will fail: loudnorm takes measured_thresh from "
+       "-99 "
        "to 0, not \" 5\"\n"},
   };
   for (const Warning& c : cases) {
@@ -439,7 +452,8 @@ TEST(PredictLinearity, AgreesWithTheFilterOnCapturedAnalysisPasses) {
       {"too_loud",
        {.i = -15},
        Dynamic,
-       "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach -0.20 "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the true peak would reach "
+       "-0.20 "
        "dBTP (measured -27.33 plus a gain of 27.13), above TP -1; an I of -15.9 or lower, or a TP "
        "of -0.1 or higher, avoids this\n"},
       {"too_loud", {.i = -15.9f}, Linear, ""},
@@ -449,26 +463,31 @@ TEST(PredictLinearity, AgreesWithTheFilterOnCapturedAnalysisPasses) {
       {"alternating",
        {},
        Dynamic,
-       "gainscout: warning: loudnorm will normalize dynamically: the measured loudness range "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the measured loudness "
+       "range "
        "20.70 LU is above LRA 6; an LRA of 20.7 or more avoids this\n"},
       {"alternating", {.lra = 20.7f}, Linear, ""},
       {"too_loud_and_alternating",
        {.i = -12},
        Dynamic,
-       "gainscout: warning: loudnorm will normalize dynamically: the true peak would reach 2.32 "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the true peak would reach "
+       "2.32 "
        "dBTP (measured -26.79 plus a gain of 29.11), above TP -1; an I of -15.4 or lower avoids "
        "this\n"
-       "gainscout: warning: loudnorm will normalize dynamically: the measured loudness range "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically: the measured loudness "
+       "range "
        "20.70 LU is above LRA 6; an LRA of 20.7 or more avoids this\n"},
       {"steady_tone",
        {},
        Dynamic,
-       "gainscout: warning: loudnorm will normalize dynamically whatever the targets: it takes a "
+       "gainscout: warning: in.wav: loudnorm will normalize dynamically whatever the targets: it "
+       "takes a "
        "measured loudness range of 0.00 for not measured (a steady tone or near-silence)\n"},
       {"silence",
        {},
        Fails,
-       "gainscout: warning: the second pass will fail: the input has no measurable loudness "
+       "gainscout: warning: in.wav: the second pass will fail: the input has no measurable "
+       "loudness "
        "(measured_I=-inf: silent, below -70 LUFS or shorter than 0.4 s)\n"},
   };
   for (const Capture& c : cases) {

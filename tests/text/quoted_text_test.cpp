@@ -73,5 +73,22 @@ TEST(Quoted, ShowsIllFormedBytesAsReplacementCharacters) {
   });
 }
 
+// A name is shown as it is unless quoting keeps something from the terminal.
+TEST(ShownName, QuotesOnlyWhatMustNotReachATerminal) {
+  const std::vector<Case> rows{
+      {"in.wav", "in.wav"},
+      {"My Podcast #12 (final).flac", "My Podcast #12 (final).flac"},
+      {"Don't \"stop\" C:\\music\\", "Don't \"stop\" C:\\music\\"},
+      {"Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5.m4a",
+       "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5.m4a"},
+      {"", R"("")"},
+      {"a\nb.wav", R"("a\nb.wav")"},
+      {"\x1B[31mred.wav", R"("\u{1b}[31mred.wav")"},
+      {"bad\xFF.wav", "\"bad\xEF\xBF\xBD.wav\""},
+      {"it's\tthere", R"("it\'s\tthere")"},
+  };
+  for (const Case& row : rows) EXPECT_EQ(shown_name(row.text), row.expected) << row.text;
+}
+
 }  // namespace
 }  // namespace gainscout

@@ -1,0 +1,196 @@
+#include "measure/input_record.hpp"
+
+#include <charconv>
+
+#include "text/diagnostic_text.hpp"
+
+namespace gainscout {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t indent_of(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  return first == std::string_view::npos ? line.size() : first;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string kept_text(std::string_view bytes) {
+  return decode_diagnostic_text(std::string(bytes.substr(0, InputRecord::max_text)));
+}
+
+// Takes digits from the front of `text`; false when there are none.
+bool take_number(std::string_view& text, std::uint64_t& value) {
+  std::size_t length = 0;
+  while (length < text.size() && is_digit(text[length])) ++length;
+  if (length == 0 || length > 9) return false;
+  std::from_chars(text.data(), text.data() + length, value);
+  text.remove_prefix(length);
+  return true;
+}
+
+// "00:02:00.00" as seconds: hours, minutes and seconds with an optional fraction.
+std::optional<double> read_duration(std::string_view text) {
+  std::uint64_t hours = 0, minutes = 0, seconds = 0;
+  if (!take_number(text, hours) || !starts_with(text, ":")) return std::nullopt;
+  text.remove_prefix(1);
+  if (!take_number(text, minutes) || !starts_with(text, ":")) return std::nullopt;
+  text.remove_prefix(1);
+  if (!take_number(text, seconds)) return std::nullopt;
+  double fraction = 0;
+  if (starts_with(text, ".")) {
+    double scale = 0.1;
+    for (std::size_t at = 1; at < text.size() && is_digit(text[at]); ++at, scale /= 10) {
+      fraction += (text[at] - '0') * scale;
+    }
+  }
+  return static_cast<double>(hours * 3600 + minutes * 60 + seconds) + fraction;
+}
+
+// The head of a stream line, "Stream #0:1[0x2](eng): ", taken from `text`: the index "0:1", and
+// the language when one is given. False for any other line.
+bool take_stream_head(std::string_view& text, std::string& index, std::string& language) {
+  if (!starts_with(text, "Stream #")) return false;
+  text.remove_prefix(8);
+  const std::string_view start = text;
+  std::uint64_t file = 0, stream = 0;
+  if (!take_number(text, file) || !starts_with(text, ":")) return false;
+  text.remove_prefix(1);
+  if (!take_number(text, stream)) return false;
+  index = std::string(start.substr(0, start.size() - text.size()));
+  if (starts_with(text, "[")) {  // the container's own id, as 7.x writes it
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos) return false;
+    text.remove_prefix(close + 1);
+  }
+  language.clear();
+  if (starts_with(text, "(")) {
+    const std::size_t close = text.find(')');
+    if (close == std::string_view::npos) return false;
+    language = kept_text(text.substr(1, close - 1));
+    text.remove_prefix(close + 1);
+  }
+  return true;
+}
+
+// "aac (LC), 48000 Hz, stereo, fltp (default)": the codec, the rate and the layout after it.
+void read_audio_details(std::string_view text, InputStream& stream) {
+  std::size_t field = 0;
+  bool after_rate = false;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(", ");
+    const std::string_view part = text.substr(0, comma);
+    if (field == 0) {
+      stream.codec = kept_text(part);
+    } else if (after_rate) {
+      stream.layout = kept_text(part);
+      return;
+    } else if (part.size() > 3 && part.substr(part.size() - 3) == " Hz") {
+      std::string_view digits = part.substr(0, part.size() - 3);
+      std::uint64_t rate = 0;
+      if (take_number(digits, rate) && digits.empty()) {
+        stream.sample_rate = static_cast<std::uint32_t>(rate);
+      }
+      after_rate = true;
+    }
+    if (comma == std::string_view::npos) return;
+    text.remove_prefix(comma + 2);
+    ++field;
+  }
+}
+
+}  // namespace
+
+const InputStream* InputRecord::measured_stream() const noexcept {
+  for (const InputStream& stream : audio) {
+    if (stream.index == measured) return &stream;
+  }
+  return nullptr;
+}
+
+void InputRecordReader::read_line(std::string_view line) {
+  const std::size_t indent = indent_of(line);
+  std::string_view text = line.substr(indent);
+  switch (stage_) {
+    case Stage::BeforeInput:
+      if (indent == 0 && starts_with(text, "Input #0, ")) {
+        stage_ = Stage::Input;
+        record_.described = true;
+      }
+      return;
+    case Stage::Input: {
+      if (indent == 0) {
+        open_stream_.reset();
+        // The description ends with the mapping, or with the next input or an output when
+        // there is no mapping to show.
+        if (text == "Stream mapping:") {
+          stage_ = Stage::Mapping;
+        } else if (starts_with(text, "Input #") || starts_with(text, "Output #")) {
+          stage_ = Stage::Done;
+        }
+        return;
+      }
+      if (starts_with(text, "Duration: ")) {
+        open_stream_.reset();
+        text.remove_prefix(10);
+        record_.duration = read_duration(text.substr(0, text.find(',')));
+        return;
+      }
+      std::string index, language;
+      if (take_stream_head(text, index, language)) {
+        open_stream_.reset();
+        if (!starts_with(index, "0:")) return;
+        if (starts_with(text, ": Audio: ")) {
+          ++record_.audio_count;
+          if (record_.audio.size() == InputRecord::max_streams) return;
+          InputStream stream;
+          stream.index = std::move(index);
+          stream.language = std::move(language);
+          read_audio_details(text.substr(9), stream);
+          record_.audio.push_back(std::move(stream));
+          open_stream_ = record_.audio.size() - 1;
+          open_indent_ = indent;
+        } else if (starts_with(text, ": Video: ")) {
+          ++record_.video_count;
+        } else {
+          ++record_.other_count;
+        }
+        return;
+      }
+      // A stream's Metadata lines are indented beneath its line; its title is one of them.
+      if (open_stream_ && indent > open_indent_) {
+        if (starts_with(text, "title") && text.find(": ") != std::string_view::npos) {
+          const std::string_view key = text.substr(0, text.find(':'));
+          if (key.find_first_not_of(' ', 5) == std::string_view::npos) {
+            record_.audio[*open_stream_].title = kept_text(text.substr(text.find(": ") + 2));
+          }
+        }
+        return;
+      }
+      open_stream_.reset();
+      return;
+    }
+    case Stage::Mapping: {
+      std::string index, language;
+      if (indent == 0 || !take_stream_head(text, index, language)) {
+        stage_ = Stage::Done;
+        return;
+      }
+      // The first stream mapped to the output is the one loudnorm measures: the pass maps one.
+      if (record_.measured.empty() && starts_with(index, "0:")) record_.measured = index;
+      return;
+    }
+    case Stage::Done: return;
+  }
+}
+
+InputRecord InputRecordReader::finish() {
+  InputRecord record = std::move(record_);
+  *this = InputRecordReader();
+  return record;
+}
+
+}  // namespace gainscout

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gainscout {
+
+// One audio stream of the input, as ffmpeg describes it before the analysis:
+//   Stream #0:1[0x2](eng): Audio: aac (LC), 48000 Hz, stereo, fltp (default)
+// with the title from the stream's Metadata lines. Texts are decoded as UTF-8 (each ill-formed
+// subpart one U+FFFD); a text ffmpeg does not give is empty.
+struct InputStream {
+  std::string index;  // "0:1": the input and the stream, as -map takes it
+  std::string language;
+  std::string title;
+  std::string codec;              // "aac (LC)"
+  std::uint32_t sample_rate = 0;  // Hz; 0 when not given
+  std::string layout;             // "stereo", "5.1(side)", "2 channels"
+
+  bool operator==(const InputStream&) const = default;
+};
+
+// What ffmpeg said of its input before loudnorm reported: the lines from "Input #0, ..." to the
+// end of "Stream mapping:". Only the first input's own lines count: a later "Input #1", the
+// streams of the Output section and lines of any other kind are not the input's.
+struct InputRecord {
+  // Whether an "Input #0" line was seen: without one the rest is empty.
+  bool described = false;
+  // The Duration line's time in seconds; none for "N/A" or no such line.
+  std::optional<double> duration;
+  // The audio streams in ffmpeg's order, at most max_streams of them; audio_count counts all.
+  std::vector<InputStream> audio;
+  std::size_t audio_count = 0;
+  std::size_t video_count = 0;
+  std::size_t other_count = 0;  // subtitles, data and attachments
+  // The index of the stream that the mapping sends to loudnorm ("0:1"); empty when the text
+  // has no mapping, as when ffmpeg stopped before it.
+  std::string measured;
+
+  static constexpr std::size_t max_streams = 64;
+  // Each text is cut to this many bytes, so that a record stays small whatever the input.
+  static constexpr std::size_t max_text = 256;
+
+  // The measured stream among the kept ones, or nullptr.
+  const InputStream* measured_stream() const noexcept;
+
+  bool operator==(const InputRecord&) const = default;
+};
+
+// Reads the record from ffmpeg's standard error line by line, as the line tail splits it (each
+// line without its line end), keeping nothing but the record itself. Once the input's
+// description is over, done() is true and later lines are not looked at.
+class InputRecordReader {
+ public:
+  void read_line(std::string_view line);
+  bool done() const noexcept { return stage_ == Stage::Done; }
+  // The record so far; the reader starts over.
+  InputRecord finish();
+
+ private:
+  enum class Stage { BeforeInput, Input, Mapping, Done };
+
+  Stage stage_ = Stage::BeforeInput;
+  InputRecord record_;
+  // The stream whose Metadata lines may follow (an index into record_.audio), and the indent
+  // of its line: a title line belongs to it only when indented further.
+  std::optional<std::size_t> open_stream_;
+  std::size_t open_indent_ = 0;
+};
+
+}  // namespace gainscout

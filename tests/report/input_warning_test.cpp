@@ -1,0 +1,93 @@
+#include "report/input_warning.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "captures.hpp"
+#include "report/linearity_warning.hpp"
+#include "support/text_tail.hpp"
+
+namespace gainscout {
+namespace {
+
+InputRecord two_tracks() {
+  return testing::tail_of_text(read_capture("two-audio-tracks-5.1-linux.stderr")).input;
+}
+
+TEST(SeveralStreamsWarning, NamesTheMeasuredStreamAndHowToKeepTheOthersSafe) {
+  struct Row {
+    const char* what;
+    std::string input;
+    InputRecord record;
+    std::string line;
+  };
+  InputRecord measured_second = two_tracks();
+  measured_second.measured = "0:2";
+  InputRecord unmapped = two_tracks();
+  unmapped.measured.clear();
+  InputRecord one = two_tracks();
+  one.audio.pop_back();
+  one.audio_count = 1;
+  const std::vector<Row> rows{
+      {"the first of two", "two.mkv", two_tracks(),
+       "gainscout: warning: two.mkv: the input has 2 audio streams and loudnorm measured stream "
+       "0:1 (eng) only: apply the option string to that stream alone (-map 0:v? -map 0:1), and "
+       "measure another stream on its own after extracting it (ffmpeg -i two.mkv -map 0:2 -c "
+       "copy track.mka)\n"},
+      {"the second, with its title, from a name with spaces", "My Film (2024).mkv", measured_second,
+       "gainscout: warning: My Film (2024).mkv: the input has 2 audio streams and loudnorm "
+       "measured stream 0:2 (fre, \"Director's commentary\") only: apply the option string to "
+       "that stream alone (-map 0:v? -map 0:2), and measure another stream on its own after "
+       "extracting it (ffmpeg -i \"My Film (2024).mkv\" -map 0:1 -c copy track.mka)\n"},
+      {"a name that must not reach the terminal", "a\nb.mkv", two_tracks(),
+       "gainscout: warning: \"a\\nb.mkv\": the input has 2 audio streams and loudnorm measured "
+       "stream 0:1 (eng) only: apply the option string to that stream alone (-map 0:v? -map "
+       "0:1), and measure another stream on its own after extracting it (ffmpeg -i "
+       "\"a\\nb.mkv\" -map 0:2 -c copy track.mka)\n"},
+      {"one stream", "one.mkv", one, ""},
+      {"no mapping seen", "two.mkv", unmapped, ""},
+      {"no description", "two.mkv", InputRecord{}, ""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(several_streams_warning(row.input, row.record), row.line) << row.what;
+  }
+}
+
+// A dynamic second pass resamples to 192 kHz: one line after the causes says how to keep the
+// input's rate; a pass that fails gets none.
+TEST(LinearityWarnings, AddTheSampleRateLineOnceForADynamicPass) {
+  const InputRecord record = two_tracks();
+  const auto cause = [](LinearityCauseKind kind, MeasuredValue value, std::string text,
+                        std::string target) {
+    LinearityCause made{kind};
+    made.value = value;
+    made.text = std::move(text);
+    made.target = std::move(target);
+    return made;
+  };
+  const LinearityCause range =
+      cause(LinearityCauseKind::RangeAboveLra, MeasuredValue::LRA, "20.70", "6");
+  const LinearityCause peak =
+      cause(LinearityCauseKind::PeakAboveTp, MeasuredValue::TP, "-1.00", "-2");
+  const LinearityCause rejected =
+      cause(LinearityCauseKind::OutOfRange, MeasuredValue::TP, "120.00", "");
+  const std::string rate_line =
+      "gainscout: warning: in.mkv: loudnorm's dynamic mode resamples to 192 kHz, which a WAV or "
+      "FLAC output keeps: add -ar 44100 (the input's rate) to the second pass\n";
+
+  EXPECT_EQ(linearity_warnings({}, "in.mkv", record), "");
+  EXPECT_EQ(linearity_warnings({peak, range}, "in.mkv", record),
+            linearity_warning(peak, "in.mkv") + linearity_warning(range, "in.mkv") + rate_line);
+  EXPECT_EQ(linearity_warnings({rejected}, "in.mkv", record),
+            linearity_warning(rejected, "in.mkv"));
+  // Without the rate of the measured stream, the usual 48 kHz.
+  EXPECT_EQ(linearity_warnings({range}, "in.mkv", InputRecord{}),
+            linearity_warning(range, "in.mkv") +
+                "gainscout: warning: in.mkv: loudnorm's dynamic mode resamples to 192 kHz, which "
+                "a WAV or FLAC output keeps: add -ar 48000 to the second pass\n");
+}
+
+}  // namespace
+}  // namespace gainscout
