@@ -113,8 +113,7 @@ TEST_F(MeasurementPassWindows, EmptyWritesDoNotEndThePipe) {
 TEST_F(MeasurementPassWindows, AnFfmpegInTheCurrentFolderIsNotRun) {
   const fs::path media = directory_ / "downloads";
   fs::create_directory(media);
-  const fs::path on_path = fs::path(GAINSCOUT_FAKE_FFMPEG_DIR) / "ffmpeg.exe";
-  fs::copy_file(on_path, media / "ffmpeg.exe");
+  fs::copy_file(testing::fake_ffmpeg_directory() / "ffmpeg.exe", media / "ffmpeg.exe");
   fs::current_path(media);
   (void)run_measurement_pass(settings_for("a.flac"));
   const std::string program = record().program;
