@@ -123,6 +123,30 @@ TEST_F(MeasurementPassWindows, AnFfmpegInTheCurrentFolderIsNotRun) {
   EXPECT_EQ(record().command_line.rfind("\"ffmpeg\" -i a.flac ", 0), 0u) << record().command_line;
 }
 
+// Nor through a relative entry of PATH: each of these leads the system to the current folder,
+// and the fake is found after it, through the absolute entry.
+TEST_F(MeasurementPassWindows, ARelativePathEntryDoesNotLeadToTheCurrentFolder) {
+  const fs::path media = directory_ / "downloads";
+  fs::create_directory(media);
+  fs::copy_file(testing::fake_ffmpeg_directory() / "ffmpeg.exe", media / "ffmpeg.exe");
+  fs::current_path(media);
+  const std::vector<std::string> entries{
+      ".",
+      ".\\",
+      "sub\\..",
+      "\"..\\downloads\"",                                       // quoted
+      media.string().substr(media.root_name().string().size()),  // rooted, on the current drive
+      media.root_name().string() + ".",                          // the current folder of that drive
+  };
+  for (const std::string& entry : entries) {
+    SCOPED_TRACE(entry);
+    set("PATH", entry + ";" + testing::fake_ffmpeg_directory().string());
+    (void)run_measurement_pass(settings_for("a.flac"));
+    EXPECT_EQ(fs::path(record().program), testing::fake_ffmpeg_directory() / "ffmpeg.exe");
+    fs::remove(record_path());
+  }
+}
+
 TEST_F(MeasurementPassWindows, FfmpegReadsTheNullDeviceNotTheToolsInput) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read = nullptr;
