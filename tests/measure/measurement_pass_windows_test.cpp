@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -145,6 +146,52 @@ TEST_F(MeasurementPassWindows, ARelativePathEntryDoesNotLeadToTheCurrentFolder) 
     EXPECT_EQ(fs::path(record().program), testing::fake_ffmpeg_directory() / "ffmpeg.exe");
     fs::remove(record_path());
   }
+}
+
+// The path of a handle's file, as the fake reports it.
+std::string final_path(HANDLE handle) {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(
+      handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  path.resize(length < path.size() ? length : 0);
+  return utf16_to_utf8(std::u16string(path.begin(), path.end())).value_or("");
+}
+
+// ffmpeg gets its three standard handles and nothing else of the tool's: an inheritable handle
+// of ours, here a file held open, does not reach it, as the tool's own output would not.
+TEST_F(MeasurementPassWindows, FfmpegInheritsOnlyItsThreeHandles) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const fs::path held = file("held open", "");
+  const std::unique_ptr<void, decltype(&CloseHandle)> handle(
+      CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      &CloseHandle);
+  ASSERT_NE(handle.get(), INVALID_HANDLE_VALUE);
+  const std::string path = final_path(handle.get());
+  ASSERT_FALSE(path.empty());
+  set("FAKE_FFMPEG_HANDLE", std::to_string(reinterpret_cast<std::uintptr_t>(handle.get())));
+
+  // The fake's report first: started with every inheritable handle, it sees the file there.
+  // It gets no standard handles, so that it cannot wait on this program's own.
+  std::wstring line = L"ffmpeg";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  PROCESS_INFORMATION created{};
+  const std::wstring program = (testing::fake_ffmpeg_directory() / "ffmpeg.exe").wstring();
+  ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             nullptr, &startup, &created));
+  WaitForSingleObject(created.hProcess, INFINITE);
+  CloseHandle(created.hThread);
+  CloseHandle(created.hProcess);
+  EXPECT_EQ(record().handle, path);
+  fs::remove(record_path());
+
+  // The child's own handles may have been given that value, so the test is that it names
+  // something else.
+  (void)run_measurement_pass(settings_for("a.flac"));
+  EXPECT_NE(record().handle, path);
+  EXPECT_FALSE(record().handle.empty());
 }
 
 TEST_F(MeasurementPassWindows, FfmpegReadsTheNullDeviceNotTheToolsInput) {
