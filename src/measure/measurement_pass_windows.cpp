@@ -80,8 +80,11 @@ std::wstring current_directory() {
   }
 }
 
-// Handles made inheritable for one child must not leak into another child started at the same
-// time; the program starts only one, but the rule costs nothing.
+// Held from the making of one child's inheritable handles until that child has them: another
+// child, created by another thread in that span with inheritance on, would get them too, and a
+// pipe whose writing end it held would not end when ffmpeg does. The program has one thread
+// and creates one child, so the lock is never contended; since the handle list gives each child
+// only its own handles, it is a second guard.
 std::mutex& child_creation_lock() {
   static std::mutex lock;
   return lock;
