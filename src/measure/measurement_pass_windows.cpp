@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,8 +80,11 @@ std::wstring current_directory() {
   }
 }
 
-// Handles made inheritable for one child must not leak into another child started at the same
-// time; the program starts only one, but the rule costs nothing.
+// Held from the making of one child's inheritable handles until that child has them: another
+// child, created by another thread in that span with inheritance on, would get them too, and a
+// pipe whose writing end it held would not end when ffmpeg does. The program has one thread
+// and creates one child, so the lock is never contended; since the handle list gives each child
+// only its own handles, it is a second guard.
 std::mutex& child_creation_lock() {
   static std::mutex lock;
   return lock;
@@ -125,6 +129,34 @@ Pipe create_pipe() {
   if (pipe.theirs.get() == INVALID_HANDLE_VALUE) fail_to_execute(SystemError::last());
   return pipe;
 }
+
+// An attribute list for one child's creation, with room for `count` attributes; deleted on
+// every path out.
+class AttributeList {
+ public:
+  explicit AttributeList(DWORD count) {
+    SIZE_T size = 0;
+    // Asked for the size only, the call fails, and says why: the buffer is too small.
+    if (!InitializeProcThreadAttributeList(nullptr, count, 0, &size) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      fail_to_execute(SystemError::last());
+    }
+    storage_.resize(size);
+    if (!InitializeProcThreadAttributeList(get(), count, 0, &size)) {
+      fail_to_execute(SystemError::last());
+    }
+  }
+  AttributeList(const AttributeList&) = delete;
+  AttributeList& operator=(const AttributeList&) = delete;
+  ~AttributeList() { DeleteProcThreadAttributeList(get()); }
+
+  LPPROC_THREAD_ATTRIBUTE_LIST get() noexcept {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+  }
+
+ private:
+  std::vector<std::byte> storage_;
+};
 
 // A folder that a system call writes into a buffer, however long it is: `query` returns the
 // length without the NUL, or the size it needs when the buffer is too small, or 0 on failure.
@@ -199,17 +231,29 @@ Child start_child(const std::u16string& command_line, const std::wstring& direct
   Pipe output = create_pipe();
   Pipe error = create_pipe();
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input.get();
-  startup.hStdOutput = output.theirs.get();
-  startup.hStdError = error.theirs.get();
+  // Inheritance on hands the child every inheritable handle of this process, its own standard
+  // streams among them; the list narrows it to these three, as the POSIX child gets descriptors
+  // 0 to 2 only. The list takes inheritable handles, each named once: these are, made here for
+  // the child. It points into the array, which lives until the child is created.
+  HANDLE inherited[] = {input.get(), output.theirs.get(), error.theirs.get()};
+  AttributeList attributes(1);
+  if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                 sizeof inherited, nullptr, nullptr)) {
+    fail_to_execute(SystemError::last());
+  }
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.get();
+  startup.StartupInfo.hStdOutput = output.theirs.get();
+  startup.StartupInfo.hStdError = error.theirs.get();
+  startup.lpAttributeList = attributes.get();
   PROCESS_INFORMATION created{};
   // The program found, as the application name: the system's own search would look in the
   // current folder first. The command line still begins with the bare name "ffmpeg".
   if (!CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT, nullptr, directory.c_str(), &startup, &created)) {
+                      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                      directory.c_str(), &startup.StartupInfo, &created)) {
     fail_to_execute(SystemError::last());
   }
   Handle thread(created.hThread);

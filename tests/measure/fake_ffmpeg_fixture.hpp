@@ -45,6 +45,15 @@ inline RunSettings settings_for(std::string input) {
   return settings;
 }
 
+// The fake's folder, absolute as the system takes it. A cross build names it as the build
+// machine does, and under wine a path from "/" lacks a drive: a PATH entry of that form is
+// relative to the current drive, and the search leaves it out. The drive is taken once, from
+// the folder that the tests start in, which holds the build; tests move to folders elsewhere.
+inline const fs::path& fake_ffmpeg_directory() {
+  static const fs::path directory = fs::absolute(GAINSCOUT_FAKE_FFMPEG_DIR);
+  return directory;
+}
+
 // A way for the fake to end: the variable that asks for it, and its value.
 struct FakeFfmpegEnding {
   const char* setting;
@@ -63,8 +72,7 @@ class FakeFfmpegTest : public ::testing::Test {
     directory_ = make_temporary_directory();
     // Whatever steers the fake comes from the test itself, never from the caller's environment.
     for (const char* name : fake_ffmpeg_settings) set(name, std::nullopt);
-    set("PATH",
-        std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + path_separator + variable("PATH").value_or(""));
+    set("PATH", fake_ffmpeg_directory().string() + path_separator + variable("PATH").value_or(""));
     set("FAKE_FFMPEG_RECORD", record_path().string());
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -113,8 +114,7 @@ TEST_F(MeasurementPassWindows, EmptyWritesDoNotEndThePipe) {
 TEST_F(MeasurementPassWindows, AnFfmpegInTheCurrentFolderIsNotRun) {
   const fs::path media = directory_ / "downloads";
   fs::create_directory(media);
-  const fs::path on_path = fs::path(GAINSCOUT_FAKE_FFMPEG_DIR) / "ffmpeg.exe";
-  fs::copy_file(on_path, media / "ffmpeg.exe");
+  fs::copy_file(testing::fake_ffmpeg_directory() / "ffmpeg.exe", media / "ffmpeg.exe");
   fs::current_path(media);
   (void)run_measurement_pass(settings_for("a.flac"));
   const std::string program = record().program;
@@ -122,6 +122,76 @@ TEST_F(MeasurementPassWindows, AnFfmpegInTheCurrentFolderIsNotRun) {
   EXPECT_TRUE(program.ends_with("fake-ffmpeg\\ffmpeg.exe")) << program;
   // The command line still names the program by its bare name.
   EXPECT_EQ(record().command_line.rfind("\"ffmpeg\" -i a.flac ", 0), 0u) << record().command_line;
+}
+
+// Nor through a relative entry of PATH: each of these leads the system to the current folder,
+// and the fake is found after it, through the absolute entry.
+TEST_F(MeasurementPassWindows, ARelativePathEntryDoesNotLeadToTheCurrentFolder) {
+  const fs::path media = directory_ / "downloads";
+  fs::create_directory(media);
+  fs::copy_file(testing::fake_ffmpeg_directory() / "ffmpeg.exe", media / "ffmpeg.exe");
+  fs::current_path(media);
+  const std::vector<std::string> entries{
+      ".",
+      ".\\",
+      "sub\\..",
+      "\"..\\downloads\"",                                       // quoted
+      media.string().substr(media.root_name().string().size()),  // rooted, on the current drive
+      media.root_name().string() + ".",                          // the current folder of that drive
+  };
+  for (const std::string& entry : entries) {
+    SCOPED_TRACE(entry);
+    set("PATH", entry + ";" + testing::fake_ffmpeg_directory().string());
+    (void)run_measurement_pass(settings_for("a.flac"));
+    EXPECT_EQ(fs::path(record().program), testing::fake_ffmpeg_directory() / "ffmpeg.exe");
+    fs::remove(record_path());
+  }
+}
+
+// The path of a handle's file, as the fake reports it.
+std::string final_path(HANDLE handle) {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(
+      handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  path.resize(length < path.size() ? length : 0);
+  return utf16_to_utf8(std::u16string(path.begin(), path.end())).value_or("");
+}
+
+// ffmpeg gets its three standard handles and nothing else of the tool's: an inheritable handle
+// of ours, here a file held open, does not reach it, as the tool's own output would not.
+TEST_F(MeasurementPassWindows, FfmpegInheritsOnlyItsThreeHandles) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const fs::path held = file("held open", "");
+  const std::unique_ptr<void, decltype(&CloseHandle)> handle(
+      CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      &CloseHandle);
+  ASSERT_NE(handle.get(), INVALID_HANDLE_VALUE);
+  const std::string path = final_path(handle.get());
+  ASSERT_FALSE(path.empty());
+  set("FAKE_FFMPEG_HANDLE", std::to_string(reinterpret_cast<std::uintptr_t>(handle.get())));
+
+  // The fake's report first: started with every inheritable handle, it sees the file there.
+  // It gets no standard handles, so that it cannot wait on this program's own.
+  std::wstring line = L"ffmpeg";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  PROCESS_INFORMATION created{};
+  const std::wstring program = (testing::fake_ffmpeg_directory() / "ffmpeg.exe").wstring();
+  ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             nullptr, &startup, &created));
+  WaitForSingleObject(created.hProcess, INFINITE);
+  CloseHandle(created.hThread);
+  CloseHandle(created.hProcess);
+  EXPECT_EQ(record().handle, path);
+  fs::remove(record_path());
+
+  // The child's own handles may have been given that value, so the test is that it names
+  // something else.
+  (void)run_measurement_pass(settings_for("a.flac"));
+  EXPECT_NE(record().handle, path);
+  EXPECT_FALSE(record().handle.empty());
 }
 
 TEST_F(MeasurementPassWindows, FfmpegReadsTheNullDeviceNotTheToolsInput) {

@@ -11,6 +11,10 @@
 //                                   arguments as CommandLineToArgvW splits it, and the path of
 //                                   the program file that runs. The file's
 //                                   presence also tells that the fake was started at all
+//   FAKE_FFMPEG_HANDLE=value        (Windows) record what that handle value names in this
+//                                   process at the start: "none" when it is no handle here,
+//                                   the path of the file when it names one, else "other"; a
+//                                   handle that the starter passed on keeps its value
 //   FAKE_FFMPEG_STDERR_BYTES=n      write n bytes of typical warning lines to standard error,
 //   FAKE_FFMPEG_STDERR_FILE=path    then the contents of the file
 //   FAKE_FFMPEG_STDOUT_BYTES=n      the same for standard output; both streams are written in
@@ -34,6 +38,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -132,6 +137,17 @@ std::string standard_input_state() {
 
 std::vector<int> open_descriptors() { return {}; }
 
+std::string handle_state(const char* value) {
+  const auto handle =
+      reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(value, nullptr, 10)));
+  DWORD flags = 0;
+  if (!GetHandleInformation(handle, &flags)) return "none";
+  // The value may have been given to a handle of this process's own; its file tells them apart.
+  wchar_t path[32768];
+  const DWORD length = GetFinalPathNameByHandleW(handle, path, 32768, FILE_NAME_NORMALIZED);
+  return length == 0 || length >= 32768 ? "other" : utf8(path);
+}
+
 void add_signal_state(std::string&) {}
 
 void leave_grandchild(unsigned, const std::string&) {}
@@ -179,6 +195,8 @@ void add_signal_state(std::string& record) {
 
 std::string program_file() { return {}; }
 
+std::string handle_state(const char*) { return {}; }
+
 void write_nothing(std::FILE* stream) { (void)::write(::fileno(stream), "", 0); }
 
 void leave_grandchild(unsigned milliseconds, const std::string& text) {
@@ -200,6 +218,8 @@ void add(std::string& record, const std::string& key, const std::string& value) 
 void write_record(const char* path, int argc, char** argv) {
   // Taken first, before this program opens anything of its own.
   const std::vector<int> descriptors = open_descriptors();
+  const char* handle_value = setting("FAKE_FFMPEG_HANDLE");
+  const std::string handle = handle_value == nullptr ? std::string() : handle_state(handle_value);
   std::string record;
   for (const std::string& argument : arguments(argc, argv)) add(record, "argument", argument);
   if (const std::string line = command_line(); !line.empty()) add(record, "command_line", line);
@@ -209,6 +229,7 @@ void write_record(const char* path, int argc, char** argv) {
   add(record, "directory", std::string(directory.begin(), directory.end()));
   add(record, "input", standard_input_state());
   for (const int descriptor : descriptors) add(record, "descriptor", std::to_string(descriptor));
+  if (!handle.empty()) add(record, "handle", handle);
   add_signal_state(record);
   if (std::FILE* file = std::fopen(path, "wb")) {
     std::fwrite(record.data(), 1, record.size(), file);

@@ -19,13 +19,14 @@ inline constexpr const char* fake_ffmpeg_settings[] = {
     "FAKE_FFMPEG_STDOUT_FILE",  "FAKE_FFMPEG_LINES_FILE",
     "FAKE_FFMPEG_GRANDCHILD",   "FAKE_FFMPEG_GRANDCHILD_STDERR_FILE",
     "FAKE_FFMPEG_SIGNAL",       "FAKE_FFMPEG_EXIT",
-    "FAKE_FFMPEG_EMPTY_WRITES",
+    "FAKE_FFMPEG_EMPTY_WRITES", "FAKE_FFMPEG_HANDLE",
 };
 
 struct FakeFfmpegRecord {
   std::vector<std::string> arguments;  // the program name first
   std::string command_line;  // Windows only: the whole command line the child was given, UTF-8
   std::string program;       // Windows only: the path of the program file that ran, UTF-8
+  std::string handle;        // Windows only: what FAKE_FFMPEG_HANDLE's value names in the child
   std::string directory;
   std::string input;  // "end of file", "data", "waiting" or "error"; Windows: "console", "none"
   std::vector<int> descriptors;
@@ -51,6 +52,7 @@ inline FakeFfmpegRecord read_fake_ffmpeg_record(const std::filesystem::path& pat
     if (key == "directory") record.directory = value;
     if (key == "input") record.input = value;
     if (key == "descriptor") record.descriptors.push_back(std::stoi(value));
+    if (key == "handle") record.handle = value;
     if (key == "sigpipe") record.sigpipe = value;
     if (key == "blocked") record.blocked.push_back(std::stoi(value));
   }
