@@ -144,7 +144,7 @@ TEST_F(AnswerAccepted, WritesTheOptionStringToTheOutputItIsGiven) {
 }
 
 TEST_F(AnswerAccepted, NobodyReadingTheOptionStringIsNoFailure) {
-  LineBufferedOutput output = failing_output();
+  LineBufferedOutput output = testing::broken_pipe_output();
   CommandLineOutcome outcome = read_command_line(command_line({"in.wav"}));
   const Answered result = answered([&] { return answer(outcome, output); });
   EXPECT_EQ(result.status, 0);

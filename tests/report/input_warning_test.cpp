@@ -61,7 +61,8 @@ TEST(LinearityWarnings, AddTheSampleRateLineOnceForADynamicPass) {
   const InputRecord record = two_tracks();
   const auto cause = [](LinearityCauseKind kind, MeasuredValue value, std::string text,
                         std::string target) {
-    LinearityCause made{kind};
+    LinearityCause made{};
+    made.kind = kind;
     made.value = value;
     made.text = std::move(text);
     made.target = std::move(target);

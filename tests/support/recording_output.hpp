@@ -4,6 +4,7 @@
 // over one that always fails, for the tests of what reaches the system and when.
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,19 @@ struct Recorder {
 inline LineBufferedOutput failing_output() {
   return LineBufferedOutput(
       [](std::string_view) -> std::optional<SystemError> { return SystemError(EPIPE); });
+}
+
+// The system's code for a pipe whose reader has gone: EPIPE, or ERROR_BROKEN_PIPE on Windows.
+#ifdef _WIN32
+inline constexpr std::int32_t broken_pipe_code = 109;
+#else
+inline constexpr std::int32_t broken_pipe_code = EPIPE;
+#endif
+
+// Every write fails with the platform's own broken pipe.
+inline LineBufferedOutput broken_pipe_output() {
+  return LineBufferedOutput(
+      [](std::string_view) -> std::optional<SystemError> { return SystemError(broken_pipe_code); });
 }
 
 }  // namespace gainscout::testing
