@@ -7,6 +7,7 @@
 
 #include "cli/help.hpp"
 #include "measure/measurement_pass.hpp"
+#include "report/failure_note.hpp"
 #include "report/input_warning.hpp"
 #include "report/linearity.hpp"
 #include "report/linearity_warning.hpp"
@@ -26,28 +27,13 @@ int fail(const FatalError& error) {
   return 101;
 }
 
-float convert_target(const std::string& text) {
+// `option` names the option in the note that says what it takes.
+float convert_target(const std::string& text, std::string_view option) {
   auto value = parse_target(text);
-  if (!value) throw FatalError::generic(value.error().description());
+  if (!value) {
+    throw FatalError::generic(value.error().description()).with_details(target_note(option, text));
+  }
   return value.value();
-}
-
-// Beneath the fatal report when ffmpeg stopped before loudnorm reported (no line is exactly
-// "}", or fewer than 12 lines lead up to the last one): what ffmpeg said last, which as a rule
-// is why, in the quoted form so that no control character reaches the terminal.
-std::string what_ffmpeg_said_last(const DiagnosticTail& tail) {
-  if (tail.last_lines.empty()) {
-    return tail.line_count == 0
-               ? "note: ffmpeg printed no loudness report, and no other output either\n"
-               : "note: ffmpeg printed no loudness report, only blank lines\n";
-  }
-  std::string details = "note: ffmpeg printed no loudness report; its output ended with:\n";
-  for (const std::string& line : tail.last_lines) {
-    details += "    ";
-    details += quoted(line);
-    details += '\n';
-  }
-  return details;
 }
 
 // An accepted command line, from the settings through the measurement and its report to the
@@ -58,14 +44,17 @@ void measure_and_report(AcceptedArguments arguments, LineBufferedOutput& output)
   const DiagnosticTail tail = run_measurement_pass(settings);
   auto report = cut_report_text(tail);
   if (!report) {
-    throw FatalError::plain(report.error().message).with_details(what_ffmpeg_said_last(tail));
+    throw FatalError::plain(report.error().message)
+        .with_details(no_report_note(settings.input, settings.targets, tail, true));
   }
   auto loudness = parse_loudness(report.value());
   if (!loudness) {
     // Without a "}" line the last lines were read and failed: ffmpeg printed no report. A report
     // that is there and malformed is shown as it is.
     throw FatalError::generic(loudness.error().display())
-        .with_details(tail.has_closing_line ? std::string() : what_ffmpeg_said_last(tail));
+        .with_details(tail.has_closing_line
+                          ? std::string()
+                          : no_report_note(settings.input, settings.targets, tail, false));
   }
   // ffmpeg decides for itself, when the second pass starts, whether it can stay linear, and
   // says so only in its summary: the user hears it here, before running it. The option string
@@ -117,9 +106,9 @@ struct Answer {
 RunSettings build_run_settings(AcceptedArguments arguments) {
   RunSettings settings;
   settings.input = std::move(arguments.input);
-  settings.targets.i = convert_target(arguments.i);
-  settings.targets.lra = convert_target(arguments.lra);
-  settings.targets.tp = convert_target(arguments.tp);
+  settings.targets.i = convert_target(arguments.i, "-i (--i)");
+  settings.targets.lra = convert_target(arguments.lra, "-l (--lra)");
+  settings.targets.tp = convert_target(arguments.tp, "-t (--tp)");
   return settings;
 }
 

@@ -31,7 +31,32 @@ bool is_blank(std::string_view line) {
 // and a line feed or a carriage return is the same byte before and after decoding.
 std::string decoded(const std::string& line) { return decode_diagnostic_text(line); }
 
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
 }  // namespace
+
+// Every line passes here until one is found, so the tests are on the line's start, with a search
+// inside only for the rare lines of ffmpeg's input and output (6.1 and later: "[in#0 @ ...]
+// Error opening input: No such file or directory", "[out#0/null @ ...] Output file does not
+// contain any stream"). Earlier releases start such lines with the input's name or the error.
+void LineTail::look_for_decisive(std::string_view line) {
+  bool decisive = false;
+  if (starts_with(line, "[")) {
+    decisive = starts_with(line, "[loudnorm") || starts_with(line, "[Parsed_loudnorm") ||
+               ((starts_with(line, "[in#") || starts_with(line, "[out#")) &&
+                (line.find("rror") != std::string_view::npos ||
+                 line.find("does not contain any stream") != std::string_view::npos));
+  } else {
+    decisive = (!input_name_.empty() && starts_with(line, input_name_) &&
+                starts_with(line.substr(input_name_.size()), ": ")) ||
+               starts_with(line, "Error ") || starts_with(line, "Output file #");
+  }
+  if (!decisive) return;
+  decisive_ = line.substr(0, decisive_size);
+  found_decisive_ = true;
+}
 
 void LineTail::feed(std::string_view piece) {
   if (piece.empty()) return;
@@ -50,6 +75,7 @@ void LineTail::feed(std::string_view piece) {
     }
     line = without_carriage_return(line);
     if (!input_.done()) input_.read_line(line);
+    if (!found_decisive_) look_for_decisive(line);
     if (line == "}") lines.closing = lines.lines.size();
     lines.lines.push_back(line);
     start = end + 1;
@@ -69,12 +95,14 @@ DiagnosticTail LineTail::finish() {
     last.first_is_partial = true;
     last.lines.push_back(without_carriage_return(partial_));
     if (!input_.done()) input_.read_line(last.lines.front());
+    if (!found_decisive_) look_for_decisive(last.lines.front());
     if (last.lines.front() == "}") last.closing = 0;
     keep(last);
   }
 
   DiagnosticTail tail;
   tail.input = input_.finish();
+  tail.decisive_line = decoded(decisive_);
   tail.has_closing_line = has_closing_line_;
   tail.line_count = line_count_;
   if (has_closing_line_) {
@@ -91,7 +119,7 @@ DiagnosticTail LineTail::finish() {
   for (std::size_t back = shown_.size(); back > 0; --back) {
     tail.last_lines.push_back(decoded(*shown_.newest(back - 1)));
   }
-  *this = LineTail();
+  *this = LineTail(std::move(input_name_));
   return tail;
 }
 

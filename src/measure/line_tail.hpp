@@ -31,6 +31,10 @@ struct DiagnosticTail {
   std::uint64_t line_count = 0;
   // What ffmpeg said of the input before the analysis.
   InputRecord input;
+  // The first line that says why ffmpeg stopped, wherever it stands (empty when none does): one
+  // from loudnorm, one that names the input (the input as given, then ": "), or an error of
+  // opening the input or the output. At most decisive_size bytes of it.
+  std::string decisive_line;
 };
 
 // Reads a text that arrives in pieces of any size and keeps only what DiagnosticTail holds, so
@@ -42,6 +46,10 @@ class LineTail {
  public:
   static constexpr std::size_t report_size = 12;
   static constexpr std::size_t shown_size = 8;
+  static constexpr std::size_t decisive_size = 4096;
+
+  // `input` is the input as ffmpeg was given it, by which its own lines name it.
+  explicit LineTail(std::string input = {}) : input_name_(std::move(input)) {}
 
   // Takes the next piece of the text. Allocates only for lines that are kept.
   void feed(std::string_view piece);
@@ -89,6 +97,11 @@ class LineTail {
   void keep(PieceLines& piece);
   Line kept(PieceLines& piece, std::size_t index);
 
+  void look_for_decisive(std::string_view line);
+
+  std::string input_name_;
+  std::string decisive_;  // undecoded
+  bool found_decisive_ = false;
   std::string partial_;  // the start of a line whose line feed has not come yet
   InputRecordReader input_;
   Ring<report_size> recent_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -30,6 +31,30 @@ constexpr std::size_t scratch_size = 64 * 1024;
 
 FatalError failed_to_start(SystemError error, SourceLocation location = SourceLocation::current()) {
   return FatalError::context(start_failure, error.structured(), location);
+}
+
+// Beneath the report when no ffmpeg is on the PATH: what gainscout runs, and how to get it.
+constexpr std::string_view not_found_note =
+    "note: gainscout runs ffmpeg from the PATH, and no folder on it holds one: install ffmpeg "
+    "(on Debian and Ubuntu: sudo apt install ffmpeg) or put the folder that holds it on the "
+    "PATH\n";
+
+// Whether the search of PATH can find a program of that name, as execvp searches it (an empty
+// entry is the current directory). Asked only after a start failed, to tell a missing ffmpeg
+// from a working directory that has gone.
+bool on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/bin:/usr/bin";
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    std::string candidate(folder.empty() ? std::string_view(".") : folder);
+    candidate += '/';
+    candidate += name;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
 }
 
 // One descriptor, closed when its owner goes, on every path out of the pass.
@@ -176,7 +201,12 @@ Child start_ffmpeg(const std::string& directory, std::vector<std::string> argume
   pid_t id = 0;
   const int result =
       posix_spawnp(&id, program.c_str(), actions.get(), attributes.get(), words.data(), environ);
-  if (result != 0) throw failed_to_start(SystemError(result));
+  if (result != 0) {
+    FatalError failure = failed_to_start(SystemError(result));
+    if (result == ENOENT && !on_path(program))
+      throw std::move(failure).with_details(std::string(not_found_note));
+    throw failure;
+  }
   // The writing ends, and the null device, leave with this frame: from now on only ffmpeg (and
   // whatever it starts) holds them, so each pipe ends when the last of those has closed it.
   return Child{id, std::move(output.read), std::move(error.read)};
@@ -251,7 +281,7 @@ void wait_for(pid_t id) {
 DiagnosticTail run_measurement_pass(const RunSettings& settings) {
   const std::string directory = current_directory();
   Child child = start_ffmpeg(directory, first_pass_arguments(settings));
-  LineTail tail;
+  LineTail tail(settings.input);
   Capture output(std::move(child.output), nullptr);
   Capture error(std::move(child.error), &tail);
   drain(output, error);

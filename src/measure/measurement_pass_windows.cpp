@@ -221,7 +221,14 @@ struct Child {
 Child start_child(const std::u16string& command_line, const std::wstring& directory) {
   // Not found anywhere fails as the system's own search would: not found.
   const std::optional<std::wstring> program = find_ffmpeg();
-  if (!program) fail_to_execute(SystemError(ERROR_FILE_NOT_FOUND));
+  if (!program) {
+    throw FatalError::context("Failed to execute ffmpeg process",
+                              SystemError(ERROR_FILE_NOT_FOUND).structured())
+        .with_details(
+            "note: gainscout runs ffmpeg.exe from its own folder, the system folders or the "
+            "PATH, and none of them holds one: put the bin folder of an ffmpeg build for Windows "
+            "on the PATH, or ffmpeg.exe beside gainscout.exe\n");
+  }
   // CreateProcessW may write into the command line, and it needs the NUL at its end.
   std::vector<wchar_t> line(command_line.begin(), command_line.end());
   if (line.empty() || line.back() != L'\0') line.push_back(L'\0');
@@ -370,7 +377,7 @@ DiagnosticTail run_measurement_pass(const RunSettings& settings) {
   const std::vector<std::string> arguments = first_pass_arguments(settings);
   Child child = start_child(build_command_line("ffmpeg", arguments), directory);
 
-  LineTail tail;
+  LineTail tail(settings.input);
   {
     PipeReader output(child.output.get(), nullptr);
     PipeReader error(child.error.get(), &tail);

@@ -88,17 +88,22 @@ TEST(Run, WithoutAReportTheFatalReportShowsWhatFfmpegSaidLast) {
       "Error while processing the decoded data for stream #0:0\n"
       "Conversion failed!\r\n";
   struct Case {
+    std::vector<std::string> words;
     std::string output;
     std::string report;
   };
   for (const Case& row : std::vector<Case>{
-           {rejected_option,
+           // The cause in the user's words, then loudnorm's rejection before the rest.
+           {{"-i", "10", "in.wav"},
+            rejected_option,
             "gainscout: fatal error in thread 'main': a required operation failed: "
             "Error(\"expected value\", line: 1, column: 3), at LOCATION\n"
-            "note: ffmpeg printed no loudness report; its output ended with:\n"
-            "    \"  Stream #0:0: line 6\"\n"
+            "note: loudnorm takes I from -70 to -5, not 10: give -i (--i) a value in that range\n"
+            "note: ffmpeg printed no loudness report; the line that says why, then how its output "
+            "ended:\n"
             "    \"[loudnorm @ 0x5637d75b3ec0] Value 10.000000 for parameter \\'I\\' out of range "
             "[-70 - -5]\"\n"
+            "    \"  Stream #0:0: line 6\"\n"
             "    \"[loudnorm @ 0x5637d75b3ec0] Error setting option I to value 10.\"\n"
             "    \"[Parsed_loudnorm_0 @ 0x5637d75af900] Error applying options to the filter.\"\n"
             "    \"Error reinitializing filters!\"\n"
@@ -106,19 +111,21 @@ TEST(Run, WithoutAReportTheFatalReportShowsWhatFfmpegSaidLast) {
             "    \"Error while processing the decoded data for stream #0:0\"\n"
             "    \"Conversion failed!\"\n" +
                 hint},
-           // Too short to hold a report: the same lines beneath the short-output message.
-           {"in.wav: \033[31mInvalid data\033[0m\n\n",
+           // Too short to hold a report: the first line quotes the only line, which is not
+           // repeated beneath it.
+           {{"in.wav"},
+            "in.wav: \033[31mInvalid data\033[0m\n\n",
             "gainscout: fatal error in thread 'main': ffmpeg printed no loudness report; its last "
-            "line was \"in.wav: \\u{1b}[31mInvalid data\\u{1b}[0m\", at LOCATION\n"
-            "note: ffmpeg printed no loudness report; its output ended with:\n"
-            "    \"in.wav: \\u{1b}[31mInvalid data\\u{1b}[0m\"\n" +
+            "line was \"in.wav: \\u{1b}[31mInvalid data\\u{1b}[0m\", at LOCATION\n" +
                 hint},
-           {"\n \n",
+           {{"in.wav"},
+            "\n \n",
             "gainscout: fatal error in thread 'main': ffmpeg printed no loudness report; it "
             "printed only blank lines, at LOCATION\n"
             "note: ffmpeg printed no loudness report, only blank lines\n" +
                 hint},
-           {"",
+           {{"in.wav"},
+            "",
             "gainscout: fatal error in thread 'main': ffmpeg printed no loudness report; it "
             "printed nothing at all, at LOCATION\n"
             "note: ffmpeg printed no loudness report, and no other output either\n" +
@@ -126,7 +133,7 @@ TEST(Run, WithoutAReportTheFatalReportShowsWhatFfmpegSaidLast) {
        }) {
     FakeFfmpeg ffmpeg;
     const ProcessResult result =
-        run_process(ffmpeg.options({"in.wav"}, ffmpeg.file("stderr", row.output)));
+        run_process(ffmpeg.options(row.words, ffmpeg.file("stderr", row.output)));
     EXPECT_EQ(result.exit_status, 101);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(without_location(result.err), row.report);
@@ -145,14 +152,16 @@ TEST(Run, WithoutAReportTheFatalReportShowsWhatFfmpegSaidLast) {
                 hint);
 }
 
-TEST(Run, TheFatalReportIsTwoLinesNamingTheMainThread) {
+TEST(Run, TheFatalReportNamesTheMainThreadAndSaysWhatTheTargetTakes) {
   FakeFfmpeg ffmpeg;
   const ProcessResult result = run_process(ffmpeg.options({"-l", "x", "in.wav"}));
   EXPECT_EQ(result.exit_status, 101);
-  const std::string first_line = result.err.substr(0, result.err.find('\n') + 1);
-  EXPECT_EQ(first_line.rfind("gainscout: fatal error in thread 'main': ", 0), 0u) << result.err;
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2);
-  EXPECT_NE(result.err.find("gdb -ex 'catch throw'"), std::string::npos);
+  EXPECT_EQ(without_location(result.err),
+            "gainscout: fatal error in thread 'main': a required operation failed: "
+            "TargetParseError { kind: Invalid }, at LOCATION\n"
+            "note: -l (--lra) takes a number such as -16 or -23.5, not \"x\"\n"
+            "note: for a stack trace, run the same command under gdb -ex 'catch throw' -ex run "
+            "--args\n");
 }
 
 TEST(Run, MissingFfmpegIsTheNotFoundError) {
@@ -164,6 +173,11 @@ TEST(Run, MissingFfmpegIsTheNotFoundError) {
   EXPECT_EQ(result.out, "");
   EXPECT_NE(
       result.err.find("Failed to execute ffmpeg process: SystemError { code: 2, kind: NotFound"),
+      std::string::npos)
+      << result.err;
+  EXPECT_NE(
+      result.err.find("\nnote: gainscout runs ffmpeg from the PATH, and no folder on it holds "
+                      "one: install ffmpeg (on Debian and Ubuntu: sudo apt install ffmpeg)"),
       std::string::npos)
       << result.err;
 }

@@ -225,24 +225,23 @@ case $case_name in
     [ -z "$out" ] || fail "standard output: $out"
     [[ $(sed -n 1p err.txt) == "gainscout: fatal error in thread 'main': "* ]] ||
       fail "the first line is not the fatal error"
-    note="note: ffmpeg printed no loudness report; its output ended with:"
-    [ "$(sed -n 2p err.txt)" = "$note" ] || fail "no note on the missing report beneath it"
-    # Then ffmpeg's last lines, indented and quoted, and the stack trace hint.
-    lines=$(awk 'NR > 2 && !/^    "/ { exit } NR > 2' err.txt)
+    # Beneath it the cause in the user's words, with loudnorm's own range for I (every build
+    # keeps its rejection line for this note, ffmpeg 4.1 too, which writes eight more after it).
+    [ "$(sed -n 2p err.txt)" = "note: loudnorm takes I from -70 to -5, not 10: give -i (--i) a value in that range" ] ||
+      fail "no note on the rejected target beneath it"
+    note="note: ffmpeg printed no loudness report; the line that says why, then how its output ended:"
+    [ "$(sed -n 3p err.txt)" = "$note" ] || fail "no note on the missing report beneath it"
+    # Then ffmpeg's lines, indented and quoted, loudnorm's rejection first, and the stack trace
+    # hint.
+    lines=$(awk 'NR > 3 && !/^    "/ { exit } NR > 3' err.txt)
     count=$(wc -l <<<"$lines")
-    if [ -z "$lines" ] || [ "$count" -gt 8 ]; then
+    if [ -z "$lines" ] || [ "$count" -gt 9 ]; then
       fail "$count lines of ffmpeg's output"
     fi
-    [[ $(sed -n "$((count + 3))p" err.txt) == "note: for a stack trace"* ]] ||
+    [[ $(sed -n "$((count + 4))p" err.txt) == "note: for a stack trace"* ]] ||
       fail "no stack trace hint after ffmpeg's lines"
-    # ffmpeg 4.1 writes the rejection twice ("Last message repeated 1 times") and eight lines
-    # more after it, so only the line that names the option is left of it among the last eight.
-    if [ "$build" = windows-4.1 ]; then
-      pattern='Error setting option I to value 10\.'
-    else
-      pattern="Value 10\.000000 for parameter \\\\'I\\\\' out of range"
-    fi
-    grep -q "$pattern" <<<"$lines" || fail "ffmpeg's reason is not among its last lines"
+    grep -q "Value 10\.000000 for parameter \\\\'I\\\\' out of range" <<<"$(head -1 <<<"$lines")" ||
+      fail "ffmpeg's reason is not the first of its lines"
     ;;
   *) fail "unknown case $case_name" ;;
 esac

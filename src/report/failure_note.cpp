@@ -1,0 +1,177 @@
+#include "report/failure_note.hpp"
+
+#include <array>
+#include <vector>
+
+#include "text/quoted_text.hpp"
+
+namespace gainscout {
+namespace {
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// What ffmpeg says when it cannot open the input, and what that means to the user.
+struct OpenFailure {
+  std::string_view reason;
+  std::string_view meaning;
+};
+
+constexpr std::array<OpenFailure, 4> open_failures{{
+    {"No such file or directory", "does not exist: check its name and the folder it is in"},
+    {"Is a directory", "is a folder: gainscout measures one file at a time"},
+    {"Permission denied", "cannot be read: check that you may read it"},
+    {"Invalid data found when processing input",
+     "is not media that ffmpeg can read: check that it is an audio or video file, and whole"},
+}};
+
+// The reason of a failure to open the input, from ffmpeg's decisive line: "<input>: <reason>"
+// up to 5.1, "[in#0 @ ...] Error opening input: <reason>" from 6.1 on.
+const OpenFailure* open_failure(std::string_view input, std::string_view line) {
+  const bool about_input =
+      line.substr(0, input.size()) == input && line.substr(input.size(), 2) == ": ";
+  if (!about_input && line.find("Error opening input") == std::string_view::npos) return nullptr;
+  for (const OpenFailure& failure : open_failures) {
+    if (ends_with(line, failure.reason)) return &failure;
+  }
+  return nullptr;
+}
+
+std::string counted(std::size_t count, std::string_view what) {
+  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+// "(it has 1 video stream)", "(it has 1 video stream and 2 other streams)", "(it has none)"
+std::string other_streams(const InputRecord& record) {
+  std::vector<std::string> parts;
+  if (record.video_count > 0) parts.push_back(counted(record.video_count, "video stream"));
+  if (record.other_count > 0) parts.push_back(counted(record.other_count, "other stream"));
+  if (parts.empty()) return "no stream of any kind";
+  return parts.size() == 1 ? parts[0] : parts[0] + " and " + parts[1];
+}
+
+// loudnorm's "Value 10.000000 for parameter 'I' out of range [-70 - -5]": the option and the
+// range, from 4.1 to 7.1 alike.
+struct Rejection {
+  std::string_view parameter;
+  std::string_view min;
+  std::string_view max;
+};
+
+bool read_rejection(std::string_view line, Rejection& rejection) {
+  constexpr std::string_view parameter = "for parameter '";
+  constexpr std::string_view range = "' out of range [";
+  const std::size_t name = line.find(parameter);
+  if (name == std::string_view::npos) return false;
+  const std::size_t name_end = line.find(range, name);
+  if (name_end == std::string_view::npos || !ends_with(line, "]")) return false;
+  rejection.parameter = line.substr(name + parameter.size(), name_end - name - parameter.size());
+  const std::string_view bounds =
+      line.substr(name_end + range.size(), line.size() - 1 - name_end - range.size());
+  const std::size_t dash = bounds.find(" - ");
+  if (dash == std::string_view::npos) return false;
+  rejection.min = bounds.substr(0, dash);
+  rejection.max = bounds.substr(dash + 3);
+  return true;
+}
+
+std::string rejection_note(const Rejection& rejection, const Targets& targets) {
+  struct Target {
+    std::string_view parameter;  // loudnorm's name of the option
+    std::string_view name;
+    std::string_view option;
+    float value;
+  };
+  const std::array<Target, 3> known{{{"I", "I", "-i (--i)", targets.i},
+                                     {"LRA", "LRA", "-l (--lra)", targets.lra},
+                                     {"tp", "TP", "-t (--tp)", targets.tp}}};
+  for (const Target& target : known) {
+    if (target.parameter != rejection.parameter) continue;
+    std::string given;
+    format_target(target.value, given);
+    return "note: loudnorm takes " + std::string(target.name) + " from " +
+           std::string(rejection.min) + " to " + std::string(rejection.max) + ", not " + given +
+           ": give " + std::string(target.option) + " a value in that range\n";
+  }
+  return {};
+}
+
+// The words that name the cause, from what the tail kept.
+std::string cause_notes(std::string_view input, const Targets& targets,
+                        const DiagnosticTail& tail) {
+  const std::string& line = tail.decisive_line;
+  if (const OpenFailure* failure = open_failure(input, line)) {
+    return "note: the input " + shown_name(input) + " " + std::string(failure->meaning) +
+           " (ffmpeg: " + std::string(failure->reason) + ")\n";
+  }
+  if (line.find("does not contain any stream") != std::string::npos && tail.input.described &&
+      tail.input.audio_count == 0) {
+    return "note: the input " + shown_name(input) + " has no audio stream to measure (it has " +
+           other_streams(tail.input) + ")\n";
+  }
+  Rejection rejection;
+  if (read_rejection(line, rejection)) return rejection_note(rejection, targets);
+  return {};
+}
+
+// A progress line that ffmpeg rewrote in place holds every state joined by carriage returns:
+// only the last one that is not blank was on the screen.
+std::string_view last_segment(std::string_view line) {
+  while (!line.empty()) {
+    const std::size_t cut = line.find_last_of('\r');
+    if (cut == std::string_view::npos) return line;
+    const std::string_view segment = line.substr(cut + 1);
+    if (segment.find_first_not_of(" \t") != std::string_view::npos) return segment;
+    line = line.substr(0, cut);
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string no_report_note(std::string_view input, const Targets& targets,
+                           const DiagnosticTail& tail, bool first_line_quotes_last) {
+  std::string note = cause_notes(input, targets, tail);
+  if (tail.last_lines.empty()) {
+    note += tail.line_count == 0
+                ? "note: ffmpeg printed no loudness report, and no other output either\n"
+                : "note: ffmpeg printed no loudness report, only blank lines\n";
+    return note;
+  }
+  std::vector<std::string_view> shown;
+  const auto show = [&](std::string_view line) {
+    line = last_segment(line);
+    for (std::string_view earlier : shown) {
+      if (earlier == line) return;
+    }
+    shown.push_back(line);
+  };
+  const std::string& quoted_last = tail.last_lines.back();
+  if (!tail.decisive_line.empty() &&
+      !(first_line_quotes_last && tail.decisive_line == quoted_last)) {
+    show(tail.decisive_line);
+  }
+  const std::size_t count = tail.last_lines.size() - (first_line_quotes_last ? 1 : 0);
+  for (std::size_t index = 0; index < count; ++index) {
+    if (tail.last_lines[index] != tail.decisive_line) show(tail.last_lines[index]);
+  }
+  if (shown.empty()) return note;
+  note += tail.decisive_line.empty() || shown.front() != last_segment(tail.decisive_line)
+              ? "note: ffmpeg printed no loudness report; its output ended with:\n"
+              : "note: ffmpeg printed no loudness report; the line that says why, then how its "
+                "output ended:\n";
+  for (std::string_view line : shown) {
+    note += "    ";
+    note += quoted(line);
+    note += '\n';
+  }
+  return note;
+}
+
+std::string target_note(std::string_view option, std::string_view word) {
+  return "note: " + std::string(option) + " takes a number such as -16 or -23.5, not " +
+         quoted(word) + "\n";
+}
+
+}  // namespace gainscout

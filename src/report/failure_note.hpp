@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "measure/line_tail.hpp"
+#include "values/target_value.hpp"
+
+namespace gainscout {
+
+// The lines beneath the first line of the fatal report when ffmpeg stopped without a loudness
+// report, each "note: ..." with its line end. First, for the failures that users cause, what
+// happened and what to do, in their words: an input that does not exist, is a folder, cannot be
+// read or is not media; an input without audio; a target that loudnorm rejects (with its range
+// from ffmpeg's "out of range" line). Then what ffmpeg said: its decisive line first, then its
+// last lines, each once, a progress line (joined by carriage returns) by its last segment only.
+// `first_line_quotes_last` says whether the first line quotes ffmpeg's last line already; then
+// it is not shown again. `input` and `targets` are the run's. Allocates the text.
+std::string no_report_note(std::string_view input, const Targets& targets,
+                           const DiagnosticTail& tail, bool first_line_quotes_last);
+
+// The note beneath "TargetParseError { ... }": which option, the word given, and what it takes.
+// `option` is the option's two spellings, as "-i (--i)".
+std::string target_note(std::string_view option, std::string_view word);
+
+}  // namespace gainscout
