@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_ffmpeg_fixture.hpp"
@@ -26,6 +28,37 @@ namespace testing {
 
 // 0xC0000005: the code of a process that the system ended for an access violation.
 std::vector<FakeFfmpegEnding> platform_endings() { return {{"FAKE_FFMPEG_EXIT", "3221225477"}}; }
+
+// The pipe's reading end is inheritable, as a console program's input often is: only the
+// pass's own choice of handles keeps it from ffmpeg.
+struct StandardInputHolding::Saved {
+  HANDLE input = nullptr;
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+StandardInputHolding::StandardInputHolding(std::string_view bytes)
+    : saved_(std::make_unique<Saved>()) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  if (!CreatePipe(&saved_->read, &saved_->write, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe");
+  }
+  SetHandleInformation(saved_->write, HANDLE_FLAG_INHERIT, 0);
+  DWORD written = 0;
+  if (!WriteFile(saved_->write, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                 nullptr) ||
+      written != bytes.size()) {
+    throw std::runtime_error("WriteFile");
+  }
+  saved_->input = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, saved_->read);
+}
+
+StandardInputHolding::~StandardInputHolding() {
+  SetStdHandle(STD_INPUT_HANDLE, saved_->input);
+  CloseHandle(saved_->write);
+  CloseHandle(saved_->read);
+}
 
 }  // namespace testing
 
