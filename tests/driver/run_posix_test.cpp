@@ -212,6 +212,39 @@ TEST(Run, TheInvocationNameComesFromArgumentZero) {
   EXPECT_EQ(result.out, "loud-scan 0.1.0\n");
 }
 
+// Argument zero only names the program: bytes there that are not UTF-8 give the fallback name,
+// and the words after it are read as they would be under any name. A word there that is not
+// UTF-8 is the fatal error; argument zero is not.
+TEST(Run, AnInvocationNameThatIsNotUtf8OnlyLosesTheName) {
+  const std::string usage_error =
+      "error: Found argument '--bogus' which wasn't expected, or isn't valid in this context\n"
+      "\n"
+      "USAGE:\n"
+      "    gainscout [OPTIONS] <INPUT>\n"
+      "\n"
+      "For more information try --help\n";
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string out;
+    std::string err;
+  } rows[] = {
+      {{"--bogus", "in.wav"}, 1, "", usage_error},
+      {{"-V"}, 0, "gainscout 0.1.0\n", ""},
+      {{"in.wav"}, 0, default_options, default_warning},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.words.front());
+    FakeFfmpeg ffmpeg;
+    ProcessOptions options = ffmpeg.options(row.words);
+    options.arguments[0] = "/opt/gain\xFFscout";
+    const ProcessResult result = run_process(options);
+    EXPECT_EQ(result.exit_status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
+  }
+}
+
 // How each way of losing standard output ends a run, a help request and a version request.
 struct LostOutputCase {
   const char* name;
