@@ -99,6 +99,7 @@ TEST_F(MeasurementPassWindows, TheCommandLineSplitsBackIntoTheArguments) {
       "-leading dash.wav",            // passed as the input, not read as an option
       "Gr\xC3\xBC\xC3\x9F"
       "e \xE2\x80\x93 \xE9\x9F\xB3\xE6\xA5\xBD \xF0\x9F\x8E\xB5.flac",
+      "\xEF\xBF\xBF \xF0\x90\x80\x80.flac",  // U+FFFF, one unit; U+10000, a surrogate pair
   };
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);
