@@ -48,8 +48,11 @@ std::string what_ffmpeg_said_last(const DiagnosticTail& tail) {
   return details;
 }
 
-// Steps 2 to 7 of a run: settings, measurement, report, option string. The failures on the
-// way are thrown where they happen, so that the fatal report names that place.
+// What a run does once the command line is accepted: reads the targets into the settings, runs
+// ffmpeg's analysis, cuts and reads the loudness report from its output, warns when the second
+// pass will not stay linear, and hands the option string to standard output (the caller's
+// flush sends it). The failures on the way are thrown where they happen, so that the fatal
+// report names that place.
 void measure_and_report(AcceptedArguments arguments) {
   const RunSettings settings = build_run_settings(std::move(arguments));
   const DiagnosticTail tail = run_measurement_pass(settings);
