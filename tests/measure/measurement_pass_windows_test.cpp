@@ -126,8 +126,6 @@ TEST_F(MeasurementPassWindows, RunsFfmpegInADirectoryWithANameOutsideTheCodePage
   EXPECT_EQ(record().input, "end of file");
 }
 
-// ffmpeg reads commands from its standard input; it gets the null device, never the tool's own
-// input, even when that holds data and is inheritable.
 // A writer may write 0 bytes, and the reading end's ReadFile then completes with 0 bytes; the
 // pipe has not ended. (wine does not pass such a write on, so this shows only that nothing
 // else breaks; interpret_pipe_read's table shows the decision itself.)
@@ -158,6 +156,8 @@ TEST_F(MeasurementPassWindows, AnFfmpegInTheCurrentFolderIsNotRun) {
   EXPECT_EQ(record().command_line.rfind("\"ffmpeg\" -i a.flac ", 0), 0u) << record().command_line;
 }
 
+// ffmpeg reads commands from its standard input; it gets the null device, never the tool's own
+// input, even when that holds data and is inheritable.
 TEST_F(MeasurementPassWindows, FfmpegReadsTheNullDeviceNotTheToolsInput) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read = nullptr;
