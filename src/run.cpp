@@ -36,9 +36,11 @@ float convert_target(const std::string& text, std::string_view option) {
   return value.value();
 }
 
-// An accepted command line, from the settings through the measurement and its report to the
-// option string, written to `output`. The failures on the way are thrown where they happen, so
-// that the fatal report names that place.
+// What a run does once the command line is accepted: reads the targets into the settings, runs
+// ffmpeg's analysis, cuts and reads the loudness report from its output, warns about what the
+// second pass will do, and writes the option string to `output` (the caller's flush sends it).
+// The failures on the way are thrown where they happen, so that the fatal report names that
+// place.
 void measure_and_report(AcceptedArguments arguments, LineBufferedOutput& output) {
   const RunSettings settings = build_run_settings(std::move(arguments));
   const DiagnosticTail tail = run_measurement_pass(settings);

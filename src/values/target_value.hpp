@@ -39,8 +39,11 @@ Expected<float, TargetParseError> parse_target(std::string_view text) noexcept;
 // NaN, 0. Allocates only when `out` must grow.
 void format_target(float value, std::string& out);
 
-// The same rule for a binary64 value (at most 17 digits), for the one reader message that shows
-// a number.
+// The same layout for a binary64 value: the fewest significant digits (at most 17) that read
+// back, correctly rounded, as the same binary64 value, without exponent, so that 1e300 takes
+// 301 characters. Shows the numbers of the report reader's invalid-type message and of the
+// linearity warnings (loudnorm's ranges, a peak and a gain). Allocates only when `out` must
+// grow.
 void format_binary64(double value, std::string& out);
 
 }  // namespace gainscout

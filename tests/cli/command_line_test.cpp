@@ -265,9 +265,11 @@ TEST(CommandLine, WordsThatAreNotValidUnicode) {
       {{"-x", invalid}, unexpected("-x", general_usage)},
       {{"--foo", "in.wav"}, unexpected("--foo", general_usage)},
   });
-  // Argument zero only names the program.
+  // Argument zero only names the program: the words after it decide, under the fallback name.
   EXPECT_EQ(describe(read_command_line(command_line({"in.wav"}, std::nullopt))),
             accepted("in.wav"));
+  EXPECT_EQ(describe(read_command_line(command_line({"--foo", "in.wav"}, std::nullopt))),
+            unexpected("--foo", general_usage));
 }
 
 TEST(CommandLine, InvocationName) {

@@ -79,6 +79,8 @@ class FakeFfmpeg {
 
   // Whether the fake was started: it writes its record first thing.
   bool started() const { return std::filesystem::exists(record_file()); }
+  // How it was started: its arguments, its standard input, its descriptors.
+  FakeFfmpegRecord record() const { return read_fake_ffmpeg_record(record_file()); }
   const std::filesystem::path& directory() const { return directory_; }
 
  private:

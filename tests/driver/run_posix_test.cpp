@@ -2,12 +2,15 @@
 // streams that are closed, full or nobody's. ffmpeg is the fake one replaying a captured report,
 // so these tests need no media.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "fake_ffmpeg_on_path.hpp"
 #include "support/subprocess.hpp"
@@ -223,6 +226,39 @@ TEST(Run, TheInvocationNameComesFromArgumentZero) {
   EXPECT_EQ(result.out, "loud-scan 0.1.0\n");
 }
 
+// Argument zero only names the program: bytes there that are not UTF-8 give the fallback name,
+// and the words after it are read as they would be under any name. A word there that is not
+// UTF-8 is the fatal error; argument zero is not.
+TEST(Run, AnInvocationNameThatIsNotUtf8OnlyLosesTheName) {
+  const std::string usage_error =
+      "error: Found argument '--bogus' which wasn't expected, or isn't valid in this context\n"
+      "\n"
+      "USAGE:\n"
+      "    gainscout [OPTIONS] <INPUT>\n"
+      "\n"
+      "For more information try --help\n";
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string out;
+    std::string err;
+  } rows[] = {
+      {{"--bogus", "in.wav"}, 1, "", usage_error},
+      {{"-V"}, 0, "gainscout 0.1.0\n", ""},
+      {{"in.wav"}, 0, default_options, default_warning},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.words.front());
+    FakeFfmpeg ffmpeg;
+    ProcessOptions options = ffmpeg.options(row.words);
+    options.arguments[0] = "/opt/gain\xFFscout";
+    const ProcessResult result = run_process(options);
+    EXPECT_EQ(result.exit_status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
+  }
+}
+
 // How each way of losing standard output ends a run, a help request and a version request.
 struct LostOutputCase {
   const char* name;
@@ -285,6 +321,51 @@ INSTANTIATE_TEST_SUITE_P(
                        "Error writing Error to stdout: SystemError { code: 28"},
         LostOutputCase{"version_closed", Stream::Closed, {"--version"}, 0, ""}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The descriptors above 2 that this test program hands to every child it starts: those it was
+// given itself without close-on-exec.
+std::set<int> descriptors_handed_on() {
+  std::set<int> handed_on;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int descriptor = std::stoi(entry.path().filename().string());
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    if (descriptor > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0) handed_on.insert(descriptor);
+  }
+  return handed_on;
+}
+
+// Whatever descriptors gainscout was started with are its caller's business; what it opens
+// itself for the pass (the null device, the two pipes) must not reach ffmpeg. Started with
+// nothing above 2, its first own descriptor is 3; started with a 3 open, as by a shell's
+// `3</dev/null`, it is 4.
+TEST(Run, FfmpegGetsNoDescriptorOfTheProgramsOwn) {
+  const struct {
+    const char* redirection;
+    bool three_given;
+  } rows[] = {{"3<&-", false}, {"3</dev/null", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.redirection);
+    FakeFfmpeg ffmpeg;
+    ProcessOptions options = ffmpeg.options({});
+    options.program = "/bin/sh";
+    options.arguments = {"sh", "-c", std::string("exec \"$0\" in.wav ") + row.redirection,
+                         GAINSCOUT_BINARY};
+    std::set<int> given = descriptors_handed_on();
+    if (row.three_given) {
+      given.insert(3);
+    } else {
+      given.erase(3);
+    }
+    const ProcessResult result = run_process(options);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, default_options);
+    std::set<int> not_given;
+    for (const int descriptor : ffmpeg.record().descriptors) {
+      if (given.count(descriptor) == 0) not_given.insert(descriptor);
+    }
+    EXPECT_EQ(not_given, (std::set<int>{0, 1, 2}));
+  }
+}
 
 TEST(Run, WithoutStandardErrorAFatalErrorStillEndsWith101) {
   FakeFfmpeg ffmpeg;

@@ -64,9 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         QuotingCase{"say \"hi\"", u"\"say \\\"hi\\\"\""}, QuotingCase{"\"", u"\\\""},
         QuotingCase{"a\\\"b", u"a\\\\\\\"b"}, QuotingCase{"a\\\\\"b", u"a\\\\\\\\\\\"b"},
         QuotingCase{"x \\\"", u"\"x \\\\\\\"\""},
-        // UTF-8 becomes UTF-16, astral characters as surrogate pairs.
+        // UTF-8 becomes UTF-16, astral characters as surrogate pairs; U+FFFF is the last
+        // character of one unit, U+10000 the first of two.
         QuotingCase{"M\xC3\xBCller \xE2\x82\xAC", u"\"M\u00FCller \u20AC\""},
-        QuotingCase{"\xF0\x9D\x84\x9E", u"\U0001D11E"}));
+        QuotingCase{"\xF0\x9D\x84\x9E", u"\U0001D11E"}, QuotingCase{"\xEF\xBF\xBF", u"\uFFFF"},
+        QuotingCase{"\xF0\x90\x80\x80", u"\U00010000"}));
 
 // Pieces of words, each in UTF-8 and in UTF-16, chosen to hit every rule of the splitter.
 struct Piece {

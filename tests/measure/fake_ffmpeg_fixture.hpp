@@ -64,6 +64,22 @@ struct FakeFfmpegEnding {
 // code of a crash on Windows. Defined in measurement_pass_<platform>_test.cpp.
 std::vector<FakeFfmpegEnding> platform_endings();
 
+// While it lives, this test program's standard input is a pipe that holds `bytes` and whose
+// writer stays open, as when the tool runs in a script fed through a pipe: a child that
+// inherited that input would find data there instead of the end of file. Defined in
+// measurement_pass_<platform>_test.cpp.
+class StandardInputHolding {
+ public:
+  explicit StandardInputHolding(std::string_view bytes);
+  ~StandardInputHolding();
+  StandardInputHolding(const StandardInputHolding&) = delete;
+  StandardInputHolding& operator=(const StandardInputHolding&) = delete;
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+};
+
 // Puts the fake ffmpeg first on PATH for one test, in a directory of its own, with none of the
 // caller's variables steering it, and reads what it recorded of how it was started.
 class FakeFfmpegTest : public ::testing::Test {

@@ -4,13 +4,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_ffmpeg_fixture.hpp"
@@ -26,6 +30,37 @@ namespace testing {
 
 std::vector<FakeFfmpegEnding> platform_endings() {
   return {{"FAKE_FFMPEG_SIGNAL", "9"}, {"FAKE_FFMPEG_SIGNAL", "11"}};
+}
+
+// The pipe's ends are close-on-exec, so no child gets them except as the descriptor 0 it
+// inherits; the original input comes back when the holder goes.
+struct StandardInputHolding::Saved {
+  int input = -1;  // a copy of the original descriptor 0, or -1 when it was closed
+  int writer = -1;
+};
+
+StandardInputHolding::StandardInputHolding(std::string_view bytes)
+    : saved_(std::make_unique<Saved>()) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  // A few bytes fit the pipe, so the write neither blocks nor comes up short.
+  if (::write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("write");
+  }
+  saved_->input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  saved_->writer = ends[1];
+  ::dup2(ends[0], STDIN_FILENO);
+  ::close(ends[0]);
+}
+
+StandardInputHolding::~StandardInputHolding() {
+  if (saved_->input >= 0) {
+    ::dup2(saved_->input, STDIN_FILENO);
+    ::close(saved_->input);
+  } else {
+    ::close(STDIN_FILENO);
+  }
+  ::close(saved_->writer);
 }
 
 }  // namespace testing

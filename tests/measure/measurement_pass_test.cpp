@@ -44,11 +44,16 @@ TEST_F(MeasurementPass, HandsTheArgumentsToFfmpegUnchanged) {
   }
 }
 
+// ffmpeg reads commands from its standard input, and "q" stops it: it gets the null device,
+// never the tool's own input, even when that holds data.
 TEST_F(MeasurementPass, RunsFfmpegInTheCurrentDirectoryWithNothingOnStandardInput) {
   const fs::path inside = directory_ / "music dir";
   fs::create_directory(inside);
   fs::current_path(inside);
-  (void)run_measurement_pass(settings_for("a.flac"));
+  {
+    const testing::StandardInputHolding input("q\n");
+    (void)run_measurement_pass(settings_for("a.flac"));
+  }
   EXPECT_EQ(record().directory, inside.string());
   EXPECT_EQ(record().input, "end of file");
 }

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_ffmpeg_fixture.hpp"
@@ -27,6 +29,37 @@ namespace testing {
 
 // 0xC0000005: the code of a process that the system ended for an access violation.
 std::vector<FakeFfmpegEnding> platform_endings() { return {{"FAKE_FFMPEG_EXIT", "3221225477"}}; }
+
+// The pipe's reading end is inheritable, as a console program's input often is: only the
+// pass's own choice of handles keeps it from ffmpeg.
+struct StandardInputHolding::Saved {
+  HANDLE input = nullptr;
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+StandardInputHolding::StandardInputHolding(std::string_view bytes)
+    : saved_(std::make_unique<Saved>()) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  if (!CreatePipe(&saved_->read, &saved_->write, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe");
+  }
+  SetHandleInformation(saved_->write, HANDLE_FLAG_INHERIT, 0);
+  DWORD written = 0;
+  if (!WriteFile(saved_->write, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                 nullptr) ||
+      written != bytes.size()) {
+    throw std::runtime_error("WriteFile");
+  }
+  saved_->input = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, saved_->read);
+}
+
+StandardInputHolding::~StandardInputHolding() {
+  SetStdHandle(STD_INPUT_HANDLE, saved_->input);
+  CloseHandle(saved_->write);
+  CloseHandle(saved_->read);
+}
 
 }  // namespace testing
 
@@ -67,6 +100,7 @@ TEST_F(MeasurementPassWindows, TheCommandLineSplitsBackIntoTheArguments) {
       "-leading dash.wav",            // passed as the input, not read as an option
       "Gr\xC3\xBC\xC3\x9F"
       "e \xE2\x80\x93 \xE9\x9F\xB3\xE6\xA5\xBD \xF0\x9F\x8E\xB5.flac",
+      "\xEF\xBF\xBF \xF0\x90\x80\x80.flac",  // U+FFFF, one unit; U+10000, a surrogate pair
   };
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);
@@ -93,8 +127,6 @@ TEST_F(MeasurementPassWindows, RunsFfmpegInADirectoryWithANameOutsideTheCodePage
   EXPECT_EQ(record().input, "end of file");
 }
 
-// ffmpeg reads commands from its standard input; it gets the null device, never the tool's own
-// input, even when that holds data and is inheritable.
 // A writer may write 0 bytes, and the reading end's ReadFile then completes with 0 bytes; the
 // pipe has not ended. (wine does not pass such a write on, so this shows only that nothing
 // else breaks; interpret_pipe_read's table shows the decision itself.)
@@ -194,6 +226,8 @@ TEST_F(MeasurementPassWindows, FfmpegInheritsOnlyItsThreeHandles) {
   EXPECT_FALSE(record().handle.empty());
 }
 
+// ffmpeg reads commands from its standard input; it gets the null device, never the tool's own
+// input, even when that holds data and is inheritable.
 TEST_F(MeasurementPassWindows, FfmpegReadsTheNullDeviceNotTheToolsInput) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read = nullptr;

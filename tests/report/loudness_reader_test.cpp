@@ -248,6 +248,8 @@ TEST(ParseLoudness, DescribesNumbersFoundInPlaceOfAString) {
     return "invalid type: " + description + ", expected a string";
   };
   const std::string zeros308(308, '0');
+  const std::string zeros499(499, '0');
+  const std::string zeros500(500, '0');
   expect_failures({
       // Integers within the 64-bit ranges, in plain decimal; minus zero shows as 0.
       {in_place("0"), message("integer `0`"), 1, 2},
@@ -275,6 +277,11 @@ TEST(ParseLoudness, DescribesNumbersFoundInPlaceOfAString) {
       {in_place("0.1e310"), "number out of range", 1, 8},
       {in_place("1.8e308"), "number out of range", 1, 8},
       {in_place("1e99999999999999999999999"), "number out of range", 1, 26},
+      // The library says "out of range" for both too large and too small; the digits and the
+      // exponent together tell which. 500 digits with e-100 are 1e399; a 1 after 500 zeros
+      // below the point, with e100, is 1e-401.
+      {in_place("1" + zeros499 + "e-100"), "number out of range", 1, 506},
+      {in_place("0." + zeros500 + "1e100"), message("floating point `0`"), 1, 508},
   });
 }
 

@@ -11,7 +11,7 @@ namespace gainscout::testing {
 // one block and end in the next. The scan passes over a block of ASCII whole and walks any other
 // block byte by byte, so a fault at an edge is one that only such a text shows.
 struct Utf8BlockCase {
-  const char* what;
+  std::string what;
   std::string bytes;
   std::size_t valid_length;  // where the first ill-formed sequence begins
   std::string decoded;       // each maximal ill-formed subpart as U+FFFD
@@ -21,7 +21,7 @@ inline std::vector<Utf8BlockCase> utf8_block_cases() {
   const std::string fffd = "\xEF\xBF\xBD";
   const auto a = [](std::size_t count) { return std::string(count, 'a'); };
   const auto b = [](std::size_t count) { return std::string(count, 'b'); };
-  return {
+  std::vector<Utf8BlockCase> cases{
       // One stray byte on either side of the first edge.
       {"FF at 31", a(31) + "\xFF" + b(32), 31, a(31) + fffd + b(32)},
       {"FF at 32", a(32) + "\xFF" + b(31), 32, a(32) + fffd + b(31)},
@@ -47,6 +47,14 @@ inline std::vector<Utf8BlockCase> utf8_block_cases() {
       {"FF at 65 after a straddle", a(31) + "\xC3\xA9" + b(32) + "\xFF" + b(40), 65,
        a(31) + "\xC3\xA9" + b(32) + fffd + b(40)},
   };
+  // The block test looks at a block as four words of eight bytes: a stray byte at each offset
+  // of a whole block (the second, after one of ASCII), so that every word of it is tried.
+  for (std::size_t offset = 0; offset < 32; ++offset) {
+    const std::size_t at = 32 + offset;
+    cases.push_back({"FF at " + std::to_string(at) + " of 96", a(at) + "\xFF" + b(95 - at), at,
+                     a(at) + fffd + b(95 - at)});
+  }
+  return cases;
 }
 
 }  // namespace gainscout::testing

@@ -47,6 +47,9 @@ TEST(StartProcessWindows, ConvertsWordsToUtf8) {
                        "Gr\xC3\xBC\xC3\x9F"
                        "e.wav",
                        "\xE9\x9F\xB3\xE6\xA5\xBD", "\xF0\x9F\x8E\xB5"}));
+  // The last character of one unit and the first of a surrogate pair.
+  EXPECT_EQ(words_of(L"gainscout \uFFFF.wav \U00010000.wav"),
+            hex_words({"gainscout", "\xEF\xBF\xBF.wav", "\xF0\x90\x80\x80.wav"}));
 }
 
 TEST(StartProcessWindows, AWordWithAnUnpairedSurrogateIsNotValidUnicode) {

@@ -47,12 +47,15 @@ TEST(ValidUtf8Length, FindsFaultsAtTheEdgesOfItsBlocks) {
   }
 }
 
-TEST(Utf16ToUtf8, ConvertsEveryLengthOfCharacter) {
-  // One row per UTF-8 length, with the boundaries where the next length begins.
-  const struct {
-    std::u16string in;
-    std::string out;
-  } cases[] = {
+// One row per UTF-8 length, with the boundaries where the next length begins; U+FFFF and
+// U+10000 are also where UTF-16 turns from one unit to a surrogate pair. Read both ways.
+struct Encodings {
+  std::u16string utf16;
+  std::string utf8;
+};
+
+const std::vector<Encodings>& every_length_of_character() {
+  static const std::vector<Encodings> rows{
       {u"", ""},
       {u"in.wav", "in.wav"},
       {u"\u007F\u0080", "\x7F\xC2\x80"},
@@ -64,8 +67,12 @@ TEST(Utf16ToUtf8, ConvertsEveryLengthOfCharacter) {
       {u"\U00010000\U0010FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
       {u"\U0001F3B5.mp3", "\xF0\x9F\x8E\xB5.mp3"},
   };
-  for (const auto& row : cases) {
-    EXPECT_EQ(utf16_to_utf8(row.in), row.out);
+  return rows;
+}
+
+TEST(Utf16ToUtf8, ConvertsEveryLengthOfCharacter) {
+  for (const Encodings& row : every_length_of_character()) {
+    EXPECT_EQ(utf16_to_utf8(row.utf16), row.utf8) << testing::hex(row.utf8);
   }
 }
 
@@ -80,6 +87,12 @@ TEST(Utf16ToUtf8, RejectsUnpairedSurrogates) {
   };
   for (const auto& row : cases) {
     EXPECT_EQ(utf16_to_utf8(row), std::nullopt) << row.size();
+  }
+}
+
+TEST(Utf8ToUtf16, ConvertsEveryLengthOfCharacter) {
+  for (const Encodings& row : every_length_of_character()) {
+    EXPECT_EQ(to_utf16(row.utf8), row.utf16) << testing::hex(row.utf8);
   }
 }
 

@@ -245,6 +245,11 @@ TEST(ParseTarget, DigitLimit) {
       // 45 leading zeros after the point cost one count each, so fewer digits remain.
       {"0." + repeat('0', 45) + repeat('7', 156), smallest,
        "0.000000000000000000000000000000000000000000001"},
+      // At the lowest magnitude that the limit applies to, X + I = -48, n digits count 2n + 65:
+      // a value that rounds to zero is accepted with 155 digits (375) and no more. One step
+      // lower the magnitude test settles it before the limit is looked at.
+      {"0." + repeat('1', 155) + "e-48", 0.0f, "0"},
+      {"0." + repeat('1', 156) + "e-49", 0.0f, "0"},
   });
   expect_failures(
       {
@@ -255,6 +260,8 @@ TEST(ParseTarget, DigitLimit) {
           "0." + repeat('1', 181) + "e1",
           "0." + repeat('1', 180) + "e1",
           "0." + repeat('0', 45) + repeat('7', 157),
+          "0." + repeat('1', 156) + "e-48",  // 377
+          "0." + repeat('1', 156) + "e-47",  // one step up the count is even: 376
           "0." + repeat('1', 300),
       },
       TargetParseErrorKind::Invalid);
