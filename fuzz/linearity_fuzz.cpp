@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto causes = gainscout::predict_linearity({i, lra, tp}, loudness);
 
   for (const LinearityCause& cause : causes) {
-    const std::string line = gainscout::linearity_warning(cause);
-    if (line.rfind("gainscout: warning: ", 0) != 0) std::abort();
+    const std::string line = gainscout::linearity_warning(cause, "in.wav");
+    if (line.rfind("gainscout: warning: in.wav: ", 0) != 0) std::abort();
     if (line.find_first_of("\r\n") != line.size() - 1) std::abort();
     if (!cause.i_remedy.empty() &&
         has_cause(gainscout::predict_linearity({target(cause.i_remedy), lra, tp}, loudness),

@@ -21,7 +21,9 @@ struct OpenFailure {
 constexpr std::array<OpenFailure, 4> open_failures{{
     {"No such file or directory", "does not exist: check its name and the folder it is in"},
     {"Is a directory", "is a folder: gainscout measures one file at a time"},
-    {"Permission denied", "cannot be read: check that you may read it"},
+    {"Permission denied",
+     "cannot be read: check that it is a file, not a folder (Windows reports a folder so), and "
+     "that you may read it"},
     {"Invalid data found when processing input",
      "is not media that ffmpeg can read: check that it is an audio or video file, and whole"},
 }};

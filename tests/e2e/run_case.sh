@@ -60,6 +60,34 @@ ffmpeg_7_1() {
   echo "$work/ffmpeg-7.1"
 }
 
+# A run that fails as a user's mistake makes it fail, with Debian's ffmpeg and with 7.1 (when it
+# is at hand): status 101, nothing on standard output, the fatal report's first line, the note
+# in the user's words right beneath it, and the stack trace hint last.
+# fails_with_note INPUT NOTE [GAINSCOUT-OPTIONS...]
+fails_with_note() {
+  local input=$1 note=$2
+  shift 2
+  local paths=("$PATH") program
+  if program=$(bash "$fetch" --cached-only linux 2>/dev/null); then
+    paths+=("$(ffmpeg_7_1):$PATH")
+  else
+    echo "ffmpeg 7.1 for Linux is not at hand: checked with Debian's ffmpeg only"
+  fi
+  [ -z "${no_ffmpeg:-}" ] || paths=("$work/no-ffmpeg-here")
+  local path status out
+  for path in "${paths[@]}"; do
+    status=0
+    out=$(PATH="$path" "$gainscout" "$@" "$input" 2>err.txt) || status=$?
+    cat err.txt
+    [ "$status" -eq 101 ] || fail "status $status"
+    [ -z "$out" ] || fail "standard output: $out"
+    [[ $(sed -n 1p err.txt) == "gainscout: fatal error in thread 'main': "* ]] ||
+      fail "the first line is not the fatal error"
+    [ "$(sed -n 2p err.txt)" = "$note" ] || fail "the second line is not: $note"
+    [[ $(tail -n 1 err.txt) == "note: for a stack trace, "* ]] || fail "no stack trace hint last"
+  done
+}
+
 case $case_name in
   quiet_tone)
     generate tone.wav -f lavfi -i "sine=frequency=440:duration=10" -af volume=-30dB
@@ -116,21 +144,41 @@ case $case_name in
     expect_near "$(integrated_loudness commentary.flac)" -16
     ;;
   missing_input)
-    status=0
-    out=$("$gainscout" "no such file.wav" 2>err.txt) || status=$?
-    cat err.txt
-    [ "$status" -eq 101 ] || fail "status $status"
-    [ -z "$out" ] || fail "standard output: $out"
-    grep -q 'no such file.wav: No such file or directory' err.txt || fail "unhelpful message"
+    fails_with_note "no such file.wav" \
+      "note: the input no such file.wav does not exist: check its name and the folder it is in (ffmpeg: No such file or directory)"
+    ;;
+  folder_input)
+    mkdir "My Music"
+    fails_with_note "My Music" \
+      "note: the input My Music is a folder: gainscout measures one file at a time (ffmpeg: Is a directory)"
     ;;
   unreadable_input)
     printf 'this is not audio\n' >notes.wav
-    status=0
-    out=$("$gainscout" notes.wav 2>err.txt) || status=$?
-    cat err.txt
-    [ "$status" -eq 101 ] || fail "status $status"
-    [ -z "$out" ] || fail "standard output: $out"
-    grep -q 'Invalid data found when processing input' err.txt || fail "unhelpful message"
+    fails_with_note notes.wav \
+      "note: the input notes.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
+    ;;
+  no_audio)
+    generate "silent film.mkv" -f lavfi -i "testsrc=size=160x120:rate=10:duration=2" \
+      -f lavfi -i "anoisesrc=duration=2" -map 0 -map 1 -c:v mpeg4 -c:a flac
+    ffmpeg -nostdin -loglevel error -i "silent film.mkv" -map 0:v -c copy "no audio.mkv" ||
+      fail "cannot make the video without audio"
+    fails_with_note "no audio.mkv" \
+      "note: the input no audio.mkv has no audio stream to measure (it has 1 video stream)"
+    ;;
+  word_for_target)
+    generate tone.wav -f lavfi -i "sine=frequency=440:duration=3"
+    fails_with_note tone.wav "note: -l (--lra) takes a number such as -16 or -23.5, not \"wide\"" \
+      --lra wide
+    ;;
+  rejected_target)
+    generate tone.wav -f lavfi -i "sine=frequency=440:duration=3"
+    fails_with_note tone.wav \
+      "note: loudnorm takes TP from -9 to 0, not 3: give -t (--tp) a value in that range" -t 3
+    ;;
+  no_ffmpeg)
+    generate tone.wav -f lavfi -i "sine=frequency=440:duration=3"
+    no_ffmpeg=1 fails_with_note tone.wav \
+      "note: gainscout runs ffmpeg from the PATH, and no folder on it holds one: install ffmpeg (on Debian and Ubuntu: sudo apt install ffmpeg) or put the folder that holds it on the PATH"
     ;;
   *) fail "unknown case $case_name" ;;
 esac

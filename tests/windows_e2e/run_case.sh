@@ -116,6 +116,27 @@ check_normalized_movie() {  # check_normalized_movie LOG
   expect_near "$(integrated_loudness normalized.mkv)" -16
 }
 
+# A run that fails as a user's mistake makes it fail, with each Windows build: status 101,
+# nothing on standard output, the fatal report's first line, the note in the user's words right
+# beneath it, and the stack trace hint last. fails_with_note INPUT NOTE [GAINSCOUT-OPTIONS...]
+fails_with_note() {
+  local input=$1 note=$2
+  shift 2
+  local directory status out
+  for directory in "$ffmpeg_4_1" "$ffmpeg_7_1"; do
+    status=0
+    out=$(with_ffmpeg "$directory" "$wine" "$gainscout" "$@" "$input" 2>err.raw) || status=$?
+    tr -d '\r' <err.raw >err.txt
+    cat err.txt
+    [ "$status" -eq 101 ] || fail "status $status"
+    [ -z "$out" ] || fail "standard output: $out"
+    [[ $(sed -n 1p err.txt) == "gainscout: fatal error in thread 'main': "* ]] ||
+      fail "the first line is not the fatal error"
+    [ "$(sed -n 2p err.txt)" = "$note" ] || fail "the second line is not: $note"
+    [[ $(tail -n 1 err.txt) == "note: for a stack trace, "* ]] || fail "no stack trace hint last"
+  done
+}
+
 case $case_name in
   ffmpeg_4_1)
     # Not a steady tone: loudnorm takes a measured loudness range of 0 for "not measured" and
@@ -151,6 +172,39 @@ case $case_name in
     WINEPATH="$(windows_path "$ffmpeg_7_1");$(windows_path "$(dirname "$gainscout")")" \
       "$wine" cmd /c normalize.cmd >cmd.log 2>&1
     check_normalized_movie cmd.log
+    ;;
+  failures)
+    fails_with_note "no such file.wav" \
+      "note: the input no such file.wav does not exist: check its name and the folder it is in (ffmpeg: No such file or directory)"
+    # Windows opens a folder as it refuses a file: Permission denied.
+    mkdir "My Music"
+    fails_with_note "My Music" \
+      "note: the input My Music cannot be read: check that it is a file, not a folder (Windows reports a folder so), and that you may read it (ffmpeg: Permission denied)"
+    printf 'this is not audio\n' >notes.wav
+    fails_with_note notes.wav \
+      "note: the input notes.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
+    generate "no audio.mkv" -f lavfi -i "testsrc=size=160x120:rate=10:duration=2" -c:v mpeg4
+    fails_with_note "no audio.mkv" \
+      "note: the input no audio.mkv has no audio stream to measure (it has 1 video stream)"
+    generate tone.wav -f lavfi -i "sine=frequency=440:duration=3"
+    fails_with_note tone.wav "note: -i (--i) takes a number such as -16 or -23.5, not \"loud\"" \
+      -i loud
+    fails_with_note tone.wav \
+      "note: loudnorm takes TP from -9 to 0, not 3: give -t (--tp) a value in that range" -t 3
+    ;;
+  two_audio_tracks)
+    generate film.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=4" \
+      -f lavfi -i "anoisesrc=color=pink:amplitude=0.02:duration=4:seed=1" \
+      -f lavfi -i "anoisesrc=color=pink:amplitude=0.3:duration=4:seed=2" \
+      -map 0 -map 1 -map 2 -c:v mpeg4 -c:a flac
+    for directory in "$ffmpeg_4_1" "$ffmpeg_7_1"; do
+      with_ffmpeg "$directory" "$wine" "$gainscout" film.mkv >/dev/null 2>warnings.raw ||
+        fail "gainscout.exe ended with status $?"
+      tr -d '\r' <warnings.raw >warnings.txt
+      cat warnings.txt
+      grep -q '^gainscout: warning: film.mkv: the input has 2 audio streams and loudnorm measured stream 0:1 only: .*(-map 0:v? -map 0:1).*(ffmpeg -i film.mkv -map 0:2 -c copy track.mka)$' \
+        warnings.txt || fail "no warning about the second audio stream"
+    done
     ;;
   *) fail "unknown case $case_name" ;;
 esac
