@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-command figures, side by side in one run on the same generated files:
-#   - gainscout against the same ffmpeg analysis command run alone, on 60 s and 1 s of audio;
+#   - gainscout against the same ffmpeg analysis command run alone, on 60 s and 1 s of audio,
+#     and on 60 s with standard error a terminal, where the progress line is drawn;
 #   - start-up: gainscout -V against true;
 #   - the drain and decode of a 1 GiB standard error against a plain pipe drain, and peak memory;
 #   - the target conversions against the standard library.
@@ -18,7 +19,7 @@ cd "$work"
 gainscout="$build_dir/gainscout"
 filter='loudnorm=I=-16:LRA=6:tp=-1:print_format=json'
 
-for seconds in 60 1; do
+for seconds in 1 60; do
   ffmpeg -nostdin -hide_banner -loglevel error -f lavfi \
     -i "anoisesrc=color=pink:amplitude=0.1:duration=$seconds:seed=1" "noise-$seconds.wav"
   echo "== $seconds s of pink noise: gainscout against ffmpeg alone"
@@ -34,6 +35,18 @@ print(f"ratio gainscout / ffmpeg alone: {gainscout / ffmpeg:.4f} "
       f"({gainscout * 1000:.2f} ms against {ffmpeg * 1000:.2f} ms)")
 PY
 done
+
+# The progress line shows only on a terminal: the same 60 s run with standard error a
+# pseudo-terminal (script(1)), where ffmpeg alone draws its own stats line there.
+echo "== 60 s on a terminal: gainscout (with its progress line) against ffmpeg alone"
+TERM=xterm hyperfine -N --warmup 3 --runs 15 --export-json terminal.json \
+  "script -qec 'ffmpeg -i noise-60.wav -hide_banner -vn -af $filter -f null -' /dev/null" \
+  "script -qec '$gainscout noise-60.wav' /dev/null"
+python3 - terminal.json <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+print(f"ratio on a terminal: {results[1]['mean'] / results[0]['mean']:.4f}")
+PY
 
 echo "== start-up: gainscout -V against true"
 hyperfine -N --warmup 20 --runs 1000 --export-json startup.json "$gainscout -V" "true"

@@ -2,6 +2,10 @@
 // fake ffmpeg), against a plain drain of the same output through a pipe that reads into a
 // 64 KiB buffer and throws the bytes away: the time of both, and the peak memory of the pass.
 //
+// The same two over ffmpeg's stats line as a terminal shows it redrawn, one state after each
+// warning line: a plain drain, and the pieces going through the line tail and the progress
+// meter as on a terminal (the meter's lines counted, not shown).
+//
 // The fake is found through GAINSCOUT_FAKE_FFMPEG_DIR, or beside this program in the build
 // tree; GAINSCOUT_DRAIN_MIB sets the size of the text (256 by default). bench/drain.sh runs it.
 // The times are wall-clock times: most of the work happens in the child.
@@ -14,10 +18,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
+#include "measure/error_stream.hpp"
 #include "measure/measurement_pass.hpp"
 
 extern char** environ;
@@ -109,7 +118,69 @@ void MeasurementPass(benchmark::State& state) {
   state.counters["peak_per_text"] = peak / static_cast<double>(text_size());
 }
 
+// The lines of the stats benchmarks, in a file for the fake to repeat.
+void prepare_stats_lines() {
+  static const std::string path = [] {
+    const std::string file = (fs::temp_directory_path() / "gainscout-bench-stats").string();
+    if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
+      const std::string block =
+          "[mp3float @ 0x55d1c0a4b400] overread, skip -5 enddists: -3 -3\n"
+          "size=N/A time=00:01:27.20 bitrate=N/A speed=17.2x    \r";
+      std::fwrite(block.data(), 1, block.size(), out);
+      std::fclose(out);
+    }
+    return file;
+  }();
+  ::setenv("FAKE_FFMPEG_LINES_FILE", path.c_str(), 1);
+}
+
+std::size_t plain_read(int pipe, const std::function<void(std::string_view)>& take) {
+  static char buffer[64 * 1024];
+  std::size_t total = 0;
+  for (ssize_t count; (count = ::read(pipe, buffer, sizeof buffer)) > 0;) {
+    take(std::string_view(buffer, static_cast<std::size_t>(count)));
+    total += static_cast<std::size_t>(count);
+  }
+  return total;
+}
+
+void PlainDrainOfStats(benchmark::State& state) {
+  prepare_fake();
+  prepare_stats_lines();
+  const std::string program = fake_directory() + "/ffmpeg";
+  for (auto _ : state) {
+    const bool complete = run_fake(
+        program, [](int pipe) { return plain_read(pipe, [](std::string_view) {}) == text_size(); });
+    if (!complete) return state.SkipWithError("the drain failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text_size()));
+}
+
+void ProgressOfStats(benchmark::State& state) {
+  prepare_fake();
+  prepare_stats_lines();
+  const std::string program = fake_directory() + "/ffmpeg";
+  std::size_t drawn = 0;
+  for (auto _ : state) {
+    const bool complete = run_fake(program, [&](int pipe) {
+      gainscout::ErrorStream stream("input.flac",
+                                    std::make_unique<gainscout::ProgressMeter>(
+                                        gainscout::ProgressMeter::Clock::now(), 80, "\r\x1B[K",
+                                        [&](std::string_view text) { drawn += text.size(); }));
+      const std::size_t total =
+          plain_read(pipe, [&](std::string_view piece) { stream.feed(piece); });
+      benchmark::DoNotOptimize(stream.finish().line_count);
+      return total == text_size();
+    });
+    if (!complete) return state.SkipWithError("the drain failed");
+  }
+  state.counters["drawn_bytes"] = static_cast<double>(drawn);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text_size()));
+}
+
 BENCHMARK(PlainDrain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(MeasurementPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(PlainDrainOfStats)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ProgressOfStats)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -58,6 +58,8 @@ class InputRecordReader {
  public:
   void read_line(std::string_view line);
   bool done() const noexcept { return stage_ == Stage::Done; }
+  // The record so far.
+  const InputRecord& record() const noexcept { return record_; }
   // The record so far; the reader starts over.
   InputRecord finish();
 

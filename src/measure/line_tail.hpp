@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ class LineTail {
 
   // Takes the next piece of the text. Allocates only for lines that are kept.
   void feed(std::string_view piece);
+
+  // The input's duration, once the Duration line has passed.
+  std::optional<double> duration() const noexcept { return input_.record().duration; }
 
   // Ends the text (what follows the last line feed is a line when it is not empty) and returns
   // what was kept. The tail is then empty again.

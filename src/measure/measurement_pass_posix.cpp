@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "measure/error_stream.hpp"
 #include "measure/first_pass.hpp"
-#include "measure/line_tail.hpp"
 #include "measure/measurement_pass.hpp"
 #include "system/fatal_error.hpp"
 #include "system/system_error.hpp"
@@ -216,10 +216,10 @@ Child start_ffmpeg(const std::string& directory, std::vector<std::string> argume
 // keeps only what the report needs; standard output is read only so that ffmpeg never blocks on
 // it, and its bytes are dropped as they come.
 struct Capture {
-  Capture(Descriptor from, LineTail* keeper) noexcept : pipe(std::move(from)), tail(keeper) {}
+  Capture(Descriptor from, ErrorStream* keeper) noexcept : pipe(std::move(from)), tail(keeper) {}
 
   Descriptor pipe;
-  LineTail* tail;  // none for standard output
+  ErrorStream* tail;  // none for standard output
 
   // One read into the scratch buffer; false once the pipe has reached its end.
   bool read_some(std::span<char> scratch) {
@@ -281,7 +281,7 @@ void wait_for(pid_t id) {
 DiagnosticTail run_measurement_pass(const RunSettings& settings) {
   const std::string directory = current_directory();
   Child child = start_ffmpeg(directory, first_pass_arguments(settings));
-  LineTail tail(settings.input);
+  ErrorStream tail(settings.input, terminal_progress_meter());
   Capture output(std::move(child.output), nullptr);
   Capture error(std::move(child.error), &tail);
   drain(output, error);

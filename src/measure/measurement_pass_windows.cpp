@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "measure/command_line_quoting.hpp"
+#include "measure/error_stream.hpp"
 #include "measure/first_pass.hpp"
-#include "measure/line_tail.hpp"
 #include "measure/measurement_pass.hpp"
 #include "measure/program_search.hpp"
 #include "measure/windows_pipe_read.hpp"
@@ -281,7 +281,7 @@ Child start_child(const std::u16string& command_line, const std::wstring& direct
 // ffmpeg never blocks on it, and its bytes are dropped as they come.
 class PipeReader {
  public:
-  PipeReader(HANDLE pipe, LineTail* tail) : pipe_(pipe), tail_(tail) {
+  PipeReader(HANDLE pipe, ErrorStream* tail) : pipe_(pipe), tail_(tail) {
     // Manual reset and signalled at the start, so that the first wait turns at once to
     // starting the first read.
     event_ = Handle(CreateEventW(nullptr, TRUE, TRUE, nullptr));
@@ -345,7 +345,7 @@ class PipeReader {
 
  private:
   HANDLE pipe_;
-  LineTail* tail_;  // none for standard output
+  ErrorStream* tail_;  // none for standard output
   Handle event_;
   OVERLAPPED overlapped_{};
   std::vector<char> buffer_ = std::vector<char>(read_size);
@@ -377,7 +377,7 @@ DiagnosticTail run_measurement_pass(const RunSettings& settings) {
   const std::vector<std::string> arguments = first_pass_arguments(settings);
   Child child = start_child(build_command_line("ffmpeg", arguments), directory);
 
-  LineTail tail(settings.input);
+  ErrorStream tail(settings.input, terminal_progress_meter());
   {
     PipeReader output(child.output.get(), nullptr);
     PipeReader error(child.error.get(), &tail);

@@ -64,6 +64,21 @@ std::string kept_of(const std::string& text) {
   return testing::describe(testing::whole_text_tail(text));
 }
 
+// Standard error here is no terminal (ctest's pipe, then a file): a long analysis with its stats
+// line changes nothing of what this program writes there, on every platform.
+TEST_F(MeasurementPass, DrawsNoProgressWhereStandardErrorIsNoTerminal) {
+  std::string text = "Input #0, wav, from 'a.wav':\n  Duration: 00:00:30.00, bitrate: N/A\n";
+  for (int second = 0; second < 30; ++second) {
+    text += "size=N/A time=00:00:" + std::to_string(10 + second) + ".00 bitrate=N/A speed=9x \r";
+  }
+  set("FAKE_FFMPEG_STDERR_FILE", file("stats", text).string());
+  set("FAKE_FFMPEG_STDERR_PACE", "50");
+  ::testing::internal::CaptureStderr();
+  const DiagnosticTail tail = run_measurement_pass(settings_for("a.wav"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(tail.input.duration, 30.0);
+}
+
 TEST_F(MeasurementPass, KeepsTheTailOfStandardErrorAndDropsStandardOutput) {
   const std::string report =
       testing::typical_warning_lines(5000) + "\n{\n\t\"input_i\" : \"-21.75\"\n}\n";

@@ -19,6 +19,9 @@
 //   FAKE_FFMPEG_STDERR_FILE=path    then the contents of the file
 //   FAKE_FFMPEG_STDOUT_BYTES=n      the same for standard output; both streams are written in
 //   FAKE_FFMPEG_STDOUT_FILE=path    turns, so a reader that waits on one fills the other
+//   FAKE_FFMPEG_STDERR_PACE=ms      write the file of FAKE_FFMPEG_STDERR_FILE last, in pieces that
+//                                   end at each carriage return, waiting ms milliseconds before
+//                                   each of them, as ffmpeg redraws its stats line
 //   FAKE_FFMPEG_LINES_FILE=path     the n bytes repeat this file's contents instead of the
 //                                   typical warning lines (cut anywhere, as `head -c` cuts
 //                                   `yes`), for one kind of line or bytes that no variable holds
@@ -37,6 +40,7 @@
 //                                   any 32-bit exit code, such as that of a crash)
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +48,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -302,10 +307,20 @@ int main(int argc, char** argv) {
   }
   const std::string lines = gainscout::testing::repeated(block, piece + block.size());
   Stream output(stdout, "FAKE_FFMPEG_STDOUT_BYTES", "FAKE_FFMPEG_STDOUT_FILE");
-  Stream error(stderr, "FAKE_FFMPEG_STDERR_BYTES", "FAKE_FFMPEG_STDERR_FILE");
+  const std::size_t pace = size_setting("FAKE_FFMPEG_STDERR_PACE");
+  Stream error(stderr, "FAKE_FFMPEG_STDERR_BYTES", pace == 0 ? "FAKE_FFMPEG_STDERR_FILE" : "");
   while (!output.done() || !error.done()) {
     output.write_some(piece, block, lines);
     error.write_some(piece, block, lines);
+  }
+  if (const char* path = setting("FAKE_FFMPEG_STDERR_FILE"); path != nullptr && pace != 0) {
+    const std::string text = file_contents(path);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\r', at), text.size() - 1) + 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(pace));
+      if (std::fwrite(text.data() + at, 1, end - at, stderr) != end - at) break;
+      at = end;
+    }
   }
 
   if (const char* signal = setting("FAKE_FFMPEG_SIGNAL")) {

@@ -20,6 +20,7 @@ inline constexpr const char* fake_ffmpeg_settings[] = {
     "FAKE_FFMPEG_GRANDCHILD",   "FAKE_FFMPEG_GRANDCHILD_STDERR_FILE",
     "FAKE_FFMPEG_SIGNAL",       "FAKE_FFMPEG_EXIT",
     "FAKE_FFMPEG_EMPTY_WRITES", "FAKE_FFMPEG_HANDLE",
+    "FAKE_FFMPEG_STDERR_PACE",
 };
 
 struct FakeFfmpegRecord {
