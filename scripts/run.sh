@@ -6,8 +6,17 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-require_build_tools
-build gainscout
+# The job needs a compiler, CMake, Ninja and ffmpeg only. Where the test libraries are installed
+# (a contributor's machine), the build directory keeps the configuration that scripts/test.sh
+# gives it; elsewhere it is configured without the tests and the benchmarks, which need them.
+require_packages g++ cmake ninja-build ffmpeg
+if dpkg-query -W -f='${Status}\n' libgtest-dev libbenchmark-dev 2>/dev/null |
+  grep -c 'install ok installed' | grep -qx 2; then
+  build gainscout
+else
+  configure "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DGAINSCOUT_BENCH=OFF
+  cmake --build "$build_dir" --target gainscout >&2
+fi
 
 input=${1:-}
 if [ -z "$input" ]; then
@@ -28,4 +37,4 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 printf '%s\n' "$options"
-echo "Second pass: ffmpeg -i \"$input\" $options normalized.wav" >&2
+echo "Second pass: ffmpeg -i \"$input\" $options -ar 48000 normalized.wav" >&2

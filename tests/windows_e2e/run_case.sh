@@ -206,5 +206,38 @@ case $case_name in
         warnings.txt || fail "no warning about the second audio stream"
     done
     ;;
+  readme_cmd)
+    # The README's CMD recipes, from its own text, typed at the prompt with ffmpeg 7.1: the
+    # output at the target loudness and 48 kHz; and with a gainscout that fails first on the
+    # PATH, no output at all.
+    readme="$(dirname "$fetch")/../README.md"
+    recipes=$(awk '$0 == "<!-- recipe: cmd -->" { armed = 1; next }
+      armed && /^```/ && !inside { inside = 1; next }
+      inside && /^```/ { inside = 0; armed = 0; next }
+      inside { print }' "$readme")
+    [ -n "$recipes" ] || fail "the README has no CMD recipe"
+    generate in.mov -f lavfi -i "testsrc=size=160x120:rate=10:duration=8" \
+      -f lavfi -i "anoisesrc=color=pink:amplitude=0.05:duration=8:seed=7,aresample=44100" \
+      -af "volume='0.85+0.15*sin(2*PI*t/4)':eval=frame" -c:v mpeg4 -c:a pcm_s16le -shortest
+    mkdir failing
+    printf '@echo gainscout: fatal error in thread main: as a test fails 1>&2\r\n@exit /b 101\r\n' \
+      >failing/gainscout.bat
+    while IFS= read -r recipe; do
+      echo "recipe: $recipe"
+      printf '%s\r\n' "$recipe" >typed.txt
+      rm -f out.mkv
+      WINEPATH="$(windows_path "$ffmpeg_7_1");$(windows_path "$(dirname "$gainscout")")" \
+        "$wine" cmd <typed.txt >cmd.log 2>&1
+      [ -f out.mkv ] || { cat cmd.log >&2; fail "no out.mkv"; }
+      rate=$(ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 out.mkv)
+      [ "$rate" = 48000 ] || fail "out.mkv is at $rate Hz"
+      expect_near "$(integrated_loudness out.mkv)" -16
+      rm -f out.mkv
+      WINEPATH="$(windows_path failing);$(windows_path "$ffmpeg_7_1");$(windows_path "$(dirname "$gainscout")")" \
+        "$wine" cmd <typed.txt >cmd.log 2>&1
+      [ ! -e out.mkv ] || { cat cmd.log >&2; fail "out.mkv written after gainscout failed"; }
+      grep -q 'as a test fails' cmd.log || { cat cmd.log >&2; fail "the failing gainscout did not run"; }
+    done <<<"$recipes"
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
