@@ -1,7 +1,8 @@
 # Installing and packaging. On Linux `cmake --install` lays out the GNU directories under the
 # prefix (the program, its manual page, the shells' completions, README and LICENSE) and CPack
 # makes a .tar.gz of that tree and a .deb; the Windows build keeps the flat ZIP that its README
-# section describes: gainscout.exe, README.md and LICENSE at the top.
+# section describes: gainscout.exe, README.md and LICENSE at the top. On Linux the uninstall
+# target removes what the installs from a build folder put, as install_record.cmake records it.
 # Everything takes its version from project(): file names, the manual page, the help text.
 
 set(CPACK_PACKAGE_NAME gainscout)
@@ -21,15 +22,37 @@ else()
   include(GNUInstallDirs)
   configure_file(${PROJECT_SOURCE_DIR}/doc/gainscout.1.in ${PROJECT_BINARY_DIR}/gainscout.1 @ONLY)
 
-  install(TARGETS gainscout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_BINARY_DIR}/gainscout.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
   # Where each shell looks for the completions of a command installed beside it.
-  install(FILES completions/gainscout.bash
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gainscout)
-  install(FILES completions/_gainscout DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
-  install(FILES completions/gainscout.fish
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+  set(bash_completion_dir ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  set(zsh_completion_dir ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+  set(fish_completion_dir ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+
+  # The record for the uninstall target (install_record.cmake) takes the folders that the rules
+  # below install into, and starts before the first of them: nothing else in the project
+  # installs anything.
+  set(install_folders ${CMAKE_INSTALL_BINDIR} ${man_dir} ${bash_completion_dir}
+    ${zsh_completion_dir} ${fish_completion_dir} ${CMAKE_INSTALL_DOCDIR})
+  install(CODE "set(gainscout_install_step start)
+    set(gainscout_record_dir [==[${PROJECT_BINARY_DIR}]==])
+    set(gainscout_install_folders [==[${install_folders}]==])")
+  install(SCRIPT cmake/install_record.cmake)
+
+  install(TARGETS gainscout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/gainscout.1 DESTINATION ${man_dir})
+  install(FILES completions/gainscout.bash DESTINATION ${bash_completion_dir} RENAME gainscout)
+  install(FILES completions/_gainscout DESTINATION ${zsh_completion_dir})
+  install(FILES completions/gainscout.fish DESTINATION ${fish_completion_dir})
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  install(CODE "set(gainscout_install_step end)")
+  install(SCRIPT cmake/install_record.cmake)
+  # `cmake --build build --target uninstall` removes what the installs from this build folder
+  # put where (with sudo when that was under /usr/local).
+  add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -D gainscout_record_dir=${PROJECT_BINARY_DIR}
+      -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+    COMMENT "Removing what was installed from ${PROJECT_BINARY_DIR}" USES_TERMINAL VERBATIM)
 
   # The .tar.gz unpacks into gainscout-<version>-Linux/ with bin/ and share/ inside.
   set(CPACK_GENERATOR TGZ DEB)

@@ -4,9 +4,10 @@
 # runs first when that folder is missing). Each installed or unpacked tree must hold exactly
 # the expected files, its program must run, its manual page must agree with the help text and
 # each shell must complete from it. The .deb is also installed with dpkg -i, looked up with
-# man -w and the shells' own search paths, and removed again, also when a check fails. All else
-# is written in temporary folders; the packages stay in build/packages/ and
-# build-windows/packages/.
+# man -w and the shells' own search paths, and removed again, also when a check fails. The
+# uninstall target must remove what `cmake --install` put, and nothing else, also after a cpack
+# run; that is tried in a build folder of its own. All else is written in temporary folders; the
+# packages stay in build/packages/ and build-windows/packages/.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 checks="$repo/tests/packaging"
@@ -82,6 +83,50 @@ check_tree() {
 echo "== cmake --install into a temporary prefix" >&2
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 check_tree "cmake --install" "$work/prefix" site-functions ""
+
+echo "== cmake --install, cpack and the uninstall target, in a build folder of their own" >&2
+# cpack rewrites install_manifest.txt with the paths of its staging folder; the uninstall must
+# remove what the installs put, and no other file. A build folder of its own keeps build/'s
+# record (and what it lists) out of it.
+own_build=$work/build
+configure "$own_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DGAINSCOUT_BENCH=OFF
+cmake --build "$own_build" >&2
+# The prefix holds another program in bin/, another package's documentation and an empty
+# manual folder before the install.
+prefix=$work/uninstall
+mkdir -p "$prefix/bin" "$prefix/share/doc/other" "$prefix/share/man/man1"
+echo other >"$prefix/bin/other"
+echo notes >"$prefix/share/doc/other/notes"
+listing() { (cd "$1" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort); }
+before=$(listing "$prefix")
+cmake --install "$own_build" --prefix "$prefix" >/dev/null
+[ "$(listing "$prefix" | sed -n 's/^f //p')" = \
+  "$(LC_ALL=C sort <(expected_files site-functions) <(echo bin/other; echo share/doc/other/notes))" ] ||
+  fail "cmake --install into $prefix put other files than expected"
+# A second install from the same build folder, staged with DESTDIR, into a prefix that does not
+# exist on this machine: the uninstall takes both away, the staged one where it is.
+staged=$work/stage$work/absent
+DESTDIR=$work/stage cmake --install "$own_build" --prefix "$work/absent" >/dev/null
+[ "$(cd "$staged" && find . -type f -printf '%P\n' | LC_ALL=C sort)" = \
+  "$(expected_files site-functions)" ] || fail "the staged install put other files than expected"
+# Another program's file in a folder that the install made.
+echo other >"$prefix/share/fish/vendor_completions.d/other.fish"
+(cd "$own_build" && cpack >/dev/null)
+! grep -q "^$prefix/" "$own_build/install_manifest.txt" ||
+  fail "install_manifest.txt still lists the install after cpack; this check tests nothing"
+cmake --build "$own_build" --target uninstall >"$work/uninstall.log" 2>&1 || {
+  cat "$work/uninstall.log" >&2
+  fail "the uninstall target failed"
+}
+after=$(listing "$prefix")
+expected=$(LC_ALL=C sort <(echo "$before") <(printf '%s\n' "d share/fish" \
+  "d share/fish/vendor_completions.d" "f share/fish/vendor_completions.d/other.fish"))
+[ "$after" = "$expected" ] ||
+  fail "after the uninstall, $prefix differs from what it held before:"$'\n'"$(diff <(echo "$expected") - <<<"$after")"
+[ -z "$(listing "$staged")" ] || fail "the uninstall left in the staged prefix:"$'\n'"$(listing "$staged")"
+[ ! -e "$work/absent" ] || fail "the uninstall made $work/absent"
+[ ! -e "$own_build/installed-files.txt" ] || fail "the record of the installs outlived the uninstall"
+echo "uninstalled after cpack: the installed files and the emptied folders that the installs made are gone, the rest is as it was" >&2
 
 echo "== the Linux packages" >&2
 packages=$build_dir/packages
