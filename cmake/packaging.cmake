@@ -1,8 +1,9 @@
 # Installing and packaging. On Linux `cmake --install` lays out the GNU directories under the
 # prefix (the program, its manual page, the shells' completions, README and LICENSE) and CPack
-# makes a .tar.gz of that tree and a .deb; the Windows build keeps the flat ZIP that its README
-# section describes: gainscout.exe, README.md and LICENSE at the top. On Linux the uninstall
-# target removes what the installs from a build folder put, as install_record.cmake records it.
+# makes a .tar.gz of that tree and a .deb in Debian's layout (debian_layout.cmake); the Windows
+# build keeps the flat ZIP that its README section describes: gainscout.exe, README.md and
+# LICENSE at the top. On Linux the uninstall target removes what the installs from a build
+# folder put, as install_record.cmake records it.
 # Everything takes its version from project(): file names, the manual page, the help text.
 
 set(CPACK_PACKAGE_NAME gainscout)
@@ -57,21 +58,39 @@ else()
   # The .tar.gz unpacks into gainscout-<version>-Linux/ with bin/ and share/ inside.
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # gainscout_<version>_<architecture>.deb
-  set(GAINSCOUT_MAINTAINER "${GAINSCOUT_AUTHOR}" CACHE STRING
+  # The default names the author at an address that can never be mailed (RFC 2606's .invalid);
+  # a .deb that is passed on should name a real one.
+  set(maintainer_default "${GAINSCOUT_AUTHOR} <maintainer@gainscout.invalid>")
+  set(GAINSCOUT_MAINTAINER "${maintainer_default}" CACHE STRING
     "Maintainer field of the .deb: a name and <e-mail address>")
+  # Build folders configured while the default was the author's name alone still hold that.
+  if(GAINSCOUT_MAINTAINER STREQUAL GAINSCOUT_AUTHOR)
+    set_property(CACHE GAINSCOUT_MAINTAINER PROPERTY VALUE "${maintainer_default}")
+  endif()
+  if(NOT GAINSCOUT_MAINTAINER MATCHES "^[^<>]*[^<> ] <[^<>@ ]+@[^<>@ ]+>$")
+    message(WARNING "GAINSCOUT_MAINTAINER is \"${GAINSCOUT_MAINTAINER}\": the .deb's Maintainer "
+      "field needs a name and an <e-mail address>, such as \"${maintainer_default}\"")
+  endif()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GAINSCOUT_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The summary is the first line of the Description field, this text the rest.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "gainscout runs ffmpeg's loudnorm filter once over a media
-file in analysis mode, reads the measured loudness from the filter's JSON report and prints
-one option string for the second, normalizing ffmpeg run, to be pasted into that command line
-by the shell's command substitution. With a manual page and completions for bash, zsh and fish.")
+  # The summary is the first line of the Description field, this text the rest (lines of at
+  # most 80 columns with the space that dpkg puts before each).
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+gainscout runs ffmpeg's loudnorm filter once over a media file in analysis
+mode, reads the measured loudness from the filter's JSON report and prints
+one option string for the second, normalizing ffmpeg run, to be pasted into
+that command line by the shell's command substitution. With a manual page
+and completions for bash, zsh and fish.")
+  # control, md5sums and the maintainer scripts with the modes that Debian asks for.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The libraries the program links, found by dpkg-shlibdeps (dpkg-dev), and the ffmpeg that it
   # runs.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS ffmpeg)
-  # The .deb puts the zsh completion where Debian's zsh looks for it.
+  # The .deb's own layout: the zsh completion where Debian's zsh looks for it, the manual page
+  # compressed, a copyright file made from LICENSE and a changelog.
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_layout.cmake)
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 endif()
 include(CPack)
