@@ -14,8 +14,16 @@ set(CPACK_PACKAGE_FILE_NAME gainscout-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
 # The packages carry the program without its symbol tables: a third of the size.
 set(CPACK_STRIP_FILES ON)
 
+# The folder tool goes beside the program when the source tree has it: tools/gainscout-folder
+# (bash) on Linux, tools/gainscout-folder.cmd on Windows. Its manual is a section of
+# gainscout.1. The glob makes a build configure again when either file appears or goes.
+file(GLOB folder_tools CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/gainscout-folder*)
+
 if(WIN32)
   install(TARGETS gainscout RUNTIME DESTINATION .)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/tools/gainscout-folder.cmd)
+    install(PROGRAMS tools/gainscout-folder.cmd DESTINATION .)
+  endif()
   install(FILES README.md LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
@@ -40,6 +48,9 @@ else()
   install(SCRIPT cmake/install_record.cmake)
 
   install(TARGETS gainscout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(EXISTS ${PROJECT_SOURCE_DIR}/tools/gainscout-folder)
+    install(PROGRAMS tools/gainscout-folder DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
   install(FILES ${PROJECT_BINARY_DIR}/gainscout.1 DESTINATION ${man_dir})
   install(FILES completions/gainscout.bash DESTINATION ${bash_completion_dir} RENAME gainscout)
   install(FILES completions/_gainscout DESTINATION ${zsh_completion_dir})

@@ -46,11 +46,14 @@ arch=$(dpkg --print-architecture)
 
 # The files of an installed tree, relative to its prefix: expected_files LAYOUT, where LAYOUT is
 # "install" (cmake --install and the .tar.gz) or "deb" (the .deb: Debian's zsh folder, the manual
-# page compressed, the licence in the copyright file, and a changelog).
+# page compressed, the licence in the copyright file, and a changelog). The folder tool is
+# installed when the source tree has it.
+folder_tool=
+[ -f "$repo/tools/gainscout-folder" ] && folder_tool=bin/gainscout-folder
 expected_files() {
   {
     printf '%s\n' bin/gainscout share/bash-completion/completions/gainscout \
-      share/doc/gainscout/README.md share/fish/vendor_completions.d/gainscout.fish
+      share/doc/gainscout/README.md share/fish/vendor_completions.d/gainscout.fish $folder_tool
     if [ "$1" = deb ]; then
       printf '%s\n' share/doc/gainscout/changelog.gz share/doc/gainscout/copyright \
         share/man/man1/gainscout.1.gz share/zsh/vendor-completions/_gainscout
@@ -78,6 +81,11 @@ check_tree() {
     fail "$what: gainscout -V is not '$version_line'"
   [ "$("$tree/bin/gainscout" --help)" = "$help" ] ||
     fail "$what: gainscout --help differs from build/'s"
+  if [ -n "$folder_tool" ]; then
+    [ -x "$tree/$folder_tool" ] || fail "$what: $folder_tool is not executable"
+    cmp -s "$tree/$folder_tool" "$repo/tools/gainscout-folder" ||
+      fail "$what: $folder_tool differs from tools/gainscout-folder"
+  fi
   echo "$tree/bin/gainscout -V: $version_line" >&2
   # man finds the page of a program on the PATH in the tree's share/man, and renders it.
   local page=$tree/share/man/man1/gainscout.1 text=$work/gainscout.1
@@ -271,8 +279,14 @@ zip=$windows_packages/gainscout-$version-Windows.zip
 [ -f "$zip" ] || fail "cpack made other files: $(ls "$windows_packages")"
 ls -l "$zip" >&2
 unzip -l "$zip" >&2
-[ "$(unzip -Z1 "$zip" | LC_ALL=C sort)" = "$(printf '%s\n' LICENSE README.md gainscout.exe)" ] ||
-  fail "the ZIP holds other files than gainscout.exe, README.md and LICENSE at its top"
+zip_files=(LICENSE README.md gainscout.exe)
+[ -f "$repo/tools/gainscout-folder.cmd" ] && zip_files+=(gainscout-folder.cmd)
+[ "$(unzip -Z1 "$zip" | LC_ALL=C sort)" = "$(printf '%s\n' "${zip_files[@]}" | LC_ALL=C sort)" ] ||
+  fail "the ZIP holds other files than ${zip_files[*]} at its top"
+if [ -f "$repo/tools/gainscout-folder.cmd" ]; then
+  unzip -p "$zip" gainscout-folder.cmd | cmp -s - "$repo/tools/gainscout-folder.cmd" ||
+    fail "the ZIP's gainscout-folder.cmd differs from tools/gainscout-folder.cmd"
+fi
 mkdir "$work/zip"
 unzip -q "$zip" -d "$work/zip"
 file --brief "$work/zip/gainscout.exe" | grep -q '^PE32+ executable (console) x86-64' ||
