@@ -25,7 +25,8 @@ compress("${usr}/share/man/man1/gainscout.1")
 
 # The copyright file: Files: * under the licence of LICENSE, by the project's author.
 file(READ "${CPACK_RESOURCE_FILE_LICENSE}" license)
-if(NOT license MATCHES "^MIT License\n\nCopyright \\(c\\) ([0-9][0-9, -]*[0-9]) [^\n]+\n\n(.+[^\n])\n*$")
+set(mit_license "^MIT License\n\nCopyright \\(c\\) ([0-9][0-9, -]*[0-9]) [^\n]+\n\n(.+[^\n])\n*$")
+if(NOT license MATCHES "${mit_license}")
   message(FATAL_ERROR "${CPACK_RESOURCE_FILE_LICENSE} does not begin as the MIT License and its "
     "copyright line do: the copyright file of the .deb needs another licence name")
 endif()

@@ -11,6 +11,9 @@ set(CPACK_PACKAGE_VENDOR "${GAINSCOUT_AUTHOR}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "measures a file's loudness for a linear two-pass normalization with ffmpeg")
 set(CPACK_PACKAGE_FILE_NAME gainscout-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
+# cpack puts the packages (and its staging folder) in packages/ of the build folder, wherever it
+# is run: `(cd build && cpack)` and `cpack --config build/CPackConfig.cmake` alike.
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 # The packages carry the program without its symbol tables: a third of the size.
 set(CPACK_STRIP_FILES ON)
 

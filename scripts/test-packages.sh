@@ -72,7 +72,8 @@ check_tree() {
   local files
   files=$(cd "$tree" && find . -type f -printf '%P\n' | LC_ALL=C sort)
   [ "$files" = "$(expected_files "$layout")" ] ||
-    fail "$what holds other files than expected:"$'\n'"$(diff <(expected_files "$layout") - <<<"$files")"
+    fail "$what holds other files than expected:"$'\n'"$(
+      diff <(expected_files "$layout") - <<<"$files")"
   local type
   type=$(file --brief "$tree/bin/gainscout")
   [[ $type == 'ELF 64-bit LSB'*executable* && ( -z $stripped || $type == *', stripped' ) ]] ||
@@ -159,16 +160,20 @@ after=$(listing "$prefix")
 expected=$(LC_ALL=C sort <(echo "$before") <(printf '%s\n' "d share/fish" \
   "d share/fish/vendor_completions.d" "f share/fish/vendor_completions.d/other.fish"))
 [ "$after" = "$expected" ] ||
-  fail "after the uninstall, $prefix differs from what it held before:"$'\n'"$(diff <(echo "$expected") - <<<"$after")"
-[ -z "$(listing "$staged")" ] || fail "the uninstall left in the staged prefix:"$'\n'"$(listing "$staged")"
+  fail "after the uninstall, $prefix differs from what it held before:"$'\n'"$(
+    diff <(echo "$expected") - <<<"$after")"
+[ -z "$(listing "$staged")" ] ||
+  fail "the uninstall left in the staged prefix:"$'\n'"$(listing "$staged")"
 [ ! -e "$work/absent" ] || fail "the uninstall made $work/absent"
-[ ! -e "$own_build/installed-files.txt" ] || fail "the record of the installs outlived the uninstall"
-echo "uninstalled after cpack: the installed files and the emptied folders that the installs made are gone, the rest is as it was" >&2
+[ ! -e "$own_build/installed-files.txt" ] ||
+  fail "the record of the installs outlived the uninstall"
+echo "uninstalled after cpack: what the installs put is gone, all else is as it was" >&2
 
 echo "== the Linux packages" >&2
+# cpack as the README runs it, which puts the packages in build/packages/.
 packages=$build_dir/packages
 rm -rf "$packages"
-(cd "$build_dir" && cpack -B "$packages" >/dev/null)
+(cd "$build_dir" && cpack >/dev/null)
 tarball=$packages/gainscout-$version-Linux.tar.gz
 deb=$packages/gainscout_${version}_$arch.deb
 if [ ! -f "$tarball" ] || [ ! -f "$deb" ]; then
@@ -274,7 +279,7 @@ fi
 cmake --build "$windows_build_dir" --target gainscout >&2
 windows_packages=$windows_build_dir/packages
 rm -rf "$windows_packages"
-(cd "$windows_build_dir" && cpack -B "$windows_packages" >/dev/null)
+(cd "$windows_build_dir" && cpack >/dev/null)
 zip=$windows_packages/gainscout-$version-Windows.zip
 [ -f "$zip" ] || fail "cpack made other files: $(ls "$windows_packages")"
 ls -l "$zip" >&2
