@@ -1,5 +1,5 @@
 # Keeps the record of what `cmake --install` put on this machine, for the uninstall target
-# (uninstall.cmake.in). The install script of the build folder includes this file twice: before
+# (uninstall.cmake). The install script of the build folder includes this file twice: before
 # its first rule (gainscout_install_step "start") and after its last ("end"). The record is two
 # lists in the build folder, one path a line:
 #   installed-files.txt    every file that an install wrote
