@@ -91,8 +91,9 @@ check_tree() {
   # man finds the page of a program on the PATH in the tree's share/man, and renders it.
   local page=$tree/share/man/man1/gainscout.1 text=$work/gainscout.1
   [ "$layout" = deb ] && page+=.gz
-  [ "$(unset MANPATH && PATH="$tree/bin:$PATH" man -w gainscout)" = "$page" ] ||
-    fail "man -w finds $(unset MANPATH && PATH="$tree/bin:$PATH" man -w gainscout), not $page"
+  local found
+  found=$(unset MANPATH && PATH="$tree/bin:$PATH" man -w gainscout)
+  [ "$found" = "$page" ] || fail "man -w finds $found, not $page"
   if [ "$layout" = deb ]; then
     check_gzip "$page"
     gzip -dc "$page" >"$text"
@@ -100,7 +101,9 @@ check_tree() {
     cp "$page" "$text"
   fi
   cmp -s "$text" "$build_dir/gainscout.1" || fail "$what: the manual page differs from build/'s"
-  man -l "$page" 2>&1 | grep -q "^gainscout $version " ||
+  # (Into a file: grep -q leaving early would end man with SIGPIPE.)
+  man -l "$page" >"$work/rendered" 2>&1 || fail "$what: man -l $page ended with status $?"
+  grep -q "^gainscout $version " "$work/rendered" ||
     fail "$what: man -l $page does not render the page with its footer"
   bash "$checks/check_man_page.sh" "$text" "$tree/bin/gainscout" | tail -n 1 >&2
   local shell
