@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end checks of gainscout.exe under wine, with ffmpeg 4.1 (one static ffmpeg.exe) and
 # ffmpeg 7.1 (an ffmpeg.exe with its DLLs beside it) found on the Windows PATH, as a Windows
-# user has them. ffmpeg for Linux makes the samples, runs the second pass where the case does
-# not run it under wine, and measures the loudness of the result with its ebur128 filter.
+# user has them; the folder_cmd cases run tools/gainscout-folder.cmd under wine's cmd with them.
+# ffmpeg for Linux makes the samples, runs the second pass where the case does not run it under
+# wine, and measures the loudness of the result with its ebur128 filter.
 #
 # run_case.sh CASE GAINSCOUT_EXE WINE FETCH_SCRIPT (absolute paths)
 # Exit status 0: passed, 77: skipped (said why), anything else: failed. With KEEP_WORK set, the
@@ -137,6 +138,75 @@ fails_with_note() {
   done
 }
 
+# tools/gainscout-folder.cmd under wine's cmd. Its output is kept in folder.out and folder.err
+# (line ends made Unix ones) and its status in $status. run_folder_cmd PATH-ENTRIES SCRIPT ARGS...
+# with the Windows PATH given as Linux directories, separated by spaces in one word.
+folder_cmd=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools" && pwd)/gainscout-folder.cmd
+run_folder_cmd() {
+  local entries=$1 script=$2 entry windows_path=''
+  shift 2
+  for entry in $entries; do
+    windows_path+="${windows_path:+;}$(windows_path "$entry")"
+  done
+  status=0
+  WINEPATH="$windows_path" "$wine" cmd /c "$(windows_path "$(dirname "$script")")\\$(basename "$script")" \
+    "$@" >folder.raw 2>folder.err.raw || status=$?
+  tr -d '\r' <folder.raw >folder.out
+  tr -d '\r' <folder.err.raw >folder.err
+  echo "--- gainscout-folder.cmd $*: status $status"
+  cat folder.out folder.err
+}
+
+expect_folder_status() {
+  [ "$status" -eq "$1" ] || fail "gainscout-folder.cmd ended with status $status, expected $1"
+}
+
+# The summary is the last line of standard output.
+expect_folder_summary() {
+  local last
+  last=$(tail -n 1 folder.out)
+  [ "$last" = "gainscout-folder: $1" ] || fail "the summary is '$last', expected '$1'"
+}
+
+expect_folder_line() {  # expect_folder_line FILE LINE
+  grep -qxF -- "$2" "$1" || fail "no line '$2' in $1"
+}
+
+# The files under a folder, relative paths with "|" after each, sorted.
+folder_files() {
+  (cd -- "$1" && find . -type f -printf '%P\0' | sort -z | tr '\0' '|')
+}
+
+# An output of the second pass: its streams, the audio's codec, rate and channels, and its
+# loudness near -16 LUFS, measured with ffmpeg for Linux. expect_folder_output FILE TYPES CODEC
+# RATE CHANNELS
+expect_folder_output() {
+  local file=$1 found
+  [ -f "$file" ] || fail "no output $file"
+  found=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$file" | paste -sd,)
+  [ "$found" = "$2" ] || fail "$file holds $found, expected $2"
+  found=$(ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate,channels \
+    -of csv=p=0 "$file")
+  [ "$found" = "$3,$4,$5" ] || fail "$file has audio $found, expected $3,$4,$5"
+  printf '%s: ' "$file"
+  expect_near "$(integrated_loudness "$file")" -16
+}
+
+# A signal whose level moves enough for loudnorm to normalize it linearly in a few seconds.
+folder_signal() {  # folder_signal FREQUENCY [LEVEL]
+  printf "sine=frequency=%s:duration=5,volume='%s*(0.6+0.4*sin(t*2))':eval=frame" "$1" "${2:-0.5}"
+}
+
+# A film whose two audio tracks ffmpeg's versions pick differently: 4.1 the stereo one (0:2, at
+# 24000 Hz), later versions the one marked default (0:1, mono at 44100 Hz). The tracks differ by
+# 12 dB, so that the options of one applied to the other would be far off.
+make_film() {  # make_film FILE
+  generate "$1" -f lavfi -i "testsrc=size=160x120:rate=10:duration=5" \
+    -f lavfi -i "$(folder_signal 330 0.125)" \
+    -f lavfi -i "$(folder_signal 550),aformat=channel_layouts=stereo" -map 0 -map 1 -map 2 \
+    -c:v mpeg4 -c:a aac -ar:a:0 44100 -ar:a:1 24000 -disposition:a:0 default -disposition:a:1 0
+}
+
 case $case_name in
   ffmpeg_4_1)
     # Not a steady tone: loudnorm takes a measured loudness range of 0 for "not measured" and
@@ -238,6 +308,120 @@ case $case_name in
       [ ! -e out.mkv ] || { cat cmd.log >&2; fail "out.mkv written after gainscout failed"; }
       grep -q 'as a test fails' cmd.log || { cat cmd.log >&2; fail "the failing gainscout did not run"; }
     done <<<"$recipes"
+  folder_cmd_7_1)
+    # gainscout-folder.cmd beside gainscout.exe, as the ZIP has them, with ffmpeg 7.1 on the
+    # PATH, over a folder of mixed files: names with spaces, accents, an emoji, & ^ ( ) and a
+    # leading dash, a subfolder, a film with two audio tracks, a steady tone, a file that is no
+    # media under a media name, a FLAC file that this build of ffmpeg cannot write (it has no
+    # FLAC muxer), a text file, hidden names and an empty folder.
+    mkdir -p zip in/"sub folder" in/empty in/.hidden
+    cp "$gainscout" "$folder_cmd" zip/
+    generate in/a.wav -f lavfi -i "$(folder_signal 440)" -ar 44100
+    generate in/a.mp3 -f lavfi -i "$(folder_signal 330)" -ar 44100
+    name="sub folder/sóng – ünï 🎵 (live) & more ^.wav"
+    generate "in/$name" -f lavfi -i "$(folder_signal 550)" -ar 32000
+    generate in/-dash.wav -f lavfi -i "$(folder_signal 660)" -ar 16000
+    make_film in/film.mp4
+    generate in/tone.wav -f lavfi -i "sine=frequency=440:duration=4" -ar 22050
+    generate in/b.flac -f lavfi -i "$(folder_signal 770)"
+    printf 'this is not audio\n' >in/x.wav
+    printf 'notes\n' >in/notes.txt
+    cp in/a.wav in/.hidden/a.wav
+    cp in/a.wav in/.a.wav
+    # With --linear-only the tone is left alone; -j is taken and not used.
+    run_folder_cmd "$ffmpeg_7_1" zip/gainscout-folder.cmd -j 4 --linear-only in out
+    expect_folder_status 1
+    expect_folder_summary "5 done, 0 skipped, 1 left alone, 2 failed; 2 warned, 1 ignored"
+    expect_folder_line folder.out "left alone: in\\tone.wav: loudnorm would normalize it dynamically (--linear-only)"
+    expect_folder_line folder.out "done: in\\film.mp4 -> out\\film.mp4"
+    expect_folder_line folder.out "done: in\\-dash.wav -> out\\-dash.wav"
+    expect_folder_line folder.err "failed: in\\x.wav: gainscout ended with status 101"
+    expect_folder_line folder.err "note: the input in\\x.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
+    expect_folder_line folder.err "failed: in\\b.flac: the second pass (ffmpeg) ended with status -22"
+    grep -q '^gainscout: warning: in\\film.mp4: the input has 2 audio streams and loudnorm measured stream 0:1 (und) only: ' \
+      folder.err || fail "no warning about the film's two audio tracks"
+    [ "$(folder_files out)" = "-dash.wav|a.mp3|a.wav|film.mp4|$name|" ] ||
+      fail "the outputs are $(folder_files out)"
+    expect_folder_output out/a.wav audio pcm_s16le 44100 1
+    expect_folder_output out/a.mp3 audio mp3 44100 1
+    expect_folder_output "out/$name" audio pcm_s16le 32000 1
+    expect_folder_output out/-dash.wav audio pcm_s16le 16000 1
+    expect_folder_output out/film.mp4 video,audio aac 44100 1
+    # Without --linear-only the tone is done, at its own rate; what is done is skipped.
+    run_folder_cmd "$ffmpeg_7_1" zip/gainscout-folder.cmd in out
+    expect_folder_status 1
+    expect_folder_summary "1 done, 5 skipped, 0 left alone, 2 failed; 1 warned, 1 ignored"
+    expect_folder_output out/tone.wav audio pcm_s16le 22050 1
+    [ "$(folder_files out)" = "-dash.wav|a.mp3|a.wav|film.mp4|$name|tone.wav|" ] ||
+      fail "the outputs are $(folder_files out)"
+    # An output older than its input is done again.
+    touch -d '-1 minute' out/a.mp3
+    run_folder_cmd "$ffmpeg_7_1" zip/gainscout-folder.cmd in out
+    expect_folder_summary "1 done, 5 skipped, 0 left alone, 2 failed; 0 warned, 1 ignored"
+    expect_folder_line folder.out "done: in\\a.mp3 -> out\\a.mp3"
+    ;;
+  folder_cmd_4_1)
+    # gainscout-folder.cmd from its own folder, gainscout.exe and ffmpeg 4.1 on the PATH; the
+    # output folder inside the input folder. ffmpeg 4.1 picks the film's other track. It writes
+    # FLAC into MP4 only when told -strict -2, and fails once it has opened the output: the part
+    # written is removed.
+    mkdir -p "music/R&B (live)"
+    make_film music/film.mp4
+    generate "music/R&B (live)/x^y & z.flac" -f lavfi -i "$(folder_signal 440)" -ar 48000
+    generate music/lossless.mp4 -f lavfi -i "$(folder_signal 550)" -c:a flac -strict -2
+    run_folder_cmd "$ffmpeg_4_1 $(dirname "$gainscout")" "$folder_cmd" music music/normalized
+    expect_folder_status 1
+    expect_folder_summary "2 done, 0 skipped, 0 left alone, 1 failed; 1 warned, 0 ignored"
+    expect_folder_line folder.err "failed: music\lossless.mp4: the second pass (ffmpeg) ended with status 1"
+    grep -q '^gainscout: warning: music\\film.mp4: the input has 2 audio streams and loudnorm measured stream 0:2 (und) only: ' \
+      folder.err || fail "no warning about the film's two audio tracks"
+    expect_folder_output music/normalized/film.mp4 video,audio aac 24000 2
+    expect_folder_output "music/normalized/R&B (live)/x^y & z.flac" audio flac 48000 1
+    run_folder_cmd "$ffmpeg_4_1 $(dirname "$gainscout")" "$folder_cmd" music\\ music\\normalized
+    expect_folder_status 1
+    expect_folder_summary "0 done, 2 skipped, 0 left alone, 1 failed; 0 warned, 0 ignored"
+    [ "$(folder_files music/normalized)" = "R&B (live)/x^y & z.flac|film.mp4|" ] ||
+      fail "the outputs are $(folder_files music/normalized)"
+    ;;
+  folder_cmd_command_line)
+    # Each command line with the status and the first line of standard error that it must give;
+    # an empty folder is no failure.
+    mkdir -p in empty
+    generate in/a.wav -f lavfi -i "$(folder_signal 440)"
+    entries="$ffmpeg_7_1 $(dirname "$gainscout")"
+    while IFS='|' read -r expected message arguments; do
+      read -ra words <<<"$arguments"
+      run_folder_cmd "$entries" "$folder_cmd" "${words[@]}"
+      expect_folder_status "$expected"
+      [ "$(sed -n 1p folder.err)" = "$message" ] || fail "the first line is not: $message"
+      [ ! -e out ] || fail "a run that cannot start made the output folder"
+    done <<'END'
+2|gainscout-folder: error: give an input folder and an output folder (got 0 names)|
+2|gainscout-folder: error: give an input folder and an output folder (got 3 names)|in out more
+2|gainscout-folder: error: unknown option --bogus|--bogus in out
+2|gainscout-folder: error: -j takes a number of files|in out -j
+2|gainscout-folder: error: -j takes a number of files from 1 to 9999, not 0|-j 0 in out
+2|gainscout-folder: error: -j takes a number of files from 1 to 9999, not four|--jobs four in out
+2|gainscout-folder: error: the input folder missing is not a folder|missing out
+2|gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs|in in\
+END
+    run_folder_cmd "$entries" "$folder_cmd" --help
+    expect_folder_status 0
+    expect_folder_line folder.out "usage: gainscout-folder [-j N] [--linear-only] INPUT_FOLDER OUTPUT_FOLDER"
+    run_folder_cmd "$entries" "$folder_cmd" empty out
+    expect_folder_status 0
+    expect_folder_summary "0 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    [ -d out ] || fail "the output folder was not made"
+    rm -r out
+    run_folder_cmd "$entries" "$folder_cmd" -j=2 in out
+    expect_folder_status 0
+    expect_folder_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    # Without ffmpeg.exe beside gainscout.exe or on the PATH, nothing is tried.
+    rm -r out
+    run_folder_cmd "$(dirname "$gainscout")" "$folder_cmd" in out
+    expect_folder_status 2
+    expect_folder_line folder.err "gainscout-folder: error: ffmpeg.exe is neither beside gainscout.exe nor on the PATH"
+    [ ! -e out ] || fail "a run that cannot start made the output folder"
     ;;
   *) fail "unknown case $case_name" ;;
 esac
