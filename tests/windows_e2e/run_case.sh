@@ -308,6 +308,7 @@ case $case_name in
       [ ! -e out.mkv ] || { cat cmd.log >&2; fail "out.mkv written after gainscout failed"; }
       grep -q 'as a test fails' cmd.log || { cat cmd.log >&2; fail "the failing gainscout did not run"; }
     done <<<"$recipes"
+    ;;
   folder_cmd_7_1)
     # gainscout-folder.cmd beside gainscout.exe, as the ZIP has them, with ffmpeg 7.1 on the
     # PATH, over a folder of mixed files: names with spaces, accents, an emoji, & ^ ( ) and a
