@@ -33,7 +33,9 @@ require_packages() {
 }
 
 require_build_tools() {
-  require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg python3 unicode-data
+  # zsh, fish and GNU parallel run the README's recipes.
+  require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg python3 unicode-data \
+    zsh fish parallel
 }
 
 # Configures a build directory with Ninja, the CI options and the options given. It runs every

@@ -15,6 +15,8 @@ shell=$1
 gainscout=$2
 readme=$3
 command -v "$shell" >/dev/null || { echo "SKIPPED: $shell is not installed" >&2; exit 77; }
+# GNU parallel's recipe runs in bash, with the machines of --sshlogin replaced by this one (":"):
+# the test machines have no others to reach.
 work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-readme.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 exec </dev/null
@@ -42,7 +44,12 @@ generate film.mov -f lavfi -i "testsrc=size=160x120:rate=10:duration=8" \
 # Runs one recipe in a fresh folder. run RECIPE-FILE PATH-FIRST
 run() {
   rm -rf case && mkdir case && cp film.mov case/in.mov
+  mkdir case/music && ffmpeg -nostdin -v error -i film.mov -vn -c:a flac "case/music/a b.flac"
   case $shell in
+    parallel)
+      sed 's/--sshlogin [^ ]*/--will-cite --sshlogin :/' "$1" >"$1.local"
+      (cd case && PATH="$2:$PATH" bash "$1.local")
+      ;;
     bash) (cd case && PATH="$2:$PATH" bash "$1" in.mov) ;;
     zsh) (cd case && PATH="$2:$PATH" zsh "$1") ;;
     fish) (cd case && PATH="$2:$PATH" fish "$1") ;;
@@ -64,11 +71,14 @@ for name in "${names[@]}"; do
     cat "$recipe"
     output=out.mkv
     [ "$name" = bash-script ] && output=in.normalized.mkv
+    [ "$name" = parallel ] && output="music/a b.normalized.flac"
 
     run "$recipe" "$work/bin" || { cat case.log >&2; fail "$name recipe $index failed"; }
     [ -f "case/$output" ] || { cat case.log >&2; fail "$name recipe $index wrote no $output"; }
     streams=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "case/$output" | paste -sd,)
-    [ "$streams" = video,audio ] || fail "$output holds $streams"
+    expected_streams=video,audio
+    [ "$name" = parallel ] && expected_streams=audio
+    [ "$streams" = "$expected_streams" ] || fail "$output holds $streams"
     rate=$(ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 "case/$output")
     [ "$rate" = 48000 ] || fail "$output is at $rate Hz"
     expect_near "$(integrated_loudness "case/$output")" -16
