@@ -14,10 +14,6 @@ std::size_t indent_of(std::string_view line) {
   return first == std::string_view::npos ? line.size() : first;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 std::string kept_text(std::string_view bytes) {
   return decode_diagnostic_text(std::string(bytes.substr(0, InputRecord::max_text)));
 }
@@ -35,13 +31,13 @@ bool take_number(std::string_view& text, std::uint64_t& value) {
 // "00:02:00.00" as seconds: hours, minutes and seconds with an optional fraction.
 std::optional<double> read_duration(std::string_view text) {
   std::uint64_t hours = 0, minutes = 0, seconds = 0;
-  if (!take_number(text, hours) || !starts_with(text, ":")) return std::nullopt;
+  if (!take_number(text, hours) || !text.starts_with(":")) return std::nullopt;
   text.remove_prefix(1);
-  if (!take_number(text, minutes) || !starts_with(text, ":")) return std::nullopt;
+  if (!take_number(text, minutes) || !text.starts_with(":")) return std::nullopt;
   text.remove_prefix(1);
   if (!take_number(text, seconds)) return std::nullopt;
   double fraction = 0;
-  if (starts_with(text, ".")) {
+  if (text.starts_with(".")) {
     double scale = 0.1;
     for (std::size_t at = 1; at < text.size() && is_digit(text[at]); ++at, scale /= 10) {
       fraction += (text[at] - '0') * scale;
@@ -53,21 +49,21 @@ std::optional<double> read_duration(std::string_view text) {
 // The head of a stream line, "Stream #0:1[0x2](eng): ", taken from `text`: the index "0:1", and
 // the language when one is given. False for any other line.
 bool take_stream_head(std::string_view& text, std::string& index, std::string& language) {
-  if (!starts_with(text, "Stream #")) return false;
+  if (!text.starts_with("Stream #")) return false;
   text.remove_prefix(8);
   const std::string_view start = text;
   std::uint64_t file = 0, stream = 0;
-  if (!take_number(text, file) || !starts_with(text, ":")) return false;
+  if (!take_number(text, file) || !text.starts_with(":")) return false;
   text.remove_prefix(1);
   if (!take_number(text, stream)) return false;
   index = std::string(start.substr(0, start.size() - text.size()));
-  if (starts_with(text, "[")) {  // the container's own id, as 7.x writes it
+  if (text.starts_with("[")) {  // the container's own id, as 7.x writes it
     const std::size_t close = text.find(']');
     if (close == std::string_view::npos) return false;
     text.remove_prefix(close + 1);
   }
   language.clear();
-  if (starts_with(text, "(")) {
+  if (text.starts_with("(")) {
     const std::size_t close = text.find(')');
     if (close == std::string_view::npos) return false;
     language = kept_text(text.substr(1, close - 1));
@@ -116,7 +112,7 @@ void InputRecordReader::read_line(std::string_view line) {
   std::string_view text = line.substr(indent);
   switch (stage_) {
     case Stage::BeforeInput:
-      if (indent == 0 && starts_with(text, "Input #0, ")) {
+      if (indent == 0 && text.starts_with("Input #0, ")) {
         stage_ = Stage::Input;
         record_.described = true;
       }
@@ -128,12 +124,12 @@ void InputRecordReader::read_line(std::string_view line) {
         // there is no mapping to show.
         if (text == "Stream mapping:") {
           stage_ = Stage::Mapping;
-        } else if (starts_with(text, "Input #") || starts_with(text, "Output #")) {
+        } else if (text.starts_with("Input #") || text.starts_with("Output #")) {
           stage_ = Stage::Done;
         }
         return;
       }
-      if (starts_with(text, "Duration: ")) {
+      if (text.starts_with("Duration: ")) {
         open_stream_.reset();
         text.remove_prefix(10);
         record_.duration = read_duration(text.substr(0, text.find(',')));
@@ -142,8 +138,8 @@ void InputRecordReader::read_line(std::string_view line) {
       std::string index, language;
       if (take_stream_head(text, index, language)) {
         open_stream_.reset();
-        if (!starts_with(index, "0:")) return;
-        if (starts_with(text, ": Audio: ")) {
+        if (!index.starts_with("0:")) return;
+        if (text.starts_with(": Audio: ")) {
           ++record_.audio_count;
           if (record_.audio.size() == InputRecord::max_streams) return;
           InputStream stream;
@@ -153,7 +149,7 @@ void InputRecordReader::read_line(std::string_view line) {
           record_.audio.push_back(std::move(stream));
           open_stream_ = record_.audio.size() - 1;
           open_indent_ = indent;
-        } else if (starts_with(text, ": Video: ")) {
+        } else if (text.starts_with(": Video: ")) {
           ++record_.video_count;
         } else {
           ++record_.other_count;
@@ -162,7 +158,7 @@ void InputRecordReader::read_line(std::string_view line) {
       }
       // A stream's Metadata lines are indented beneath its line; its title is one of them.
       if (open_stream_ && indent > open_indent_) {
-        if (starts_with(text, "title") && text.find(": ") != std::string_view::npos) {
+        if (text.starts_with("title") && text.find(": ") != std::string_view::npos) {
           const std::string_view key = text.substr(0, text.find(':'));
           if (key.find_first_not_of(' ', 5) == std::string_view::npos) {
             record_.audio[*open_stream_].title = kept_text(text.substr(text.find(": ") + 2));
@@ -180,7 +176,7 @@ void InputRecordReader::read_line(std::string_view line) {
         return;
       }
       // The first stream mapped to the output is the one loudnorm measures: the pass maps one.
-      if (record_.measured.empty() && starts_with(index, "0:")) record_.measured = index;
+      if (record_.measured.empty() && index.starts_with("0:")) record_.measured = index;
       return;
     }
     case Stage::Done: return;

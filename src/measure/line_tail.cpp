@@ -31,10 +31,6 @@ bool is_blank(std::string_view line) {
 // and a line feed or a carriage return is the same byte before and after decoding.
 std::string decoded(const std::string& line) { return decode_diagnostic_text(line); }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 // Every line passes here until one is found, so the tests are on the line's start, with a search
@@ -43,15 +39,15 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 // contain any stream"). Earlier releases start such lines with the input's name or the error.
 void LineTail::look_for_decisive(std::string_view line) {
   bool decisive = false;
-  if (starts_with(line, "[")) {
-    decisive = starts_with(line, "[loudnorm") || starts_with(line, "[Parsed_loudnorm") ||
-               ((starts_with(line, "[in#") || starts_with(line, "[out#")) &&
+  if (line.starts_with("[")) {
+    decisive = line.starts_with("[loudnorm") || line.starts_with("[Parsed_loudnorm") ||
+               ((line.starts_with("[in#") || line.starts_with("[out#")) &&
                 (line.find("rror") != std::string_view::npos ||
                  line.find("does not contain any stream") != std::string_view::npos));
   } else {
-    decisive = (!input_name_.empty() && starts_with(line, input_name_) &&
-                starts_with(line.substr(input_name_.size()), ": ")) ||
-               starts_with(line, "Error ") || starts_with(line, "Output file #");
+    decisive = (!input_name_.empty() && line.starts_with(input_name_) &&
+                line.substr(input_name_.size()).starts_with(": ")) ||
+               line.starts_with("Error ") || line.starts_with("Output file #");
   }
   if (!decisive) return;
   decisive_ = line.substr(0, decisive_size);

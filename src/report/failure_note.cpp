@@ -8,10 +8,6 @@
 namespace gainscout {
 namespace {
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // What ffmpeg says when it cannot open the input, and what that means to the user.
 struct OpenFailure {
   std::string_view reason;
@@ -35,7 +31,7 @@ const OpenFailure* open_failure(std::string_view input, std::string_view line) {
       line.substr(0, input.size()) == input && line.substr(input.size(), 2) == ": ";
   if (!about_input && line.find("Error opening input") == std::string_view::npos) return nullptr;
   for (const OpenFailure& failure : open_failures) {
-    if (ends_with(line, failure.reason)) return &failure;
+    if (line.ends_with(failure.reason)) return &failure;
   }
   return nullptr;
 }
@@ -67,7 +63,7 @@ bool read_rejection(std::string_view line, Rejection& rejection) {
   const std::size_t name = line.find(parameter);
   if (name == std::string_view::npos) return false;
   const std::size_t name_end = line.find(range, name);
-  if (name_end == std::string_view::npos || !ends_with(line, "]")) return false;
+  if (name_end == std::string_view::npos || !line.ends_with("]")) return false;
   rejection.parameter = line.substr(name + parameter.size(), name_end - name - parameter.size());
   const std::string_view bounds =
       line.substr(name_end + range.size(), line.size() - 1 - name_end - range.size());

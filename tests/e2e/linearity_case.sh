@@ -221,14 +221,11 @@ case $case_name in
     out=$(run_gainscout -i 10 in.wav 2>err.raw) || status=$?
     tr -d '\r' <err.raw >err.txt
     cat err.txt
-    [ "$status" -eq 101 ] || fail "status $status"
-    [ -z "$out" ] || fail "standard output: $out"
-    [[ $(sed -n 1p err.txt) == "gainscout: fatal error in thread 'main': "* ]] ||
-      fail "the first line is not the fatal error"
-    # Beneath it the cause in the user's words, with loudnorm's own range for I (every build
-    # keeps its rejection line for this note, ffmpeg 4.1 too, which writes eight more after it).
-    [ "$(sed -n 2p err.txt)" = "note: loudnorm takes I from -70 to -5, not 10: give -i (--i) a value in that range" ] ||
-      fail "no note on the rejected target beneath it"
+    # Beneath the first line the cause in the user's words, with loudnorm's own range for I
+    # (every build keeps its rejection line for this note, ffmpeg 4.1 too, which writes eight
+    # more after it).
+    expect_fatal_note "$status" "$out" err.txt \
+      "note: loudnorm takes I from -70 to -5, not 10: give -i (--i) a value in that range"
     note="note: ffmpeg printed no loudness report; the line that says why, then how its output ended:"
     [ "$(sed -n 3p err.txt)" = "$note" ] || fail "no note on the missing report beneath it"
     # Then ffmpeg's lines, indented and quoted, loudnorm's rejection first, and the stack trace

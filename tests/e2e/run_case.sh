@@ -79,12 +79,7 @@ fails_with_note() {
     status=0
     out=$(PATH="$path" "$gainscout" "$@" "$input" 2>err.txt) || status=$?
     cat err.txt
-    [ "$status" -eq 101 ] || fail "status $status"
-    [ -z "$out" ] || fail "standard output: $out"
-    [[ $(sed -n 1p err.txt) == "gainscout: fatal error in thread 'main': "* ]] ||
-      fail "the first line is not the fatal error"
-    [ "$(sed -n 2p err.txt)" = "$note" ] || fail "the second line is not: $note"
-    [[ $(tail -n 1 err.txt) == "note: for a stack trace, "* ]] || fail "no stack trace hint last"
+    expect_fatal_note "$status" "$out" err.txt "$note"
   done
 }
 

@@ -295,7 +295,7 @@ case $case_name in
     ;;
   failed_second_pass)
     # A second pass that fails after writing part of its output: the file is named as failed, and
-    # neither the part nor a file under the output's name is left.
+    # neither the partial file nor a file under the output's name is left.
     mkdir in
     generate in/a.wav -f lavfi -i "$(signal 440)"
     generate in/b.wav -f lavfi -i "$(signal 330)"

@@ -18,6 +18,18 @@ integrated_loudness() {
     awk '/Integrated loudness:/ { summary = 1 } summary && $1 == "I:" { print $2; exit }'
 }
 
+# A run that failed as a user's mistake makes it fail: status 101, nothing on standard output,
+# the fatal report's first line, NOTE right beneath it, and the stack trace hint last. ERR_FILE
+# holds standard error with Unix line ends. expect_fatal_note STATUS OUT ERR_FILE NOTE
+expect_fatal_note() {
+  [ "$1" -eq 101 ] || fail "status $1"
+  [ -z "$2" ] || fail "standard output: $2"
+  [[ $(sed -n 1p "$3") == "gainscout: fatal error in thread 'main': "* ]] ||
+    fail "the first line is not the fatal error"
+  [ "$(sed -n 2p "$3")" = "$4" ] || fail "the second line is not: $4"
+  [[ $(tail -n 1 "$3") == "note: for a stack trace, "* ]] || fail "no stack trace hint last"
+}
+
 expect_near() {  # expect_near MEASURED TARGET
   awk -v m="$1" -v t="$2" 'BEGIN { d = m - t; if (d < 0) d = -d; exit !(m != "" && d <= 0.5) }' ||
     fail "integrated loudness $1 LUFS, target $2 LUFS"

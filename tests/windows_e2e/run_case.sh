@@ -129,12 +129,7 @@ fails_with_note() {
     out=$(with_ffmpeg "$directory" "$wine" "$gainscout" "$@" "$input" 2>err.raw) || status=$?
     tr -d '\r' <err.raw >err.txt
     cat err.txt
-    [ "$status" -eq 101 ] || fail "status $status"
-    [ -z "$out" ] || fail "standard output: $out"
-    [[ $(sed -n 1p err.txt) == "gainscout: fatal error in thread 'main': "* ]] ||
-      fail "the first line is not the fatal error"
-    [ "$(sed -n 2p err.txt)" = "$note" ] || fail "the second line is not: $note"
-    [[ $(tail -n 1 err.txt) == "note: for a stack trace, "* ]] || fail "no stack trace hint last"
+    expect_fatal_note "$status" "$out" err.txt "$note"
   done
 }
 
@@ -364,7 +359,7 @@ case $case_name in
   folder_cmd_4_1)
     # gainscout-folder.cmd from its own folder, gainscout.exe and ffmpeg 4.1 on the PATH; the
     # output folder inside the input folder. ffmpeg 4.1 picks the film's other track. It writes
-    # FLAC into MP4 only when told -strict -2, and fails once it has opened the output: the part
+    # FLAC into MP4 only when told -strict -2, and fails once it has opened the output: the partial file
     # written is removed.
     mkdir -p "music/R&B (live)"
     make_film music/film.mp4
