@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/command_line_quoting.hpp"
+#include "system/command_line_quoting.hpp"
 #include "support/windows_split.hpp"
 #include "text/text_encoding.hpp"
 #include "words.hpp"

@@ -2,17 +2,17 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "analysis/file_measurement.hpp"
 #include "cli/help.hpp"
-#include "measure/measurement_pass.hpp"
+#include "measure/error_stream.hpp"
 #include "report/failure_note.hpp"
 #include "report/input_warning.hpp"
-#include "report/linearity.hpp"
 #include "report/linearity_warning.hpp"
-#include "report/loudness_reader.hpp"
-#include "report/report_text.hpp"
 #include "report/second_pass.hpp"
 #include "system/fatal_error.hpp"
 #include "text/quoted_text.hpp"
@@ -36,40 +36,34 @@ float convert_target(const std::string& text, std::string_view option) {
   return value.value();
 }
 
-// What a run does once the command line is accepted: reads the targets into the settings, runs
-// ffmpeg's analysis, cuts and reads the loudness report from its output, warns about what the
+// What a run does once the command line is accepted: reads the targets into the settings,
+// measures the input (showing the analysis's progress on a terminal), warns about what the
 // second pass will do, and writes the option string to `output` (the caller's flush sends it).
-// The failures on the way are thrown where they happen, so that the fatal report names that
-// place.
-void measure_and_report(AcceptedArguments arguments, LineBufferedOutput& output) {
+// Returns the status of a failure, or none.
+std::optional<int> measure_and_report(AcceptedArguments arguments, LineBufferedOutput& output) {
   const RunSettings settings = build_run_settings(std::move(arguments));
-  const DiagnosticTail tail = run_measurement_pass(settings);
-  auto report = cut_report_text(tail);
-  if (!report) {
-    throw FatalError::plain(report.error().message)
-        .with_details(no_report_note(settings.input, settings.targets, tail, true));
+  std::unique_ptr<ProgressMeter> meter = terminal_progress_meter();
+  PassHooks hooks;
+  if (meter != nullptr) {
+    hooks.on_stats = [&meter](const Stats& stats, std::optional<double> duration) {
+      meter->update(ProgressMeter::Clock::now(), stats, duration);
+    };
   }
-  auto loudness = parse_loudness(report.value());
-  if (!loudness) {
-    // Without a "}" line the last lines were read and failed: ffmpeg printed no report. A report
-    // that is there and malformed is shown as it is.
-    throw FatalError::generic(loudness.error().display())
-        .with_details(tail.has_closing_line
-                          ? std::string()
-                          : no_report_note(settings.input, settings.targets, tail, false));
-  }
+  auto measurement = measure_file(settings, hooks);
+  if (meter != nullptr) meter->erase();
+  if (!measurement) return fail(measurement.error());
   // ffmpeg decides for itself, when the second pass starts, whether it can stay linear, and
   // says so only in its summary: the user hears it here, before running it. The option string
   // and the status stay as they are, so scripts go on working.
-  const std::string warnings =
-      several_streams_warning(settings.input, tail.input) +
-      linearity_warnings(predict_linearity(settings.targets, loudness.value()), settings.input,
-                         tail.input);
+  const Measurement& found = measurement.value();
+  const std::string warnings = several_streams_warning(settings.input, found.input) +
+                               linearity_warnings(found.causes, settings.input, found.input);
   if (!warnings.empty()) write_standard_error(warnings);
-  const std::string options = compose_second_pass_options(settings.targets, loudness.value());
+  const std::string options = compose_second_pass_options(settings.targets, found.loudness);
   if (auto error = output.write(options)) {
     throw FatalError::plain("failed printing to stdout: " + error->plain());
   }
+  return std::nullopt;
 }
 
 // What a request for help or version writes; an accepted command line is measured.
@@ -77,7 +71,7 @@ struct Answer {
   LineBufferedOutput& output;
 
   int operator()(AcceptedArguments& arguments) const {
-    measure_and_report(std::move(arguments), output);
+    if (auto status = measure_and_report(std::move(arguments), output)) return *status;
     // The option string reaches the system only here, so a failure of this flush is the
     // failure of the run. Nobody reading any more (a broken pipe) is no failure of ours; a
     // missing standard output has already swallowed the text.

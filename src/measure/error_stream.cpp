@@ -21,15 +21,22 @@ class TerminalMeter : public ProgressMeter {
 
 }  // namespace
 
+ErrorStream::ErrorStream(std::string input, StatsObserver observer)
+    : tail_(std::move(input)), observer_(std::move(observer)) {}
+
 ErrorStream::ErrorStream(std::string input, std::unique_ptr<ProgressMeter> meter)
-    : tail_(std::move(input)), meter_(std::move(meter)) {}
+    : tail_(std::move(input)), meter_(std::move(meter)) {
+  if (meter_ != nullptr) {
+    observer_ = [meter = meter_.get()](const Stats& stats, std::optional<double> duration) {
+      meter->update(ProgressMeter::Clock::now(), stats, duration);
+    };
+  }
+}
 
 void ErrorStream::feed(std::string_view piece) {
   tail_.feed(piece);
-  if (meter_ == nullptr) return;
-  if (stats_.feed(piece)) {
-    meter_->update(ProgressMeter::Clock::now(), stats_.latest(), tail_.duration());
-  }
+  if (!observer_) return;
+  if (stats_.feed(piece)) observer_(stats_.latest(), tail_.duration());
 }
 
 DiagnosticTail ErrorStream::finish() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,12 +12,19 @@
 
 namespace gainscout {
 
+// Told of each stats state of ffmpeg as it arrives, with the input's duration once the
+// Duration line has passed.
+using StatsObserver = std::function<void(const Stats& stats, std::optional<double> duration)>;
+
 // What becomes of ffmpeg's standard error as the pass drains it: the line tail keeps what the
-// report stage needs, and when a progress meter is given (standard error is a terminal), ffmpeg's
-// stats line moves the meter on. The meter reads only the pieces the drain already has.
+// report stage needs, and when an observer is given, ffmpeg's stats line is read for it (a
+// progress meter, or a folder's progress). The stats are read only from the pieces the drain
+// already has.
 class ErrorStream {
  public:
-  // `input` as ffmpeg was given it; `meter` none when standard error is no terminal.
+  // `input` as ffmpeg was given it; `observer` none when nobody shows progress.
+  ErrorStream(std::string input, StatsObserver observer);
+  // A stream that moves `meter` on, and erases its line when the stream ends.
   ErrorStream(std::string input, std::unique_ptr<ProgressMeter> meter);
 
   void feed(std::string_view piece);
@@ -27,6 +35,7 @@ class ErrorStream {
   LineTail tail_;
   StatsReader stats_;
   std::unique_ptr<ProgressMeter> meter_;
+  StatsObserver observer_;
 };
 
 // The meter for standard error when it is a terminal that takes the progress line, writing there

@@ -1,16 +1,34 @@
 #pragma once
 
+#include "measure/error_stream.hpp"
 #include "measure/line_tail.hpp"
 #include "run_settings.hpp"
+#include "system/child_group.hpp"
 
 namespace gainscout {
+
+// What a caller of the pass hears of it while it runs.
+struct PassHooks {
+  // Each stats state of ffmpeg, for a progress display; none, and the stats line is not read.
+  StatsObserver on_stats;
+  // The group that ffmpeg belongs to while it runs, so that it can be ended from elsewhere (an
+  // interrupt); none for a pass that nothing ends.
+  ChildGroup* group = nullptr;
+  // The program named in the note for an ffmpeg that is nowhere to be found.
+  std::string_view program = "gainscout";
+};
 
 // Runs ffmpeg's loudnorm analysis over the input in the current directory and returns what the
 // report stage needs of its standard error (the lines the line tail keeps, decoded); the rest is
 // read and dropped as it arrives, so memory does not grow with ffmpeg's output. Blocks until ffmpeg
 // has ended and both of its output pipes have reached their end; there is no time limit. ffmpeg's
 // exit status and standard output are dropped. Throws a FatalError when the directory cannot be
-// queried, ffmpeg cannot be started or waited for, or a pipe cannot be read. Platform file.
-DiagnosticTail run_measurement_pass(const RunSettings& settings);
+// queried, ffmpeg cannot be started or waited for, or a pipe cannot be read.
+DiagnosticTail run_measurement_pass(const RunSettings& settings, const PassHooks& hooks = {});
+
+// The note beneath the report when no ffmpeg is to be found: where `program` looks for it, and
+// how to get one, with its line end. Platform file (missing_ffmpeg_posix.cpp,
+// missing_ffmpeg_windows.cpp).
+std::string missing_ffmpeg_note(std::string_view program);
 
 }  // namespace gainscout

@@ -124,7 +124,7 @@ TEST_F(MeasurementPass, AMissingFfmpegFailsToStartWithNotFound) {
     EXPECT_EQ(SystemError(2).category(), ErrorCategory::NotFound);
     // The report points into the code that starts ffmpeg, not into a helper that raises.
     const std::string_view function = error.location().function_name();
-    EXPECT_NE(function.find("start_"), std::string_view::npos) << function;
+    EXPECT_NE(function.find("run_measurement_pass"), std::string_view::npos) << function;
   }
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fake_ffmpeg_fixture.hpp"
-#include "measure/command_line_quoting.hpp"
+#include "system/command_line_quoting.hpp"
 #include "measure/first_pass.hpp"
 #include "measure/measurement_pass.hpp"
 #include "support/environment.hpp"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "measure/windows_pipe_read.hpp"
+#include "system/windows_pipe_read.hpp"
 
 namespace gainscout {
 namespace {

@@ -1,4 +1,4 @@
-#include "measure/program_search.hpp"
+#include "system/program_search.hpp"
 
 #include <algorithm>
 

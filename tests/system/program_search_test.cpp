@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/program_search.hpp"
+#include "system/program_search.hpp"
 #include "text/text_encoding.hpp"
 
 namespace gainscout {

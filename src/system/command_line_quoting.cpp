@@ -1,4 +1,4 @@
-#include "measure/command_line_quoting.hpp"
+#include "system/command_line_quoting.hpp"
 
 #include "text/text_encoding.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/command_line_quoting.hpp"
+#include "system/command_line_quoting.hpp"
 #include "support/hex_bytes.hpp"
 #include "support/windows_split.hpp"
 

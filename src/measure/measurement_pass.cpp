@@ -1,0 +1,41 @@
+#include "measure/measurement_pass.hpp"
+
+#include <utility>
+
+#include "measure/first_pass.hpp"
+#include "system/child_process.hpp"
+#include "system/fatal_error.hpp"
+
+namespace gainscout {
+namespace {
+
+constexpr std::string_view start_failure = "Failed to execute ffmpeg process";
+
+// The report names the caller's line, where ffmpeg was started.
+FatalError failure_of(const StartFailure& failure, std::string_view program,
+                      SourceLocation location = SourceLocation::current()) {
+  if (failure.stage == StartFailure::Stage::Directory) {
+    return FatalError::generic(failure.error.structured(), location);
+  }
+  FatalError error = FatalError::context(start_failure, failure.error.structured(), location);
+  if (failure.not_found) return std::move(error).with_details(missing_ffmpeg_note(program));
+  return error;
+}
+
+}  // namespace
+
+DiagnosticTail run_measurement_pass(const RunSettings& settings, const PassHooks& hooks) {
+  auto child = ChildProcess::start("ffmpeg", first_pass_arguments(settings));
+  if (!child) throw failure_of(child.error(), hooks.program);
+  const ChildGroup::Membership membership(hooks.group, child.value());
+  ErrorStream stream(settings.input, hooks.on_stats);
+  const auto error = child.value().drain({}, [&stream](std::string_view piece) { stream.feed(piece); });
+  if (error) throw FatalError::generic(error->structured());
+  // How ffmpeg ended tells nothing that its standard error does not: ffmpeg that fails on the
+  // input leaves no report there, and the report stage says so.
+  const auto ended = child.value().wait();
+  if (!ended) throw FatalError::context(start_failure, ended.error().structured());
+  return stream.finish();
+}
+
+}  // namespace gainscout

@@ -1,0 +1,308 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "system/child_process.hpp"
+
+extern char** environ;
+
+namespace gainscout {
+namespace {
+
+constexpr std::size_t scratch_size = 64 * 1024;
+
+// One descriptor, closed when its owner goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) noexcept : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    reset(std::exchange(other.descriptor_, -1));
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { reset(); }
+
+  int get() const noexcept { return descriptor_; }
+  bool is_open() const noexcept { return descriptor_ >= 0; }
+
+  // Linux releases the descriptor even when close reports EINTR, so it is never retried.
+  void reset(int descriptor = -1) noexcept {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = descriptor;
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+struct Pipe {
+  Descriptor read;
+  Descriptor write;
+};
+
+StartFailure start_failure(int error) {
+  return StartFailure{StartFailure::Stage::Start, SystemError(error)};
+}
+
+// Every descriptor is created close-on-exec in the same call that creates it, so none of them
+// reaches a child except as the three standard descriptors its spawn sets up, even when other
+// threads start children at the same moment. That is why no lock guards child creation here.
+bool open_pipe(Pipe& pipe) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  pipe.read = Descriptor(ends[0]);
+  pipe.write = Descriptor(ends[1]);
+  return true;
+}
+
+class SpawnActions {
+ public:
+  SpawnActions() {
+    error_ = posix_spawn_file_actions_init(&actions_);
+    initialized_ = error_ == 0;
+  }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  ~SpawnActions() {
+    if (initialized_) posix_spawn_file_actions_destroy(&actions_);
+  }
+
+  // dup2 in the child gives the copy no close-on-exec flag: it survives the exec as 0, 1 or 2.
+  void give(int descriptor, int as) {
+    if (error_ == 0) error_ = posix_spawn_file_actions_adddup2(&actions_, descriptor, as);
+  }
+  void change_directory(const std::string& directory) {
+    if (error_ == 0) error_ = posix_spawn_file_actions_addchdir_np(&actions_, directory.c_str());
+  }
+  // The first failure of the calls above, or 0.
+  int error() const noexcept { return error_; }
+  const posix_spawn_file_actions_t* get() const noexcept { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  int error_ = 0;
+  bool initialized_ = false;
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    error_ = posix_spawnattr_init(&attributes_);
+    initialized_ = error_ == 0;
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~SpawnAttributes() {
+    if (initialized_) posix_spawnattr_destroy(&attributes_);
+  }
+
+  // The programs ignore SIGPIPE and may block signals for a thread of their own that waits for
+  // them; an ignored signal stays ignored across exec, and the mask is inherited. The child gets
+  // the disposition and the empty signal mask that a program started from a shell has.
+  void restore_default_signals() {
+    if (error_ != 0) return;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigset_t mask;
+    sigemptyset(&mask);
+    if ((error_ = posix_spawnattr_setsigdefault(&attributes_, &defaults)) != 0) return;
+    if ((error_ = posix_spawnattr_setsigmask(&attributes_, &mask)) != 0) return;
+    error_ = posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  int error() const noexcept { return error_; }
+  const posix_spawnattr_t* get() const noexcept { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+  int error_ = 0;
+  bool initialized_ = false;
+};
+
+// The absolute path of the current directory, however long it is.
+Expected<std::string, SystemError> current_directory() {
+  std::string buffer(512, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return SystemError::last();
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+// Whether the search of PATH finds a program of that name, as execvp searches it (an empty
+// entry is the current directory).
+bool on_path(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) {
+    return ::access(std::string(name).c_str(), X_OK) == 0;
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/bin:/usr/bin";
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    std::string candidate(folder.empty() ? std::string_view(".") : folder);
+    candidate += '/';
+    candidate += name;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// One output pipe and where its bytes go.
+struct Capture {
+  Descriptor pipe;
+  const OutputSink* sink;
+
+  // One read into the scratch buffer: false once the pipe has ended, an error when it failed.
+  Expected<bool, SystemError> read_some(char* scratch) {
+    for (;;) {
+      const ssize_t count = ::read(pipe.get(), scratch, scratch_size);
+      if (count > 0) {
+        if (*sink) (*sink)(std::string_view(scratch, static_cast<std::size_t>(count)));
+        return true;
+      }
+      if (count == 0) return false;
+      if (errno != EINTR) return SystemError::last();
+    }
+  }
+};
+
+}  // namespace
+
+struct ChildProcess::State {
+  pid_t id = 0;
+  Descriptor output;
+  Descriptor error;
+  // Guards `reaped`, so that end() from another thread never signals a process id that wait()
+  // has released and the system may have given to another process.
+  std::mutex lock;
+  bool reaped = false;
+};
+
+ChildProcess::ChildProcess(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
+ChildProcess::~ChildProcess() = default;
+
+Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view program,
+                                                         const std::vector<std::string>& arguments,
+                                                         std::string directory) {
+  if (directory.empty()) {
+    auto current = current_directory();
+    if (!current) return StartFailure{StartFailure::Stage::Directory, current.error()};
+    directory = std::move(current.value());
+  }
+  Descriptor null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!null_input.is_open()) return start_failure(errno);
+  Pipe output, error;
+  if (!open_pipe(output) || !open_pipe(error)) return start_failure(errno);
+
+  SpawnActions actions;
+  actions.give(null_input.get(), STDIN_FILENO);
+  actions.give(output.write.get(), STDOUT_FILENO);
+  actions.give(error.write.get(), STDERR_FILENO);
+  actions.change_directory(directory);
+  if (actions.error() != 0) return start_failure(actions.error());
+  SpawnAttributes attributes;
+  attributes.restore_default_signals();
+  if (attributes.error() != 0) return start_failure(attributes.error());
+
+  std::string name(program);
+  std::vector<std::string> words(arguments);
+  std::vector<char*> vector;
+  vector.reserve(words.size() + 2);
+  vector.push_back(name.data());
+  for (std::string& word : words) vector.push_back(word.data());
+  vector.push_back(nullptr);
+
+  // posix_spawnp searches PATH for the bare name as execvp does, and reports a failure of the
+  // search, the directory change or the exec as its result (not in errno).
+  auto state = std::make_unique<State>();
+  const int result =
+      posix_spawnp(&state->id, name.c_str(), actions.get(), attributes.get(), vector.data(), environ);
+  if (result != 0) {
+    StartFailure failure = start_failure(result);
+    // ENOENT is also what a working directory that has gone gives.
+    failure.not_found = result == ENOENT && !on_path(name);
+    return failure;
+  }
+  // The writing ends and the null device leave with this frame: from now on only the child
+  // (and whatever it starts) holds them, so each pipe ends when the last of those has closed it.
+  state->output = std::move(output.read);
+  state->error = std::move(error.read);
+  return ChildProcess(std::move(state));
+}
+
+std::optional<SystemError> ChildProcess::drain(const OutputSink& output, const OutputSink& error) {
+  const std::unique_ptr<char[]> scratch(new char[scratch_size]);
+  Capture captures[2] = {{std::move(state_->output), &output}, {std::move(state_->error), &error}};
+  for (;;) {
+    pollfd waits[2] = {};
+    Capture* polled[2] = {};
+    nfds_t count = 0;
+    for (Capture& capture : captures) {
+      if (!capture.pipe.is_open()) continue;
+      waits[count] = pollfd{capture.pipe.get(), POLLIN, 0};
+      polled[count] = &capture;
+      ++count;
+    }
+    if (count == 0) return std::nullopt;
+    if (::poll(waits, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      return SystemError::last();
+    }
+    // A hang-up or an error is reported without POLLIN; the read then tells which it is.
+    for (nfds_t index = 0; index < count; ++index) {
+      if (waits[index].revents == 0) continue;
+      auto more = polled[index]->read_some(scratch.get());
+      if (!more) return more.error();
+      if (!more.value()) polled[index]->pipe.reset();
+    }
+  }
+}
+
+Expected<ChildExit, SystemError> ChildProcess::wait() {
+  // Waited for without reaping first, so that the id stays the child's while end() may use it.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(state_->id), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) return SystemError::last();
+  }
+  const std::lock_guard guard(state_->lock);
+  int status = 0;
+  while (::waitpid(state_->id, &status, 0) < 0) {
+    if (errno != EINTR) return SystemError::last();
+  }
+  state_->reaped = true;
+  ChildExit exit;
+  if (WIFEXITED(status)) exit.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) exit.signal = WTERMSIG(status);
+  return exit;
+}
+
+void ChildProcess::end() noexcept {
+  const std::lock_guard guard(state_->lock);
+  if (!state_->reaped) ::kill(state_->id, SIGTERM);
+}
+
+bool program_found(std::string_view program) { return on_path(program); }
+
+void tie_children_to_this_process() {}
+
+}  // namespace gainscout
