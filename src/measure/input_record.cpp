@@ -72,25 +72,54 @@ bool take_stream_head(std::string_view& text, std::string& index, std::string& l
   return true;
 }
 
-// "aac (LC), 48000 Hz, stereo, fltp (default)": the codec, the rate and the layout after it.
+// "128 kb/s", possibly with the stream's disposition after it, as kb/s; 0 for anything else.
+std::uint32_t read_bit_rate(std::string_view part) {
+  std::uint64_t rate = 0;
+  if (!take_number(part, rate) || !part.starts_with(" kb/s")) return 0;
+  return static_cast<std::uint32_t>(rate);
+}
+
+// "s32 (24 bit)" or "fltp": the format and the bits ffmpeg names beside it.
+void read_sample_format(std::string_view part, InputStream& stream) {
+  const std::string_view format = part.substr(0, part.find(' '));
+  stream.sample_format = kept_text(format);
+  part.remove_prefix(format.size());
+  std::uint64_t bits = 0;
+  if (part.starts_with(" (")) {
+    part.remove_prefix(2);
+    if (take_number(part, bits) && part.starts_with(" bit)")) {
+      stream.bits = static_cast<std::uint32_t>(bits);
+    }
+  }
+}
+
+// "aac (LC), 48000 Hz, stereo, fltp, 128 kb/s (default)": the codec, the rate, and the layout,
+// the sample format and the bit rate after it.
 void read_audio_details(std::string_view text, InputStream& stream) {
   std::size_t field = 0;
-  bool after_rate = false;
+  std::size_t after_rate = 0;  // fields since the rate, once it has been seen
   while (!text.empty()) {
     const std::size_t comma = text.find(", ");
     const std::string_view part = text.substr(0, comma);
     if (field == 0) {
       stream.codec = kept_text(part);
-    } else if (after_rate) {
-      stream.layout = kept_text(part);
-      return;
+    } else if (after_rate > 0) {
+      if (after_rate == 1) {
+        stream.layout = kept_text(part);
+      } else if (after_rate == 2) {
+        read_sample_format(part, stream);
+      } else if (after_rate == 3) {
+        stream.bit_rate = read_bit_rate(part);
+        return;
+      }
+      ++after_rate;
     } else if (part.size() > 3 && part.substr(part.size() - 3) == " Hz") {
       std::string_view digits = part.substr(0, part.size() - 3);
       std::uint64_t rate = 0;
       if (take_number(digits, rate) && digits.empty()) {
         stream.sample_rate = static_cast<std::uint32_t>(rate);
       }
-      after_rate = true;
+      after_rate = 1;
     }
     if (comma == std::string_view::npos) return;
     text.remove_prefix(comma + 2);
@@ -133,6 +162,8 @@ void InputRecordReader::read_line(std::string_view line) {
         open_stream_.reset();
         text.remove_prefix(10);
         record_.duration = read_duration(text.substr(0, text.find(',')));
+        const std::size_t rate = text.find(", bitrate: ");
+        if (rate != std::string_view::npos) record_.bit_rate = read_bit_rate(text.substr(rate + 11));
         return;
       }
       std::string index, language;

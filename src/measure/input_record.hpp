@@ -20,6 +20,14 @@ struct InputStream {
   std::string codec;              // "aac (LC)"
   std::uint32_t sample_rate = 0;  // Hz; 0 when not given
   std::string layout;             // "stereo", "5.1(side)", "2 channels"
+  std::string sample_format;      // "fltp", "s16", "s32"; empty when not given
+  std::uint32_t bits = 0;         // the "(24 bit)" after a sample format; 0 when not given
+  std::uint32_t bit_rate = 0;     // kb/s; 0 when not given
+
+  // The codec's name alone, as ffmpeg's encoders are named after it: "aac" of "aac (LC)".
+  std::string_view codec_name() const noexcept {
+    return std::string_view(codec).substr(0, std::string_view(codec).find(' '));
+  }
 
   bool operator==(const InputStream&) const = default;
 };
@@ -32,6 +40,8 @@ struct InputRecord {
   bool described = false;
   // The Duration line's time in seconds; none for "N/A" or no such line.
   std::optional<double> duration;
+  // The Duration line's bit rate of the whole file in kb/s; 0 for "N/A" or no such line.
+  std::uint32_t bit_rate = 0;
   // The audio streams in ffmpeg's order, at most max_streams of them; audio_count counts all.
   std::vector<InputStream> audio;
   std::size_t audio_count = 0;

@@ -14,9 +14,10 @@ namespace {
 InputRecord record_of(const std::string& text) { return testing::tail_of_text(text).input; }
 
 InputStream stream(std::string index, std::string language, std::string title, std::string codec,
-                   std::uint32_t rate, std::string layout) {
+                   std::uint32_t rate, std::string layout, std::string format = "",
+                   std::uint32_t bits = 0, std::uint32_t bit_rate = 0) {
   return {std::move(index), std::move(language), std::move(title), std::move(codec), rate,
-          std::move(layout)};
+          std::move(layout), std::move(format), bits, bit_rate};
 }
 
 // The five-second tone of the captures, as 4.1 (indented by four, CRLF), 5.1 and 7.1 describe it.
@@ -28,7 +29,9 @@ TEST(InputRecord, ReadsTheCapturedDescriptionsOfEveryBuild) {
     InputRecord expected;
     expected.described = true;
     expected.duration = 5.0;
-    expected.audio = {stream("0:0", "", "", "pcm_s16le ([1][0][0][0] / 0x0001)", 44100, "stereo")};
+    expected.bit_rate = 1411;
+    expected.audio = {stream("0:0", "", "", "pcm_s16le ([1][0][0][0] / 0x0001)", 44100, "stereo",
+                             "s16", 0, 1411)};
     expected.audio_count = 1;
     expected.measured = "0:0";
     EXPECT_EQ(record_of(text), expected);
@@ -38,19 +41,26 @@ TEST(InputRecord, ReadsTheCapturedDescriptionsOfEveryBuild) {
 // A video with two audio tracks: the mapping names the one measured, and only the input's own
 // stream lines count, not those of the Output section. 7.1 writes the container's id in brackets.
 TEST(InputRecord, ReadsSeveralAudioStreamsAndTheOneMapped) {
-  for (const auto& [name, first_codec, second_codec, title] :
-       std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
-           {"two-audio-tracks-5.1-linux.stderr", "aac (LC)", "aac (LC)", "Director's commentary"},
+  struct Row {
+    std::string name, first_codec, second_codec, title;
+    std::uint32_t first_rate, second_rate;
+  };
+  for (const auto& [name, first_codec, second_codec, title, first_rate, second_rate] :
+       std::vector<Row>{
+           {"two-audio-tracks-5.1-linux.stderr", "aac (LC)", "aac (LC)", "Director's commentary",
+            0, 0},
            {"two-audio-tracks-7.1-linux.stderr", "aac (mp4a / 0x6134706D)",
-            "aac (mp4a / 0x6134706D)", ""}}) {
+            "aac (mp4a / 0x6134706D)", "", 69, 68}}) {
     SCOPED_TRACE(name);
     const InputRecord record = record_of(read_capture(name.c_str()));
     EXPECT_TRUE(record.described);
     ASSERT_TRUE(record.duration);
     EXPECT_NEAR(*record.duration, name.find("5.1") != std::string::npos ? 3.02 : 3.04, 1e-9);
     EXPECT_EQ(record.audio,
-              (std::vector<InputStream>{stream("0:1", "eng", "", first_codec, 44100, "mono"),
-                                        stream("0:2", "fre", title, second_codec, 44100, "mono")}));
+              (std::vector<InputStream>{
+                  stream("0:1", "eng", "", first_codec, 44100, "mono", "fltp", 0, first_rate),
+                  stream("0:2", "fre", title, second_codec, 44100, "mono", "fltp", 0,
+                         second_rate)}));
     EXPECT_EQ(record.audio_count, 2u);
     EXPECT_EQ(record.video_count, 1u);
     EXPECT_EQ(record.other_count, 0u);
@@ -69,7 +79,8 @@ TEST(InputRecord, TakesOnlyTheFirstInputsOwnLines) {
   InputRecord one_stream;
   one_stream.described = true;
   one_stream.duration = 120.5;
-  one_stream.audio = {stream("0:0", "", "", "flac", 48000, "5.1(side)")};
+  one_stream.bit_rate = 900;
+  one_stream.audio = {stream("0:0", "", "", "flac", 48000, "5.1(side)", "s32", 24)};
   one_stream.audio_count = 1;
   one_stream.measured = "0:0";
   const std::string head =
@@ -82,6 +93,7 @@ TEST(InputRecord, TakesOnlyTheFirstInputsOwnLines) {
 
   InputRecord no_duration = one_stream;
   no_duration.duration.reset();
+  no_duration.bit_rate = 0;
   InputRecord unmapped = one_stream;
   unmapped.measured.clear();
   InputRecord titled = one_stream;
@@ -129,6 +141,36 @@ TEST(InputRecord, TakesOnlyTheFirstInputsOwnLines) {
   for (const Row& row : rows) {
     EXPECT_EQ(record_of(row.text), row.expected) << row.what;
   }
+}
+
+// What the folder program keeps of a file's quality, from the fields after the rate.
+TEST(InputRecord, ReadsTheSampleFormatBitsAndBitRateOfAStream) {
+  struct Row {
+    const char* line;
+    InputStream expected;
+  };
+  const std::vector<Row> rows{
+      {"Audio: mp3, 44100 Hz, stereo, fltp, 96 kb/s",
+       stream("0:0", "", "", "mp3", 44100, "stereo", "fltp", 0, 96)},
+      {"Audio: flac, 96000 Hz, stereo, s32 (24 bit)",
+       stream("0:0", "", "", "flac", 96000, "stereo", "s32", 24)},
+      {"Audio: alac (alac / 0x63616C61), 44100 Hz, stereo, s16p, 880 kb/s (default)",
+       stream("0:0", "", "", "alac (alac / 0x63616C61)", 44100, "stereo", "s16p", 0, 880)},
+      {"Audio: opus, 48000 Hz, stereo, fltp (default)",
+       stream("0:0", "", "", "opus", 48000, "stereo", "fltp")},
+      // No rate: nothing after the codec is read as the fields after it.
+      {"Audio: opus, stereo, fltp", stream("0:0", "", "", "opus", 0, "")},
+      {"Audio: aac (LC), 48000 Hz, 5.1, fltp, N/A kb/s",
+       stream("0:0", "", "", "aac (LC)", 48000, "5.1", "fltp")},
+  };
+  for (const Row& row : rows) {
+    const InputRecord record =
+        record_of(std::string("Input #0, x, from 'a':\n  Stream #0:0: ") + row.line + "\n");
+    ASSERT_EQ(record.audio.size(), 1u) << row.line;
+    EXPECT_EQ(record.audio[0], row.expected) << row.line;
+  }
+  EXPECT_EQ(stream("0:0", "", "", "aac (LC)", 0, "").codec_name(), "aac");
+  EXPECT_EQ(stream("0:0", "", "", "pcm_s24le", 0, "").codec_name(), "pcm_s24le");
 }
 
 // The lines arrive in pieces of any size, a line split anywhere between two of them.
