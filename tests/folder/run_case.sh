@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# End-to-end checks of gainscout-folder with the real gainscout and Debian's ffmpeg (and the
-# Linux build of ffmpeg 7.1 where a case says so): folders of generated media are normalized as a
-# user does it, and the outputs are checked with ffprobe and ffmpeg's ebur128 filter.
+# End-to-end checks of gainscout-folder with Debian's ffmpeg (and the Linux build of ffmpeg 7.1
+# where a case says so): folders of generated media are normalized as a user does it, and the
+# outputs are checked with ffprobe and ffmpeg's ebur128 filter. Every case also checks that
+# nothing under the input folder changed.
 #
-# run_case.sh CASE GAINSCOUT_FOLDER GAINSCOUT
+# run_case.sh CASE GAINSCOUT_FOLDER
 # Exit status 0: passed, 77: skipped (said why), anything else: failed. With KEEP_WORK set, the
 # case's files stay in its directory under TMPDIR.
 set -euo pipefail
@@ -11,8 +12,7 @@ set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../support/e2e_common.sh"
 
 case_name=$1
-script=$(realpath "$2")
-gainscout=$(realpath "$3")
+program=$(realpath "$2")
 fetch="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/fetch-ffmpeg.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-folder.XXXXXX")
 trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
@@ -20,18 +20,32 @@ cd "$work"
 exec </dev/null
 export LC_ALL=C.UTF-8
 
-# gainscout is found on the PATH, as when it is installed; so are ffmpeg and ffprobe.
-mkdir bin
-ln -s "$gainscout" bin/gainscout
-export PATH="$work/bin:$PATH"
+# The checksum of every file under the input folders of a case, taken before its first run and
+# compared after each: the program only reads its inputs.
+input_sums() {
+  local folder
+  for folder in "$@"; do
+    [ -d "$folder" ] || continue
+    (cd -- "$folder" && find . -type f -not -path './normalized/*' -print0 | sort -z |
+      xargs -0r md5sum)
+  done
+}
+inputs_before=
+remember_inputs() { inputs_before=$(input_sums in music other -in); }
+check_inputs() {
+  [ -z "$inputs_before" ] || [ "$(input_sums in music other -in)" = "$inputs_before" ] ||
+    fail "a file under the input folder changed"
+}
 
-# Runs the script; its standard output, standard error and status are kept in out.txt, err.txt
-# and $status, and shown. folder ARGS...
+# Runs the program; its standard output, standard error and status are kept in out.txt,
+# err.txt and $status, and shown. folder ARGS...
 folder() {
+  [ -n "$inputs_before" ] || remember_inputs
   status=0
-  "$script" "$@" >out.txt 2>err.txt || status=$?
+  "$program" "$@" >out.txt 2>err.txt || status=$?
   echo "--- gainscout-folder $*: status $status"
   cat out.txt err.txt
+  check_inputs
 }
 
 expect_status() {
@@ -170,9 +184,9 @@ case $case_name in
     expect_status 1
     expect_summary "9 done, 0 skipped, 0 left alone, 1 failed; 2 warned, 1 ignored"
     check_mixed_outputs out
-    # The file that gainscout cannot read is named, with gainscout's message but not its hint to
-    # run it under a debugger.
-    expect_line err.txt "failed: in/x.wav: gainscout ended with status 101"
+    # The file that ffmpeg cannot read is named, with gainscout's message and note but not its
+    # hint to run it under a debugger.
+    expect_line err.txt 'failed: in/x.wav: ffmpeg printed no loudness report; its last line was "in/x.wav: Invalid data found when processing input"'
     expect_line err.txt "note: the input in/x.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
     ! grep -q 'note: for a stack trace' err.txt || fail "gainscout's debugger hint is shown"
     # gainscout's warnings as it writes them, and a line for each file done.
@@ -188,7 +202,7 @@ case $case_name in
     folder in out
     expect_status 1
     expect_summary "0 done, 9 skipped, 0 left alone, 1 failed; 0 warned, 1 ignored"
-    expect_line err.txt "failed: in/x.wav: gainscout ended with status 101"
+    grep -q '^failed: in/x.wav: ' err.txt || fail "x.wav is not reported as failed"
     stat -c '%n %Y.%y' out/* >times.after
     cmp -s times.before times.after || fail "a skipped output was written again"
 
@@ -256,10 +270,10 @@ case $case_name in
     expect_status 1
     expect_summary "1 done, 0 skipped, 0 left alone, 3 failed; 1 warned, 0 ignored"
     expect_line err.txt "gainscout: warning: in/silence.wav: the second pass will fail: the input has no measurable loudness (measured_I=-inf: silent, below -70 LUFS or shorter than 0.4 s)"
-    expect_line err.txt "failed: in/silence.wav: gainscout says that the second pass will fail"
-    expect_line err.txt "failed: in/picture.mkv: gainscout ended with status 101"
+    expect_line err.txt "failed: in/silence.wav: the second pass would fail, as the warning above says"
+    grep -q '^failed: in/picture.mkv: ' err.txt || fail "picture.mkv is not reported as failed"
     expect_line err.txt "note: the input in/picture.mkv has no audio stream to measure (it has 1 video stream)"
-    expect_line err.txt "failed: in/empty.mp3: gainscout ended with status 101"
+    grep -q '^failed: in/empty.mp3: ' err.txt || fail "empty.mp3 is not reported as failed"
     expect_files out "$words.mkv"
     ;;
   empty_folders)
@@ -323,7 +337,7 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
     # shellcheck disable=SC2016 # the fake's own code
     fake_second_pass 'touch "'"$work"'/writing"; exec "$ffmpeg" -re "$@"'
     status=0
-    PATH="$work/fake:$PATH" "$script" in out >out.txt 2>err.txt &
+    PATH="$work/fake:$PATH" "$program" in out >out.txt 2>err.txt &
     pid=$!
     for _ in $(seq 100); do
       [ ! -e writing ] || break
@@ -343,32 +357,14 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
     expect_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
     expect_output out/a.wav audio pcm_s16le 44100 1
     ;;
-  stream_mismatch)
-    # gainscout names the stream it measured; when ffmpeg would now pick another (here a fake
-    # gainscout says 0:1 of a file whose only audio stream is 0:0), nothing is written.
-    mkdir in
-    generate in/a.wav -f lavfi -i "$(signal 440)"
-    cat >bin/fake-gainscout <<EOF
-#!/usr/bin/env bash
-$(printf '%q' "$gainscout") "\$@" || exit
-echo "gainscout: warning: \$2: the input has 2 audio streams and loudnorm measured stream 0:1 only: apply the option string to that stream alone (-map 0:v? -map 0:1)" >&2
-EOF
-    chmod +x bin/fake-gainscout
-    ln -sf fake-gainscout bin/gainscout
-    folder in out
-    expect_status 1
-    expect_summary "0 done, 0 skipped, 0 left alone, 1 failed; 0 warned, 0 ignored"
-    expect_line err.txt "failed: in/a.wav: gainscout measured stream 0:1, but ffmpeg picks 0:0"
-    expect_files out
-    ;;
   ffmpeg_7_1)
     # With ffmpeg and ffprobe 7.1 first on the PATH (gainscout runs that ffmpeg too): its stream
     # mapping is read as well, and the film's default track is measured and written.
-    program=$(bash "$fetch" --cached-only linux) || {
+    build=$(bash "$fetch" --cached-only linux) || {
       echo "SKIPPED: ffmpeg 7.1 for Linux is not at hand (see above)" >&2
       exit 77
     }
-    package=$(dirname "$program")
+    package=$(dirname "$build")
     mkdir ffmpeg-7.1
     for tool in ffmpeg ffprobe; do
       printf '#!/bin/sh\nLD_LIBRARY_PATH="%s" exec "%s" "$@"\n' "$package" "$package/$tool" \
@@ -391,7 +387,7 @@ EOF
     ;;
   command_line)
     # Each command line with the status and the first line of standard error that it must give,
-    # and whether the usage follows; the programs are there and in/ holds one file.
+    # and whether the usage follows; ffmpeg is there and in/ holds one file.
     mkdir in
     generate in/a.wav -f lavfi -i "$(signal 440)"
     printf 'x\n' >a-file
@@ -401,16 +397,16 @@ EOF
       expect_status "$expected"
       [ "$(sed -n 1p err.txt)" = "$message" ] || fail "the first line is not: $message"
       if [ "$usage" = usage ]; then
-        expect_line err.txt "usage: gainscout-folder [-j N] [--linear-only] INPUT_FOLDER OUTPUT_FOLDER"
+        expect_line err.txt "usage: gainscout-folder [OPTIONS] INPUT OUTPUT"
       fi
       if [ "$expected" -eq 2 ] && [ -e out ]; then
         fail "a run that cannot start made the output folder"
       fi
       rm -rf out
     done <<'END'
-2|usage|gainscout-folder: error: give an input folder and an output folder (got 0 names)|
-2|usage|gainscout-folder: error: give an input folder and an output folder (got 1 names)|in
-2|usage|gainscout-folder: error: give an input folder and an output folder (got 3 names)|in out more
+2|usage|gainscout-folder: error: give an input and an output (got 0 names)|
+2|usage|gainscout-folder: error: give an input and an output (got 1 names)|in
+2|usage|gainscout-folder: error: give an input and an output (got 3 names)|in out more
 2|usage|gainscout-folder: error: unknown option --job|--job 2 in out
 2|usage|gainscout-folder: error: unknown option -x|-x in out
 2|usage|gainscout-folder: error: -j takes a number of files|in out -j
@@ -418,36 +414,215 @@ EOF
 2|usage|gainscout-folder: error: -j takes a number of files from 1 to 9999, not four|--jobs four in out
 2|usage|gainscout-folder: error: -j takes a number of files from 1 to 9999, not -1|-j=-1 in out
 2|usage|gainscout-folder: error: -j takes a number of files from 1 to 9999, not 10000|-j10000 in out
-2||gainscout-folder: error: the input folder missing is not a folder|missing out
-2||gainscout-folder: error: the input folder a-file is not a folder|a-file out
+2|usage|gainscout-folder: error: -i (--i) takes a number, not "loud"|-i loud in out
+2|usage|gainscout-folder: error: -t (--tp) takes a number, not "-1dB"|in out --tp=-1dB
+2|usage|gainscout-folder: error: -l (--lra) takes a number, not ""|--lra= in out
+2|usage|gainscout-folder: error: -p (--preset) takes ebu-r128, atsc-a85, podcast or streaming, not "radio"|-p radio in out
+2|usage|gainscout-folder: error: -i (--i) is given more than once|-i -20 --i=-18 in out
+2||gainscout-folder: error: the input missing is neither a folder nor a file|missing out
 2||gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs|in ./in/
 2||gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs|in in/sub/..
+2||gainscout-folder: error: the output is the input: the output would replace it|in/a.wav in/../in/a.wav
+2||gainscout-folder: error: cannot make the output folder a-file: a file is in the way|in a-file
 0|||-j 2 in out
 0|||in out --linear-only -j3
 0|||--jobs=1 in out
+0|||-p podcast -n in out
 END
-    # The help, on standard output, with status 0, whatever else the command line holds.
+    # A target that is not a number gets gainscout's own note beneath the first line.
+    folder -i loud in out
+    expect_line err.txt 'note: -i (--i) takes a number such as -16 or -23.5, not "loud"'
+    # The help and the version, on standard output, with status 0, whatever else the line holds.
     folder --linear-only --help nonsense
     expect_status 0
-    expect_line out.txt "usage: gainscout-folder [-j N] [--linear-only] INPUT_FOLDER OUTPUT_FOLDER"
+    expect_line out.txt "usage: gainscout-folder [OPTIONS] INPUT OUTPUT"
     grep -q '^    wav flac mp3 ' out.txt || fail "the help lists no media extensions"
+    for preset in "ebu-r128     I -23, TP -1: EBU R 128" "atsc-a85     I -24, TP -2: ATSC A/85" \
+      "podcast      I -16, TP -1: Apple's podcast requirements" "streaming    I -14, TP -1"; do
+      grep -qF "    $preset" out.txt || fail "the help does not show the preset $preset"
+    done
+    ! grep -q ' $' out.txt || fail "a line of the help ends in a space"
+    folder -V
+    expect_status 0
+    [ "$(cat out.txt)" = "gainscout-folder 0.1.0" ] || fail "the version line is $(cat out.txt)"
     # Folders that begin with a dash, after "--".
     mv -- in -in
     folder -- -in -out
     expect_status 0
     expect_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_line out.txt "done: ./-in/a.wav -> ./-out/a.wav"
     expect_files -out a.wav
-    # A program missing from the PATH: nothing is tried.
+    # No ffmpeg on the PATH: nothing is tried.
     rm -r -- -out
     mkdir nothing
-    ln -s "$(command -v ffmpeg)" nothing/ffmpeg
-    ln -s "$gainscout" nothing/gainscout
     status=0
-    PATH="$work/nothing" "$BASH" "$script" -- -in -out >out.txt 2>err.txt || status=$?
+    PATH="$work/nothing" "$program" -- -in -out >out.txt 2>err.txt || status=$?
     cat out.txt err.txt
     expect_status 2
-    expect_line err.txt "gainscout-folder: error: ffprobe is not on the PATH"
+    expect_line err.txt "gainscout-folder: error: ffmpeg is not to be found"
+    expect_line err.txt "note: gainscout-folder runs ffmpeg from the PATH, and no folder on it holds one: install ffmpeg (on Debian and Ubuntu: sudo apt install ffmpeg) or put the folder that holds it on the PATH"
     [ ! -e -out ] || fail "a run that cannot start made the output folder"
+    ;;
+  single_file)
+    # One file in, one file out, at any path: what GNU parallel runs on each machine. The folders
+    # of the output are made; a second run skips it.
+    mkdir in
+    generate "in/talk show.flac" -f lavfi -i "$(signal 440)" -ar 96000 -sample_fmt s32
+    folder "in/talk show.flac" "out/deep/er/talk show.flac"
+    expect_status 0
+    expect_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_line out.txt "done: in/talk show.flac -> out/deep/er/talk show.flac"
+    expect_output "out/deep/er/talk show.flac" audio flac 96000 1
+    expect_files out "deep/er/talk show.flac"
+    folder "in/talk show.flac" "out/deep/er/talk show.flac"
+    expect_status 0
+    expect_summary "0 done, 1 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    # A file that is not media by its name is refused before anything is done.
+    printf 'x\n' >notes.txt
+    folder notes.txt out/notes.txt
+    expect_status 2
+    [ ! -e out/notes.txt ] || fail "a refused file was written"
+    ;;
+  targets)
+    # Targets and presets land where they ask, and an option beside a preset wins.
+    mkdir in
+    generate in/a.wav -f lavfi -i "$(signal 440)" -ar 44100
+    while IFS='|' read -r expected arguments; do
+      eval "words=($arguments)"
+      rm -rf out
+      folder "${words[@]}" in out
+      expect_status 0
+      printf '%s: ' "$arguments"
+      expect_near "$(integrated_loudness out/a.wav)" "$expected"
+    done <<'END'
+-16|
+-23|-i -23
+-23|-p ebu-r128
+-24|--preset=atsc-a85
+-16|-p podcast
+-14|--preset streaming
+-20|-p ebu-r128 -i -20
+-20|-i -20 -p ebu-r128
+END
+    # A dry run measures with the targets and writes nothing, not even the output folder.
+    rm -rf out
+    folder -n -p streaming in out
+    expect_status 0
+    expect_summary "dry run: 1 to do, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    grep -q '^measured: in/a.wav: I -[0-9.]*, TP -[0-9.]*, LRA [0-9.]*, threshold -[0-9.]*, offset -\?[0-9.]*; would write out/a.wav linearly with pcm_s16le$' \
+      out.txt || fail "no line of what would be done"
+    [ ! -e out ] || fail "a dry run wrote the output folder"
+    ;;
+  quality)
+    # Each output keeps what its input had: the codec, the bit rate (never lower), the sample
+    # rate, the bit depth of lossless audio, the cover art and the tags, less those that a change
+    # of gain makes wrong.
+    mkdir in
+    generate cover.png -f lavfi -i "color=c=red:size=64x64" -frames:v 1
+    tags=(-metadata ARTIST=Someone -metadata REPLAYGAIN_TRACK_GAIN=-3.2 -metadata R128_TRACK_GAIN=12
+      -metadata iTunNORM=" 0000" )
+    generate in/music.mp3 -f lavfi -i "$(signal 440)" -i cover.png -map 0 -map 1 -c:v png \
+      -disposition:v attached_pic -c:a libmp3lame -b:a 96k -ar 44100 "${tags[@]}" -id3v2_version 3
+    generate in/lossless.flac -f lavfi -i "$(signal 440),aformat=sample_fmts=s32" -i cover.png \
+      -map 0 -map 1 -c:v png -disposition:v attached_pic -ar 96000 "${tags[@]}"
+    generate in/apple.m4a -f lavfi -i "$(signal 440)" -c:a alac -sample_fmt s16p -ar 44100 \
+      "${tags[@]}"
+    generate in/film.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=5" \
+      -f lavfi -i "$(signal 330)" -c:v mpeg4 -c:a aac -b:a 160k -ar 48000 "${tags[@]}"
+    generate in/voice.opus -f lavfi -i "$(signal 550)" -c:a libopus -b:a 48k "${tags[@]}"
+    generate in/song.ogg -f lavfi -i "$(signal 660)" -c:a libvorbis -b:a 128k -ar 44100
+    generate in/show.mka -f lavfi -i "$(signal 770)" -c:a ac3 -b:a 192k -ar 48000
+    generate in/deep.wav -f lavfi -i "$(signal 880)" -c:a pcm_s24le -ar 48000
+    folder in out
+    expect_status 0
+    expect_summary "8 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    # FILE CODEC RATE FORMAT BITS VIDEO: what the audio must be, and how many video streams.
+    while read -r file codec rate format bits video; do
+      for entry in codec_name:"$codec" sample_rate:"$rate" sample_fmt:"$format"; do
+        actual=$(audio_entry "out/$file" "${entry%%:*}")
+        [ "$actual" = "${entry#*:}" ] || fail "$file: ${entry%%:*} is $actual, expected ${entry#*:}"
+      done
+      if [ "$bits" != - ]; then
+        actual=$(audio_entry "out/$file" bits_per_raw_sample)
+        [ "$actual" = "$bits" ] || fail "$file: $actual bits, expected $bits"
+      fi
+      count=$(ffprobe -v error -select_streams v -show_entries stream=index -of csv=p=0 \
+        "out/$file" | wc -l)
+      [ "$count" = "$video" ] || fail "$file: $count video streams, expected $video"
+      # Never a lower bit rate: the file's, for codecs of varying rate.
+      before=$(ffprobe -v error -show_entries format=bit_rate -of csv=p=0 "in/$file")
+      after=$(ffprobe -v error -show_entries format=bit_rate -of csv=p=0 "out/$file")
+      [ "$after" -ge $((before * 9 / 10)) ] || fail "$file: $after b/s, the input had $before"
+      printf '%s: ' "$file"
+      expect_near "$(integrated_loudness "out/$file")" -16
+    done <<'END'
+music.mp3 mp3 44100 fltp - 1
+lossless.flac flac 96000 s32 24 1
+apple.m4a alac 44100 s16p 16 0
+film.mkv aac 48000 fltp - 1
+voice.opus opus 48000 fltp - 0
+song.ogg vorbis 44100 fltp - 0
+show.mka ac3 48000 fltp - 0
+deep.wav pcm_s24le 48000 s32 24 0
+END
+    [ "$(audio_entry out/music.mp3 bit_rate)" -ge 96000 ] || fail "the MP3 lost bit rate"
+    [ "$(audio_entry out/show.mka codec_name)" = ac3 ] || fail "the AC-3 track changed"
+    # The tags: the artist stays, the gains go, wherever the container keeps them.
+    for file in music.mp3 lossless.flac apple.m4a film.mkv voice.opus; do
+      all=$(ffprobe -v error -show_entries format_tags:stream_tags -of flat "out/$file")
+      grep -qi 'artist="Someone"' <<<"$all" || fail "$file lost its ARTIST tag: $all"
+      ! grep -qiE 'replaygain|r128|itunnorm' <<<"$all" || fail "$file kept a gain tag: $all"
+    done
+    ;;
+  interrupts)
+    # SIGINT and SIGTERM to the program alone, and SIGINT to its whole process group as a
+    # terminal's Ctrl-C sends it, while second passes run (slowed to the media's own pace): every
+    # ffmpeg ends, no partial file and no file under an output's name is left, the status tells
+    # which signal it was, and the next run does the folder whole.
+    mkdir in
+    for n in 1 2 3 4; do generate "in/$n.wav" -f lavfi -i "$(signal $((300 + n * 100)))"; done
+    # shellcheck disable=SC2016 # the fake's own code
+    fake_second_pass 'touch "'"$work"'/writing"; exec "$ffmpeg" -re "$@"'
+    for how in INT TERM group-INT; do
+      rm -f writing
+      status=0
+      if [ "$how" = group-INT ]; then
+        setsid env PATH="$work/fake:$PATH" "$program" -j 2 in out >out.txt 2>err.txt &
+      else
+        PATH="$work/fake:$PATH" "$program" -j 2 in out >out.txt 2>err.txt &
+      fi
+      pid=$!
+      for _ in $(seq 100); do
+        [ ! -e writing ] || break
+        sleep 0.1
+      done
+      [ -e writing ] || fail "the second pass did not start"
+      sleep 1
+      [ -n "$(find out -name '.*.partial.wav')" ] || fail "no partial file while the passes run"
+      children=$(pgrep -P "$pid" | paste -sd, -)
+      [ -n "$children" ] || fail "no ffmpeg under the program"
+      case $how in
+        INT) kill -INT "$pid" ;;
+        TERM) kill -TERM "$pid" ;;
+        group-INT) kill -INT -- "-$pid" ;;
+      esac
+      wait "$pid" || status=$?
+      echo "--- $how: status $status"
+      cat out.txt err.txt
+      case $how in
+        TERM) expect_status 143 ;;
+        *) expect_status 130 ;;
+      esac
+      expect_line err.txt "gainscout-folder: interrupted"
+      [ -z "$(find out -type f)" ] || fail "files are left: $(find out -type f)"
+      ! pgrep -f "$work/in/" >/dev/null && ! pgrep -P "$pid" >/dev/null ||
+        fail "an ffmpeg is still running"
+      check_inputs
+    done
+    folder -j 4 in out
+    expect_status 0
+    expect_summary "4 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_output out/1.wav audio pcm_s16le 44100 1
     ;;
   *) fail "unknown case $case_name" ;;
 esac

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "cli/command_line.hpp"
+#include "values/target_value.hpp"
+
+namespace gainscout {
+
+// A preset of the folder program: the targets that a platform or a standard asks for.
+struct Preset {
+  std::string_view name;
+  std::string_view i;   // the target texts, read as -i and -t read theirs
+  std::string_view tp;
+  std::string_view source;  // who asks for it, for the help
+};
+
+// ebu-r128, atsc-a85, podcast and streaming, in the help's order.
+std::span<const Preset> folder_presets() noexcept;
+
+// What the folder program was asked to do, once its command line has been read.
+struct FolderRequest {
+  std::string input;   // a folder, or one file
+  std::string output;  // the folder of the outputs, or the output file
+  Targets targets;
+  std::size_t jobs = 0;  // files at a time; 0 for the number of processors
+  bool linear_only = false;
+  bool dry_run = false;
+};
+
+struct FolderHelp {};
+struct FolderVersion {};
+// A command line that cannot run: the message (one line without "error: " and without a line
+// end), and the lines to show beneath it, each with its line end (a note), or none.
+struct FolderCommandLineError {
+  std::string message;
+  std::string notes;
+};
+
+using FolderCommandLine =
+    std::variant<FolderRequest, FolderHelp, FolderVersion, FolderCommandLineError>;
+
+// Reads the words after argument zero. Options and the two names may come in any order; "--"
+// ends the options. An option's value is the rest of its word ("-j4", "-j=4", "--jobs=4") or the
+// next word, whatever it looks like, so that "-i -23" gives I the text -23. The targets are
+// converted as gainscout converts its own (parse_target, with the same defaults and notes); a
+// preset sets I and TP, and an option given beside it wins, in whatever order. Help and
+// version answer at once, whatever else the line holds. Pure; allocates.
+[[nodiscard]] FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words);
+
+// The help text, ending in one line end; the version line, "gainscout-folder 0.1.0\n".
+std::string render_folder_help();
+std::string render_folder_version();
+
+// "usage: gainscout-folder [OPTIONS] INPUT OUTPUT", without a line end.
+std::string_view folder_usage_line() noexcept;
+
+}  // namespace gainscout

@@ -1,0 +1,144 @@
+#include "folder/media_scan.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "folder/output_encoding.hpp"
+#include "system/system_error.hpp"
+#include "text/quoted_text.hpp"
+
+namespace gainscout {
+namespace fs = std::filesystem;
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_hidden(const fs::path& name) { return text_of(name).starts_with("."); }
+
+// The extension without its dot, when the name has one that is not the whole name.
+std::string extension_of(const fs::path& name) {
+  const std::string text = text_of(name);
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  return text.substr(dot + 1);
+}
+
+bool newer(const fs::path& target, const fs::path& source) {
+  std::error_code error;
+  const auto written = fs::last_write_time(target, error);
+  if (error) return false;
+  const auto changed = fs::last_write_time(source, error);
+  return !error && written > changed;
+}
+
+std::string reason(const std::error_code& error) {
+  return SystemError(static_cast<std::int32_t>(error.value())).plain();
+}
+
+}  // namespace
+
+std::string as_given_path(std::string path) {
+  while (path.size() > 1 && is_separator(path.back())) {
+    // "C:\" is a root as much as "/" is.
+    if (path.size() == 3 && path[1] == ':') break;
+    path.pop_back();
+  }
+  const std::size_t first_separator = path.find_first_of("/\\");
+  const std::size_t colon = path.find(':');
+  const bool drive = colon == 1 && ((path[0] >= 'A' && path[0] <= 'Z') ||
+                                    (path[0] >= 'a' && path[0] <= 'z'));
+  // ffmpeg would also take a name that begins with a dash for an option.
+  if ((colon != std::string::npos && colon < first_separator && !drive) || path.starts_with("-")) {
+    path.insert(0, "./");
+  }
+  return path;
+}
+
+fs::path path_of(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string text_of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path partial_path(const fs::path& target) {
+  const std::string name = text_of(target.filename());
+  const std::size_t dot = name.rfind('.');
+  // Built piece by piece: GCC 12 warns falsely of an overlap in "." + name.substr(...).
+  std::string partial(1, '.');
+  partial.append(name, 0, dot);
+  partial += ".partial";
+  if (dot != std::string::npos && dot != 0) partial += name.substr(dot);
+  return target.parent_path() / path_of(partial);
+}
+
+Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output) {
+  MediaScan scan;
+  const fs::path root = path_of(input);
+  const fs::path output_path = path_of(output);
+  std::error_code error;
+  const fs::file_status status = fs::status(root, error);
+  if (fs::is_regular_file(status)) {
+    const std::string extension = extension_of(root.filename());
+    if (container_kind(extension) == nullptr) {
+      return "the input " + shown_name(input) + " is no media file that gainscout-folder knows by its extension";
+    }
+    if (newer(output_path, root)) {
+      scan.skipped = 1;
+    } else {
+      scan.files.push_back(MediaFile{input, output, extension, fs::file_size(root, error)});
+    }
+    return scan;
+  }
+  if (!fs::is_directory(status)) {
+    return "the input " + shown_name(input) + " is neither a folder nor a file";
+  }
+
+  struct Found {
+    fs::path relative;
+    std::uintmax_t size;
+  };
+  std::vector<Found> found;
+  fs::recursive_directory_iterator entries(root, fs::directory_options::none, error);
+  if (error) return "the input folder " + shown_name(input) + " cannot be read: " + reason(error);
+  for (const fs::recursive_directory_iterator end; entries != end; entries.increment(error)) {
+    if (error) return "the input folder " + shown_name(input) + " cannot be read: " + reason(error);
+    const fs::directory_entry& entry = *entries;
+    const fs::path name = entry.path().filename();
+    std::error_code ignored;
+    if (is_hidden(name)) {
+      if (entry.is_directory(ignored)) entries.disable_recursion_pending();
+      continue;
+    }
+    if (entry.is_directory(ignored)) {
+      // A link to a folder is not followed; the output folder is not input.
+      if (entry.is_symlink(ignored) || fs::equivalent(entry.path(), output_path, ignored)) {
+        entries.disable_recursion_pending();
+      }
+      continue;
+    }
+    if (!entry.is_regular_file(ignored)) continue;
+    found.push_back(Found{entry.path().lexically_relative(root), entry.file_size(ignored)});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Found& a, const Found& b) { return a.relative < b.relative; });
+  for (Found& file : found) {
+    const std::string extension = extension_of(file.relative.filename());
+    if (container_kind(extension) == nullptr) {
+      ++scan.ignored;
+      continue;
+    }
+    const fs::path source = root / file.relative;
+    const fs::path target = output_path / file.relative;
+    if (newer(target, source)) {
+      ++scan.skipped;
+      continue;
+    }
+    scan.files.push_back(MediaFile{text_of(source), text_of(target), extension, file.size});
+  }
+  return scan;
+}
+
+}  // namespace gainscout

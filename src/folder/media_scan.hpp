@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "expected.hpp"
+
+namespace gainscout {
+
+// One media file to normalize: where it is read from and written to, as ffmpeg is given them
+// and as the lines show them, and its size, which stands for its duration until that is known.
+struct MediaFile {
+  std::string source;  // UTF-8
+  std::string target;
+  std::string extension;  // without the dot, as the name has it
+  std::uintmax_t size = 0;
+};
+
+// What a scan found: the files to do, in the order of their relative paths, and the counts of
+// those passed over.
+struct MediaScan {
+  std::vector<MediaFile> files;
+  std::size_t skipped = 0;  // the output is newer than the input
+  std::size_t ignored = 0;  // no media extension
+};
+
+// A path given on the command line as ffmpeg and the lines should see it: separators at the end
+// removed (a root stays), and "./" before a relative path that begins with a dash, which ffmpeg
+// would read as an option, or whose first component holds a colon, which ffmpeg would read as a
+// protocol ("concat:a"). A Windows drive is no protocol.
+std::string as_given_path(std::string path);
+
+// The file system's path of a UTF-8 text, and the UTF-8 text of a path.
+std::filesystem::path path_of(const std::string& text);
+std::string text_of(const std::filesystem::path& path);
+
+// Finds the work under `input`, a folder or one media file, for `output` (the folder made
+// beforehand, or the output file), both as_given_path. Under a folder: every file with a media
+// extension, links to files followed and to folders not, names that begin with a dot passed
+// over, and `output` left out when it lies inside. An output newer than its input is skipped.
+// Fails with the reason, in the user's words, when the input is neither a folder nor a file
+// or cannot be read. Allocates.
+Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output);
+
+// The name that a file is written under until it is whole: ".NAME.partial.EXT" beside it.
+std::filesystem::path partial_path(const std::filesystem::path& target);
+
+}  // namespace gainscout

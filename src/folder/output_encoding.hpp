@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "measure/input_record.hpp"
+
+namespace gainscout {
+
+// A kind of media file, known by its extension (compared without regard to case): which audio
+// codecs its container takes, the encoder a file gets when its own codec cannot be kept, and
+// whether the container takes a video stream (a film, or a file's cover art).
+struct ContainerKind {
+  std::string_view extension;
+  std::string_view codecs;  // ffmpeg's codec names, space-separated; "pcm" is every PCM codec,
+                            // "*" any codec
+  std::string_view usual_codec;
+  bool takes_video;
+};
+
+// Every extension taken for media, in the help's order.
+std::span<const ContainerKind> container_kinds() noexcept;
+
+// The kind for a file's extension (without its dot), or nullptr when it is no media extension.
+const ContainerKind* container_kind(std::string_view extension) noexcept;
+
+// The encoders that this ffmpeg has, read from what "ffmpeg -hide_banner -encoders" prints: the
+// name on each line after the one of dashes. Allocates.
+std::vector<std::string> read_encoder_names(std::string_view listing);
+
+// How the second pass encodes the audio of one file.
+struct AudioEncoding {
+  std::string encoder;         // -c:a
+  std::uint32_t bit_rate = 0;  // -b:a in kb/s; 0 for none (lossless, or not known)
+  std::string sample_format;   // -sample_fmt; empty for the encoder's own
+  bool experimental = false;   // ffmpeg's own encoder that wants -strict experimental
+  bool keeps_codec = false;    // the input's own codec
+
+  // The options for ffmpeg, after the stream's -map.
+  std::vector<std::string> arguments() const;
+};
+
+// The codecs whose encoder may be missing from an ffmpeg build (they come from libraries):
+// for these alone, choose_encoding needs the encoder list.
+bool needs_encoder_list(const ContainerKind& kind, const InputStream& stream) noexcept;
+
+// The encoding that keeps what the file had: the input's codec wherever this ffmpeg can encode
+// it into the container, at the input's bit rate (the stream's, else the whole file's when it
+// has no video; rounded up to the next rate the encoder takes, never down) and, for lossless
+// codecs, at the input's bit depth. Otherwise the container's usual encoder at that bit rate.
+// `encoders` may be empty when needs_encoder_list is false. Pure.
+AudioEncoding choose_encoding(const ContainerKind& kind, const InputStream& stream,
+                              const InputRecord& record, std::span<const std::string> encoders);
+
+// The tags that a change of gain makes wrong, dropped from every output (the manual page lists
+// them): ReplayGain's, R128's and iTunes' Sound Check.
+std::span<const std::string_view> gain_tags() noexcept;
+
+}  // namespace gainscout
