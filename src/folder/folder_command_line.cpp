@@ -170,15 +170,17 @@ FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words) 
       break;
     }
     if (option == nullptr) {
-      const std::string_view name = word.starts_with("--") ? std::string_view(word).substr(0, word.find('='))
-                                                           : std::string_view(word).substr(0, 2);
+      const std::string_view name = word.starts_with("--")
+                                        ? std::string_view(word).substr(0, word.find('='))
+                                        : std::string_view(word).substr(0, 2);
       return error("unknown option " + shown_name(name));
     }
     if (!value) {
       if (at + 1 == words.size()) {
         return error(std::string(word) + (option->which == Valued::Jobs ? " takes a number of files"
-                                          : option->which == Valued::Preset ? " takes a preset's name"
-                                                                            : " takes a number"));
+                                          : option->which == Valued::Preset
+                                              ? " takes a preset's name"
+                                              : " takes a number"));
       }
       value = *words[++at];
     }

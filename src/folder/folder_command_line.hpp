@@ -14,7 +14,7 @@ namespace gainscout {
 // A preset of the folder program: the targets that a platform or a standard asks for.
 struct Preset {
   std::string_view name;
-  std::string_view i;   // the target texts, read as -i and -t read theirs
+  std::string_view i;  // the target texts, read as -i and -t read theirs
   std::string_view tp;
   std::string_view source;  // who asks for it, for the help
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace gainscout {
 namespace {
 
@@ -61,7 +60,7 @@ double FolderProgress::share() const {
   for (const File& file : files_) {
     // The weight of a file: its duration, or what its size suggests; each file weighs
     // something, so that a folder of empty files still moves.
-    double weight = file.duration ? *file.duration
+    double weight = file.duration  ? *file.duration
                     : per_byte > 0 ? static_cast<double>(file.size) * per_byte
                                    : static_cast<double>(file.size);
     weight = std::max(weight, 1e-3);
@@ -84,9 +83,8 @@ std::string render_folder_progress(std::size_t finished, std::size_t files, std:
   if (seconds_left) tail = "  " + time_text(*seconds_left) + " left";
   constexpr std::size_t bar_size = 20;
   const auto filled = static_cast<std::size_t>(std::floor(share * bar_size));
-  const std::string bar =
-      " [" + std::string(std::min(filled, bar_size), '#') +
-      std::string(bar_size - std::min(filled, bar_size), ' ') + "]";
+  const std::string bar = " [" + std::string(std::min(filled, bar_size), '#') +
+                          std::string(bar_size - std::min(filled, bar_size), ' ') + "]";
   std::string line = head + " " + figure + bar + tail;
   if (line.size() >= width) line = head + " " + figure + tail;
   if (line.size() >= width) line.resize(width - 1);

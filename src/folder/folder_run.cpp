@@ -59,7 +59,8 @@ int cannot_start(std::string_view message, std::string_view notes = {}, bool usa
 class Console {
  public:
   explicit Console(FolderProgress progress)
-      : progress_(std::move(progress)), terminal_(progress_terminal()),
+      : progress_(std::move(progress)),
+        terminal_(progress_terminal()),
         start_(std::chrono::steady_clock::now()) {}
 
   // Writes a file's lines: standard error's first, then standard output's.
@@ -99,9 +100,9 @@ class Console {
     const double elapsed = std::chrono::duration<double>(time - start_).count();
     std::optional<double> left;
     if (share > 0.01 && elapsed > 2) left = elapsed * (1 - share) / share;
-    std::string line = render_folder_progress(progress_.finished_count(), progress_.files(),
-                                              progress_.failed_count(), share, left,
-                                              terminal_->width);
+    std::string line =
+        render_folder_progress(progress_.finished_count(), progress_.files(),
+                               progress_.failed_count(), share, left, terminal_->width);
     write_standard_error(terminal_->erase + line);
     drawn_ = true;
   }
@@ -164,11 +165,13 @@ class FolderRun {
   }
 
   std::size_t count(Result result) const {
-    return static_cast<std::size_t>(std::count_if(outcomes_.begin(), outcomes_.end(),
-        [result](const Outcome& outcome) { return outcome.result == result; }));
+    return static_cast<std::size_t>(
+        std::count_if(outcomes_.begin(), outcomes_.end(),
+                      [result](const Outcome& outcome) { return outcome.result == result; }));
   }
   std::size_t warned() const {
-    return static_cast<std::size_t>(std::count_if(outcomes_.begin(), outcomes_.end(),
+    return static_cast<std::size_t>(std::count_if(
+        outcomes_.begin(), outcomes_.end(),
         [](const Outcome& outcome) { return outcome.warned && outcome.result != Result::Failed; }));
   }
   void prepare() { outcomes_.assign(files_.size(), Outcome{}); }
@@ -223,7 +226,8 @@ class FolderRun {
     }
     const InputStream* stream = measurement.input.measured_stream();
     if (stream == nullptr) {
-      return failed(errors + "failed: " + name + ": ffmpeg named no audio stream that it measured\n");
+      return failed(errors + "failed: " + name +
+                    ": ffmpeg named no audio stream that it measured\n");
     }
     const bool dynamic = !measurement.causes.empty();
     if (dynamic && request_.linear_only) {
@@ -232,18 +236,17 @@ class FolderRun {
       return Outcome{Result::LeftAlone, warned};
     }
     const ContainerKind& kind = *container_kind(file.extension);
-    const AudioEncoding encoding =
-        choose_encoding(kind, *stream, measurement.input,
-                        needs_encoder_list(kind, *stream) ? encoders() : std::span<const std::string>());
+    const AudioEncoding encoding = choose_encoding(
+        kind, *stream, measurement.input,
+        needs_encoder_list(kind, *stream) ? encoders() : std::span<const std::string>());
     if (request_.dry_run) {
       const Loudness& loudness = measurement.loudness;
-      std::string line = "measured: " + name + ": I " + loudness.input_i + ", TP " +
-                         loudness.input_tp + ", LRA " + loudness.input_lra + ", threshold " +
-                         loudness.input_thresh + ", offset " + loudness.target_offset +
-                         "; would write " + shown_name(file.target) + " " +
-                         (dynamic ? "dynamically" : "linearly") + " with " +
-                         (encoding.encoder.empty() ? std::string("ffmpeg's default encoder")
-                                                   : encoding.encoder);
+      std::string line =
+          "measured: " + name + ": I " + loudness.input_i + ", TP " + loudness.input_tp + ", LRA " +
+          loudness.input_lra + ", threshold " + loudness.input_thresh + ", offset " +
+          loudness.target_offset + "; would write " + shown_name(file.target) + " " +
+          (dynamic ? "dynamically" : "linearly") + " with " +
+          (encoding.encoder.empty() ? std::string("ffmpeg's default encoder") : encoding.encoder);
       if (encoding.bit_rate > 0) line += " at " + std::to_string(encoding.bit_rate) + " kb/s";
       console_.report(errors, line + "\n");
       return Outcome{Result::Done, warned};
@@ -252,8 +255,8 @@ class FolderRun {
   }
 
   Outcome write(std::size_t index, const InputStream& stream, const ContainerKind& kind,
-                const AudioEncoding& encoding, const Measurement& measurement,
-                std::string errors, bool warned) {
+                const AudioEncoding& encoding, const Measurement& measurement, std::string errors,
+                bool warned) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     const fs::path target = path_of(file.target);
@@ -290,8 +293,8 @@ class FolderRun {
 
     auto child = ChildProcess::start("ffmpeg", arguments);
     if (!child) {
-      return failed(errors + "failed: " + name + ": ffmpeg cannot be started: " +
-                    child.error().error.plain() + "\n");
+      return failed(errors + "failed: " + name +
+                    ": ffmpeg cannot be started: " + child.error().error.plain() + "\n");
     }
     LineTail tail(file.source);
     StatsReader stats;
@@ -313,7 +316,7 @@ class FolderRun {
     if (!exit || !exit->succeeded() || read_error) {
       fs::remove(partial, error);
       if (group_.ended()) return Outcome{Result::Interrupted};
-      std::string how = !exit ? "could not be waited for"
+      std::string how = !exit               ? "could not be waited for"
                         : exit->signal != 0 ? "was ended by signal " + std::to_string(exit->signal)
                                             : "ended with status " + std::to_string(exit->code);
       if (read_error) how = "could not be read: " + read_error->plain();
@@ -377,7 +380,8 @@ std::optional<std::string> prepare_output(const FolderRequest& request, bool inp
   if (resolved(request.input) == resolved(request.output) ||
       fs::equivalent(path_of(request.input), output_path, error)) {
     return input_is_folder
-               ? std::string("the output folder is the input folder: the outputs would replace the inputs")
+               ? std::string(
+                     "the output folder is the input folder: the outputs would replace the inputs")
                : std::string("the output is the input: the output would replace it");
   }
   // A dry run writes nothing, not even the folder; a folder that is not there holds no outputs.
@@ -417,7 +421,8 @@ int run_folder(std::span<const ArgumentWord> words) {
   const fs::file_status input_status = fs::status(path_of(request.input), error);
   const bool input_is_folder = fs::is_directory(input_status);
   if (!input_is_folder && !fs::is_regular_file(input_status)) {
-    return cannot_start("the input " + shown_name(request.input) + " is neither a folder nor a file");
+    return cannot_start("the input " + shown_name(request.input) +
+                        " is neither a folder nor a file");
   }
   if (!program_found("ffmpeg")) {
     return cannot_start("ffmpeg is not to be found", missing_ffmpeg_note(program));
@@ -452,11 +457,11 @@ int run_folder(std::span<const ArgumentWord> words) {
   const std::size_t failed = run.count(Result::Failed);
   std::string summary = std::string(program) + ": " + (dry_run ? "dry run: " : "") +
                         std::to_string(run.count(Result::Done)) +
-                        (dry_run ? " to do, " : " done, ") +
-                        std::to_string(scan.value().skipped) + " skipped, " +
-                        std::to_string(run.count(Result::LeftAlone)) + " left alone, " +
-                        std::to_string(failed) + " failed; " + std::to_string(run.warned()) +
-                        " warned, " + std::to_string(scan.value().ignored) + " ignored\n";
+                        (dry_run ? " to do, " : " done, ") + std::to_string(scan.value().skipped) +
+                        " skipped, " + std::to_string(run.count(Result::LeftAlone)) +
+                        " left alone, " + std::to_string(failed) + " failed; " +
+                        std::to_string(run.warned()) + " warned, " +
+                        std::to_string(scan.value().ignored) + " ignored\n";
   (void)standard_output().write(summary);
   (void)standard_output().flush();
   return failed > 0 ? 1 : 0;

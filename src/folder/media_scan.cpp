@@ -45,8 +45,8 @@ std::string as_given_path(std::string path) {
   }
   const std::size_t first_separator = path.find_first_of("/\\");
   const std::size_t colon = path.find(':');
-  const bool drive = colon == 1 && ((path[0] >= 'A' && path[0] <= 'Z') ||
-                                    (path[0] >= 'a' && path[0] <= 'z'));
+  const bool drive =
+      colon == 1 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   // ffmpeg would also take a name that begins with a dash for an option.
   if ((colon != std::string::npos && colon < first_separator && !drive) || path.starts_with("-")) {
     path.insert(0, "./");
@@ -83,7 +83,8 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
   if (fs::is_regular_file(status)) {
     const std::string extension = extension_of(root.filename());
     if (container_kind(extension) == nullptr) {
-      return "the input " + shown_name(input) + " is no media file that gainscout-folder knows by its extension";
+      return "the input " + shown_name(input) +
+             " is no media file that gainscout-folder knows by its extension";
     }
     if (newer(output_path, root)) {
       scan.skipped = 1;

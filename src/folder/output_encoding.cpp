@@ -15,7 +15,7 @@ constexpr std::array<ContainerKind, 24> kinds{{
     {"ogg", "vorbis opus flac", "vorbis", false},
     {"oga", "vorbis opus flac", "vorbis", false},
     {"opus", "opus", "opus", false},
-    {"wma", "wmav2 wmav1", "wmav2", true},
+    {"wma", "wmav2", "wmav2", true},
     {"aif", "pcm", "pcm_s16be", false},
     {"aiff", "pcm", "pcm_s16be", false},
     {"mka", "*", "flac", true},
@@ -25,7 +25,7 @@ constexpr std::array<ContainerKind, 24> kinds{{
     {"mov", "aac alac mp3 ac3 eac3 pcm", "aac", true},
     {"webm", "opus vorbis", "opus", true},
     {"avi", "mp3 ac3 mp2 pcm", "mp3", true},
-    {"wmv", "wmav2 wmav1", "wmav2", true},
+    {"wmv", "wmav2", "wmav2", true},
     {"mpg", "mp2 ac3 mp3", "mp2", true},
     {"mpeg", "mp2 ac3 mp3", "mp2", true},
     {"ts", "aac mp2 ac3 eac3 mp3 opus", "ac3", true},
@@ -49,20 +49,28 @@ constexpr std::array<LibraryEncoder, 6> library_encoders{{
     {"vorbis", "vorbis", true},
 }};
 
-constexpr std::array<std::string_view, 8> tags{
-    "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN",
-    "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_REFERENCE_LOUDNESS", "R128_TRACK_GAIN",
-    "R128_ALBUM_GAIN", "iTunNORM"};
+// The codecs that every ffmpeg build encodes with an encoder of the codec's own name, PCM aside.
+// Others it only decodes (DTS, TrueHD, WMA Pro) or encodes as an experiment.
+constexpr std::array<std::string_view, 7> native_encoders{"aac",  "ac3", "eac3", "flac",
+                                                          "alac", "mp2", "wmav2"};
+
+constexpr std::array<std::string_view, 8> tags{"REPLAYGAIN_TRACK_GAIN",
+                                               "REPLAYGAIN_TRACK_PEAK",
+                                               "REPLAYGAIN_ALBUM_GAIN",
+                                               "REPLAYGAIN_ALBUM_PEAK",
+                                               "REPLAYGAIN_REFERENCE_LOUDNESS",
+                                               "R128_TRACK_GAIN",
+                                               "R128_ALBUM_GAIN",
+                                               "iTunNORM"};
 
 // The rates that the MP3 and AC-3 encoders take, in kb/s; another rate is rounded to one of
 // these by the encoder, down as often as up.
 constexpr std::array<std::uint32_t, 14> mp3_rates{32,  40,  48,  56,  64,  80,  96,
-                                                   112, 128, 160, 192, 224, 256, 320};
-constexpr std::array<std::uint32_t, 14> mp3_low_rates{8,  16, 24,  32,  40,  48,  56,
-                                                       64, 80, 96, 112, 128, 144, 160};
-constexpr std::array<std::uint32_t, 19> ac3_rates{32,  40,  48,  56,  64,  80,  96,
-                                                   112, 128, 160, 192, 224, 256, 320,
-                                                   384, 448, 512, 576, 640};
+                                                  112, 128, 160, 192, 224, 256, 320};
+constexpr std::array<std::uint32_t, 14> mp3_low_rates{8,  16, 24, 32,  40,  48,  56,
+                                                      64, 80, 96, 112, 128, 144, 160};
+constexpr std::array<std::uint32_t, 19> ac3_rates{32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                                  192, 224, 256, 320, 384, 448, 512, 576, 640};
 
 // The channels of a layout as ffmpeg names it: "mono", "stereo", "5.1(side)", "3 channels".
 std::uint32_t channels_of(std::string_view layout) {
@@ -120,9 +128,8 @@ bool is_library_codec(std::string_view codec) {
 // The encoder of `codec` that this ffmpeg has, into `encoding`; false when it has none.
 bool find_encoder(std::string_view codec, std::span<const std::string> encoders,
                   AudioEncoding& encoding) {
-  if (!is_library_codec(codec)) {
-    // ffmpeg's own encoders, in every build; a codec that it only decodes (DTS, TrueHD) is
-    // not among the containers' codecs or their usual ones.
+  if (is_pcm(codec) ||
+      std::find(native_encoders.begin(), native_encoders.end(), codec) != native_encoders.end()) {
     encoding.encoder = std::string(codec);
     return true;
   }

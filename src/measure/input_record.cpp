@@ -163,7 +163,8 @@ void InputRecordReader::read_line(std::string_view line) {
         text.remove_prefix(10);
         record_.duration = read_duration(text.substr(0, text.find(',')));
         const std::size_t rate = text.find(", bitrate: ");
-        if (rate != std::string_view::npos) record_.bit_rate = read_bit_rate(text.substr(rate + 11));
+        if (rate != std::string_view::npos)
+          record_.bit_rate = read_bit_rate(text.substr(rate + 11));
         return;
       }
       std::string index, language;

@@ -29,7 +29,8 @@ DiagnosticTail run_measurement_pass(const RunSettings& settings, const PassHooks
   if (!child) throw failure_of(child.error(), hooks.program);
   const ChildGroup::Membership membership(hooks.group, child.value());
   ErrorStream stream(settings.input, hooks.on_stats);
-  const auto error = child.value().drain({}, [&stream](std::string_view piece) { stream.feed(piece); });
+  const auto error =
+      child.value().drain({}, [&stream](std::string_view piece) { stream.feed(piece); });
   if (error) throw FatalError::generic(error->structured());
   // How ffmpeg ended tells nothing that its standard error does not: ffmpeg that fails on the
   // input leaves no report there, and the report stage says so.

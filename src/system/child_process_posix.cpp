@@ -235,8 +235,8 @@ Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view progra
   // posix_spawnp searches PATH for the bare name as execvp does, and reports a failure of the
   // search, the directory change or the exec as its result (not in errno).
   auto state = std::make_unique<State>();
-  const int result =
-      posix_spawnp(&state->id, name.c_str(), actions.get(), attributes.get(), vector.data(), environ);
+  const int result = posix_spawnp(&state->id, name.c_str(), actions.get(), attributes.get(),
+                                  vector.data(), environ);
   if (result != 0) {
     StartFailure failure = start_failure(result);
     // ENOENT is also what a working directory that has gone gives.

@@ -16,8 +16,15 @@ InputRecord record_of(const std::string& text) { return testing::tail_of_text(te
 InputStream stream(std::string index, std::string language, std::string title, std::string codec,
                    std::uint32_t rate, std::string layout, std::string format = "",
                    std::uint32_t bits = 0, std::uint32_t bit_rate = 0) {
-  return {std::move(index), std::move(language), std::move(title), std::move(codec), rate,
-          std::move(layout), std::move(format), bits, bit_rate};
+  return {std::move(index),
+          std::move(language),
+          std::move(title),
+          std::move(codec),
+          rate,
+          std::move(layout),
+          std::move(format),
+          bits,
+          bit_rate};
 }
 
 // The five-second tone of the captures, as 4.1 (indented by four, CRLF), 5.1 and 7.1 describe it.
@@ -46,21 +53,20 @@ TEST(InputRecord, ReadsSeveralAudioStreamsAndTheOneMapped) {
     std::uint32_t first_rate, second_rate;
   };
   for (const auto& [name, first_codec, second_codec, title, first_rate, second_rate] :
-       std::vector<Row>{
-           {"two-audio-tracks-5.1-linux.stderr", "aac (LC)", "aac (LC)", "Director's commentary",
-            0, 0},
-           {"two-audio-tracks-7.1-linux.stderr", "aac (mp4a / 0x6134706D)",
-            "aac (mp4a / 0x6134706D)", "", 69, 68}}) {
+       std::vector<Row>{{"two-audio-tracks-5.1-linux.stderr", "aac (LC)", "aac (LC)",
+                         "Director's commentary", 0, 0},
+                        {"two-audio-tracks-7.1-linux.stderr", "aac (mp4a / 0x6134706D)",
+                         "aac (mp4a / 0x6134706D)", "", 69, 68}}) {
     SCOPED_TRACE(name);
     const InputRecord record = record_of(read_capture(name.c_str()));
     EXPECT_TRUE(record.described);
     ASSERT_TRUE(record.duration);
     EXPECT_NEAR(*record.duration, name.find("5.1") != std::string::npos ? 3.02 : 3.04, 1e-9);
-    EXPECT_EQ(record.audio,
-              (std::vector<InputStream>{
-                  stream("0:1", "eng", "", first_codec, 44100, "mono", "fltp", 0, first_rate),
-                  stream("0:2", "fre", title, second_codec, 44100, "mono", "fltp", 0,
-                         second_rate)}));
+    EXPECT_EQ(
+        record.audio,
+        (std::vector<InputStream>{
+            stream("0:1", "eng", "", first_codec, 44100, "mono", "fltp", 0, first_rate),
+            stream("0:2", "fre", title, second_codec, 44100, "mono", "fltp", 0, second_rate)}));
     EXPECT_EQ(record.audio_count, 2u);
     EXPECT_EQ(record.video_count, 1u);
     EXPECT_EQ(record.other_count, 0u);

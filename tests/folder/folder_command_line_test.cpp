@@ -1,0 +1,111 @@
+#include "folder/folder_command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gainscout {
+namespace {
+
+FolderCommandLine read(std::vector<std::string> words) {
+  std::vector<ArgumentWord> argument_words{std::string("gainscout-folder")};
+  for (std::string& word : words) argument_words.emplace_back(std::move(word));
+  return read_folder_command_line(argument_words);
+}
+
+std::string error_of(std::vector<std::string> words) {
+  const FolderCommandLine line = read(std::move(words));
+  const auto* error = std::get_if<FolderCommandLineError>(&line);
+  return error != nullptr ? error->message : "(no error)";
+}
+
+// The spellings of an option's value, the targets by preset and option, and the defaults.
+TEST(FolderCommandLine, ReadsTheTargetsAsGainscoutDoes) {
+  struct Row {
+    std::vector<std::string> words;
+    float i, lra, tp;
+    std::size_t jobs;
+  };
+  const std::vector<Row> rows{
+      {{"in", "out"}, -16, 6, -1, 0},
+      {{"-i", "-23", "in", "out"}, -23, 6, -1, 0},
+      {{"-i-23", "--lra=11", "--tp", "-2.5", "in", "out"}, -23, 11, -2.5f, 0},
+      {{"-i=-23", "-l", "7", "-t=-2", "in", "out", "-j3"}, -23, 7, -2, 3},
+      {{"--preset", "ebu-r128", "in", "out"}, -23, 6, -1, 0},
+      {{"-p", "atsc-a85", "in", "out"}, -24, 6, -2, 0},
+      {{"--preset=podcast", "in", "out"}, -16, 6, -1, 0},
+      {{"-pstreaming", "in", "out"}, -14, 6, -1, 0},
+      // An option beside a preset wins, before or after it.
+      {{"-i", "-20", "-p", "ebu-r128", "in", "out"}, -20, 6, -1, 0},
+      {{"-p", "atsc-a85", "--tp=-1", "in", "out"}, -24, 6, -1, 0},
+      {{"--jobs", "12", "--", "-in", "-out"}, -16, 6, -1, 12},
+  };
+  for (const Row& row : rows) {
+    const FolderCommandLine line = read(row.words);
+    const auto* request = std::get_if<FolderRequest>(&line);
+    ASSERT_NE(request, nullptr) << row.words[0];
+    EXPECT_EQ(request->targets.i, row.i) << row.words[0];
+    EXPECT_EQ(request->targets.lra, row.lra) << row.words[0];
+    EXPECT_EQ(request->targets.tp, row.tp) << row.words[0];
+    EXPECT_EQ(request->jobs, row.jobs) << row.words[0];
+  }
+  const FolderCommandLine line = read({"--", "-in", "-out"});
+  EXPECT_EQ(std::get<FolderRequest>(line).input, "-in");
+  EXPECT_EQ(std::get<FolderRequest>(line).output, "-out");
+}
+
+TEST(FolderCommandLine, RejectsWhatCannotRun) {
+  struct Row {
+    std::vector<std::string> words;
+    std::string message;
+  };
+  const std::vector<Row> rows{
+      {{}, "give an input and an output (got 0 names)"},
+      {{"in", "out", "more"}, "give an input and an output (got 3 names)"},
+      {{"--i", "-20", "in"}, "give an input and an output (got 1 names)"},
+      {{"--job", "2", "in", "out"}, "unknown option --job"},
+      {{"--jobs-x=2", "in", "out"}, "unknown option --jobs-x"},
+      {{"-x", "in", "out"}, "unknown option -x"},
+      {{"in", "out", "-j"}, "-j takes a number of files"},
+      {{"in", "out", "-p"}, "-p takes a preset's name"},
+      {{"-j", "0", "in", "out"}, "-j takes a number of files from 1 to 9999, not 0"},
+      {{"-j", "+4", "in", "out"}, "-j takes a number of files from 1 to 9999, not +4"},
+      {{"-j", "4x", "in", "out"}, "-j takes a number of files from 1 to 9999, not 4x"},
+      {{"-j10000", "in", "out"}, "-j takes a number of files from 1 to 9999, not 10000"},
+      {{"-i", "loud", "in", "out"}, "-i (--i) takes a number, not \"loud\""},
+      {{"-i", "nan", "in", "out"}, "-i (--i) takes a number, not \"nan\""},
+      {{"-l", "", "in", "out"}, "-l (--lra) takes a number, not \"\""},
+      // I is converted first, as gainscout does: only the first bad target is named.
+      {{"-t", "x", "-i", "y", "in", "out"}, "-i (--i) takes a number, not \"y\""},
+      {{"-p", "radio", "in", "out"},
+       "-p (--preset) takes ebu-r128, atsc-a85, podcast or streaming, not \"radio\""},
+      {{"-i", "-20", "--i=-18", "in", "out"}, "-i (--i) is given more than once"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(error_of(row.words), row.message);
+
+  const FolderCommandLine line = read({"--tp", "-1dB", "in", "out"});
+  EXPECT_EQ(std::get<FolderCommandLineError>(line).notes,
+            "note: -t (--tp) takes a number such as -16 or -23.5, not \"-1dB\"\n");
+  std::vector<ArgumentWord> words{std::string("gainscout-folder"), std::nullopt,
+                                  std::string("out")};
+  EXPECT_EQ(std::get<FolderCommandLineError>(read_folder_command_line(words)).message,
+            "an argument is not valid Unicode text");
+}
+
+TEST(FolderCommandLine, AnswersHelpAndVersionWhateverElseItHolds) {
+  EXPECT_TRUE(std::holds_alternative<FolderHelp>(read({"--linear-only", "--help", "x"})));
+  // A rejected word before it stops the reading first.
+  EXPECT_FALSE(std::holds_alternative<FolderHelp>(read({"-x", "-h"})));
+  EXPECT_TRUE(std::holds_alternative<FolderVersion>(read({"in", "-V"})));
+  EXPECT_EQ(render_folder_version(), "gainscout-folder 0.1.0\n");
+  const std::string help = render_folder_help();
+  EXPECT_TRUE(help.starts_with(std::string(folder_usage_line()) + "\n"));
+  for (const Preset& preset : folder_presets()) {
+    EXPECT_NE(help.find("    " + std::string(preset.name) + " "), std::string::npos);
+  }
+  EXPECT_EQ(help.find(" \n"), std::string::npos) << "a line ends in a space";
+}
+
+}  // namespace
+}  // namespace gainscout

@@ -1,0 +1,68 @@
+#include "folder/media_scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "folder/folder_progress.hpp"
+
+namespace gainscout {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MediaScan, GivesPathsAsFfmpegMustSeeThem) {
+  const std::vector<std::pair<std::string, std::string>> rows{
+      {"in", "in"},
+      {"in/", "in"},
+      {"in///", "in"},
+      {"/", "/"},
+      {"-in", "./-in"},
+      {"-", "./-"},
+      {"concat:a", "./concat:a"},
+      // One letter and a colon is a drive on Windows, and taken for one everywhere.
+      {"ab:c/d", "./ab:c/d"},
+      {"a:b/c", "a:b/c"},
+      {"dir/a:b", "dir/a:b"},
+      {"C:\\", "C:\\"},
+      {"C:\\music\\", "C:\\music"},
+      {"C:music", "C:music"},
+      {"./-in/", "./-in"},
+  };
+  for (const auto& [given, expected] : rows) EXPECT_EQ(as_given_path(given), expected) << given;
+  EXPECT_EQ(text_of(partial_path(path_of("out/sub/a song.flac"))), "out/sub/.a song.partial.flac");
+  EXPECT_EQ(text_of(partial_path(path_of("noext"))), ".noext.partial");
+}
+
+// The share goes by duration once known, by size until then, and each file's analysis and
+// second pass are a half each.
+TEST(FolderProgress, MovesByMediaDuration) {
+  FolderProgress progress({1000, 1000, 2000}, false);
+  EXPECT_DOUBLE_EQ(progress.share(), 0);
+  progress.measuring(0, 5, 10.0);  // a quarter of the first file, which lasts 10 s
+  // The others are guessed from the first file's seconds per byte: 10 s and 20 s.
+  EXPECT_DOUBLE_EQ(progress.share(), 2.5 / 40);
+  progress.writing(0, 10);
+  progress.finished(0, false);
+  progress.measuring(2, 0, 40.0);
+  // 50 s in 3000 bytes: the second file, of 1000 bytes, is taken for 50 / 3 s.
+  EXPECT_DOUBLE_EQ(progress.share(), 10.0 / (10.0 + 50.0 / 3 + 40.0));
+  progress.finished(1, true);
+  EXPECT_EQ(progress.finished_count(), 2u);
+  EXPECT_EQ(progress.failed_count(), 1u);
+
+  FolderProgress dry({10}, true);
+  dry.measuring(0, 5, 10.0);
+  EXPECT_DOUBLE_EQ(dry.share(), 0.5);
+
+  EXPECT_EQ(render_folder_progress(12, 52, 1, 0.43, 130.0, 80),
+            "12/52 files, 1 failed  43% [########            ]  2 min 10 s left");
+  EXPECT_EQ(render_folder_progress(0, 3, 0, 0, std::nullopt, 0),
+            "0/3 files   0% [                    ]");
+  EXPECT_EQ(render_folder_progress(3, 3, 0, 1, 0.0, 30), "3/3 files 100%  0 s left");
+  EXPECT_EQ(render_folder_progress(3, 3, 0, 1, 7200.0, 12), "3/3 files 1");
+}
+
+}  // namespace
+}  // namespace gainscout

@@ -1,0 +1,126 @@
+#include "folder/output_encoding.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gainscout {
+namespace {
+
+InputStream stream(std::string codec, std::uint32_t rate, std::string format, std::uint32_t bits,
+                   std::uint32_t bit_rate, std::string layout = "stereo") {
+  InputStream result;
+  result.index = "0:0";
+  result.codec = std::move(codec);
+  result.sample_rate = rate;
+  result.layout = std::move(layout);
+  result.sample_format = std::move(format);
+  result.bits = bits;
+  result.bit_rate = bit_rate;
+  return result;
+}
+
+std::string arguments_of(std::string_view extension, const InputStream& audio,
+                         const std::vector<std::string>& encoders, std::size_t video = 0,
+                         std::uint32_t file_rate = 0) {
+  InputRecord record;
+  record.video_count = video;
+  record.bit_rate = file_rate;
+  const ContainerKind* kind = container_kind(extension);
+  if (kind == nullptr) return "(no kind)";
+  std::string text;
+  for (const std::string& word : choose_encoding(*kind, audio, record, encoders).arguments()) {
+    text += text.empty() ? "" : " ";
+    text += word;
+  }
+  return text;
+}
+
+const std::vector<std::string> debian{"aac",    "libmp3lame", "libopus", "opus", "libvorbis",
+                                      "vorbis", "flac",       "alac",    "ac3"};
+const std::vector<std::string> bare{"aac", "opus", "vorbis", "flac", "alac", "ac3"};
+
+// One row per way of keeping, or of not being able to keep, what a file had.
+TEST(OutputEncoding, KeepsTheCodecTheBitRateAndTheDepth) {
+  struct Row {
+    const char* what;
+    std::string extension;
+    InputStream audio;
+    const std::vector<std::string>* encoders;
+    std::size_t video;
+    std::uint32_t file_rate;
+    std::string expected;
+  };
+  const std::vector<Row> rows{
+      {"MP3 at its rate", "mp3", stream("mp3", 44100, "fltp", 0, 96), &debian, 0, 0,
+       "-c:a libmp3lame -b:a 96k"},
+      {"MP3 of a varying rate, rounded up", "mp3", stream("mp3", 44100, "fltp", 0, 181), &debian, 0,
+       0, "-c:a libmp3lame -b:a 192k"},
+      {"MP3 at a low sample rate", "mp3", stream("mp3", 22050, "fltp", 0, 20), &debian, 0, 0,
+       "-c:a libmp3lame -b:a 24k"},
+      {"AAC in an MKV stays AAC", "mkv", stream("aac (LC)", 48000, "fltp", 0, 0), &debian, 1, 3000,
+       "-c:a aac -b:a 256k"},
+      {"a rate unknown, by channels", "mkv", stream("aac", 48000, "fltp", 0, 0, "5.1(side)"),
+       &debian, 1, 0, "-c:a aac -b:a 768k"},
+      {"16-bit ALAC stays 16-bit", "m4a", stream("alac (alac / 0x63616C61)", 44100, "s16p", 0, 880),
+       &debian, 0, 0, "-c:a alac -sample_fmt s16p"},
+      {"24-bit ALAC", "m4a", stream("alac", 96000, "s32p", 24, 0), &debian, 0, 0,
+       "-c:a alac -sample_fmt s32p"},
+      {"24-bit FLAC", "flac", stream("flac", 96000, "s32", 24, 0), &debian, 0, 0,
+       "-c:a flac -sample_fmt s32"},
+      {"16-bit FLAC", "flac", stream("flac", 44100, "s16", 0, 0), &debian, 0, 0,
+       "-c:a flac -sample_fmt s16"},
+      {"PCM in its own depth", "wav",
+       stream("pcm_s24le ([1][0][0][0] / 0x0001)", 96000, "s32", 24, 4608), &debian, 0, 0,
+       "-c:a pcm_s24le"},
+      {"Opus, the file's rate when the stream has none", "opus",
+       stream("opus", 48000, "fltp", 0, 0), &debian, 0, 64, "-c:a libopus -b:a 64k"},
+      {"Opus without libopus", "opus", stream("opus", 48000, "fltp", 0, 0), &bare, 0, 64,
+       "-c:a opus -b:a 64k -strict experimental"},
+      {"AC-3 rounded up", "mka", stream("ac3", 48000, "fltp", 0, 200), &debian, 0, 0,
+       "-c:a ac3 -b:a 224k"},
+      // The container's usual codec where its own cannot be written.
+      {"DTS in an MKV", "mkv", stream("dts (DTS)", 48000, "fltp", 0, 1536, "5.1(side)"), &debian, 1,
+       0, "-c:a flac -sample_fmt s32"},
+      {"MP3 without an MP3 encoder", "mp3", stream("mp3", 44100, "fltp", 0, 128), &bare, 0, 0, ""},
+      {"FLAC in an MP4", "mp4", stream("flac", 44100, "s16", 0, 900), &debian, 1, 0,
+       "-c:a aac -b:a 900k"},
+      {"Vorbis into Ogg", "ogg", stream("vorbis", 44100, "fltp", 0, 112), &debian, 0, 0,
+       "-c:a libvorbis -b:a 112k"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(arguments_of(row.extension, row.audio, *row.encoders, row.video, row.file_rate),
+              row.expected)
+        << row.what;
+  }
+}
+
+TEST(OutputEncoding, KnowsTheMediaExtensionsInAnyCase) {
+  EXPECT_NE(container_kind("WAV"), nullptr);
+  EXPECT_NE(container_kind("M2ts"), nullptr);
+  EXPECT_EQ(container_kind("txt"), nullptr);
+  EXPECT_EQ(container_kind(""), nullptr);
+  EXPECT_FALSE(container_kind("opus")->takes_video);
+  EXPECT_TRUE(container_kind("flac")->takes_video);  // cover art
+  EXPECT_TRUE(needs_encoder_list(*container_kind("ogg"), stream("flac", 44100, "s16", 0, 0)));
+  EXPECT_FALSE(needs_encoder_list(*container_kind("m4a"), stream("aac", 44100, "fltp", 0, 0)));
+}
+
+TEST(OutputEncoding, ReadsTheEncoderListing) {
+  const std::string listing =
+      "Encoders:\n"
+      " V..... = Video\n"
+      " A..... = Audio\n"
+      " ------\n"
+      " V....D a64multi             Multicolor charset for Commodore 64 (codec a64_multi)\r\n"
+      " A....D aac                  AAC (Advanced Audio Coding)\n"
+      " A....D libmp3lame           libmp3lame MP3 (MPEG audio layer 3) (codec mp3)\n"
+      "\n";
+  EXPECT_EQ(read_encoder_names(listing),
+            (std::vector<std::string>{"a64multi", "aac", "libmp3lame"}));
+  EXPECT_TRUE(read_encoder_names("no dashes\n A....D aac  AAC\n").empty());
+}
+
+}  // namespace
+}  // namespace gainscout
