@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "system/command_line_quoting.hpp"
 #include "support/windows_split.hpp"
+#include "system/command_line_quoting.hpp"
 #include "text/text_encoding.hpp"
 #include "words.hpp"
 

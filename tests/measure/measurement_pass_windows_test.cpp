@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "fake_ffmpeg_fixture.hpp"
-#include "system/command_line_quoting.hpp"
 #include "measure/first_pass.hpp"
 #include "measure/measurement_pass.hpp"
 #include "support/environment.hpp"
 #include "support/fake_ffmpeg_record.hpp"
+#include "system/command_line_quoting.hpp"
 #include "text/text_encoding.hpp"
 
 namespace gainscout {

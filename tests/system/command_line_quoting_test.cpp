@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "system/command_line_quoting.hpp"
 #include "support/hex_bytes.hpp"
 #include "support/windows_split.hpp"
+#include "system/command_line_quoting.hpp"
 
 namespace gainscout {
 namespace {
