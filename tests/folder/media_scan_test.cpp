@@ -31,8 +31,9 @@ TEST(MediaScan, GivesPathsAsFfmpegMustSeeThem) {
       {"./-in/", "./-in"},
   };
   for (const auto& [given, expected] : rows) EXPECT_EQ(as_given_path(given), expected) << given;
-  EXPECT_EQ(text_of(partial_path(path_of("out/sub/a song.flac"))), "out/sub/.a song.partial.flac");
-  EXPECT_EQ(text_of(partial_path(path_of("noext"))), ".noext.partial");
+  // Compared as paths: Windows joins them with its own separator.
+  EXPECT_EQ(partial_path(path_of("out/sub/a song.flac")), path_of("out/sub/.a song.partial.flac"));
+  EXPECT_EQ(partial_path(path_of("noext")), path_of(".noext.partial"));
 }
 
 // The share goes by duration once known, by size until then, and each file's analysis and

@@ -4,9 +4,11 @@
 # Each runs twice in a folder of its own: on a short film with 44.1 kHz audio, where the output
 # must exist with one audio stream at the target loudness and 48 kHz; and with a gainscout first
 # on the PATH that fails as the real one does (nothing on standard output, status 101), where no
-# output may be written.
+# output may be written. GNU parallel's recipe runs gainscout-folder on a FLAC file: its output
+# keeps the input's 44.1 kHz, a second run skips it and writes nothing beside it, and with an
+# ffmpeg that fails nothing is written.
 #
-# run_recipes.sh SHELL GAINSCOUT README
+# run_recipes.sh SHELL GAINSCOUT README GAINSCOUT_FOLDER
 # Exit status 0: passed, 77: skipped (the shell is not installed), anything else: failed.
 set -uo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../support/e2e_common.sh"
@@ -14,6 +16,7 @@ source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../support/e2e_common.sh"
 shell=$1
 gainscout=$2
 readme=$3
+folder_program=${4:-}
 command -v "$shell" >/dev/null || { echo "SKIPPED: $shell is not installed" >&2; exit 77; }
 # GNU parallel's recipe runs in bash, with the machines of --sshlogin replaced by this one (":"):
 # the test machines have no others to reach.
@@ -33,9 +36,13 @@ recipes() {  # recipes NAME
 
 mkdir -p "$work/bin" "$work/failing"
 ln -s "$gainscout" "$work/bin/gainscout"
+[ -z "$folder_program" ] || ln -s "$folder_program" "$work/bin/gainscout-folder"
 printf '#!/bin/sh\necho "gainscout: fatal error in thread '"'"'main'"'"': as a test fails" >&2\nexit 101\n' \
   >"$work/failing/gainscout"
-chmod +x "$work/failing/gainscout"
+# The folder program measures with ffmpeg itself: for it, the ffmpeg fails.
+printf '#!/bin/sh\necho "ffmpeg fails as a test" >&2\nexit 1\n' >"$work/failing/ffmpeg"
+chmod +x "$work/failing/gainscout" "$work/failing/ffmpeg"
+[ -z "$folder_program" ] || ln -s "$folder_program" "$work/failing/gainscout-folder"
 cd "$work" || exit 1
 generate film.mov -f lavfi -i "testsrc=size=160x120:rate=10:duration=8" \
   -f lavfi -i "anoisesrc=color=pink:amplitude=0.05:duration=8:seed=7,aresample=44100" \
@@ -71,7 +78,7 @@ for name in "${names[@]}"; do
     cat "$recipe"
     output=out.mkv
     [ "$name" = bash-script ] && output=in.normalized.mkv
-    [ "$name" = parallel ] && output="music/a b.normalized.flac"
+    [ "$name" = parallel ] && output="normalized/music/a b.flac"
 
     run "$recipe" "$work/bin" || { cat case.log >&2; fail "$name recipe $index failed"; }
     [ -f "case/$output" ] || { cat case.log >&2; fail "$name recipe $index wrote no $output"; }
@@ -80,8 +87,18 @@ for name in "${names[@]}"; do
     [ "$name" = parallel ] && expected_streams=audio
     [ "$streams" = "$expected_streams" ] || fail "$output holds $streams"
     rate=$(ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 "case/$output")
-    [ "$rate" = 48000 ] || fail "$output is at $rate Hz"
+    expected_rate=48000
+    [ "$name" = parallel ] && expected_rate=44100
+    [ "$rate" = "$expected_rate" ] || fail "$output is at $rate Hz"
     expect_near "$(integrated_loudness "case/$output")" -16
+    if [ "$name" = parallel ]; then
+      # Run again in the same folder: the output is skipped, and nothing new is made.
+      before=$(cd case && find . -type f | sort)
+      (cd case && PATH="$work/bin:$PATH" bash "$recipe.local") >case.log 2>&1 ||
+        { cat case.log >&2; fail "the parallel recipe failed on its second run"; }
+      grep -q '1 skipped' case.log || { cat case.log >&2; fail "the second run did not skip"; }
+      [ "$(cd case && find . -type f | sort)" = "$before" ] || fail "the second run made files"
+    fi
 
     run "$recipe" "$work/failing" || true
     [ ! -e "case/$output" ] || { cat case.log >&2; fail "$name recipe $index wrote $output after gainscout failed"; }

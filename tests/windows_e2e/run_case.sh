@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of gainscout.exe under wine, with ffmpeg 4.1 (one static ffmpeg.exe) and
 # ffmpeg 7.1 (an ffmpeg.exe with its DLLs beside it) found on the Windows PATH, as a Windows
-# user has them; the folder_cmd cases run tools/gainscout-folder.cmd under wine's cmd with them.
+# user has them; the folder cases run gainscout-folder.exe under wine with them.
 # ffmpeg for Linux makes the samples, runs the second pass where the case does not run it under
 # wine, and measures the loudness of the result with its ebur128 filter.
 #
@@ -133,27 +133,26 @@ fails_with_note() {
   done
 }
 
-# tools/gainscout-folder.cmd under wine's cmd. Its output is kept in folder.out and folder.err
-# (line ends made Unix ones) and its status in $status. run_folder_cmd PATH-ENTRIES SCRIPT ARGS...
-# with the Windows PATH given as Linux directories, separated by spaces in one word.
-folder_cmd=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools" && pwd)/gainscout-folder.cmd
-run_folder_cmd() {
-  local entries=$1 script=$2 entry windows_path=''
+# gainscout-folder.exe under wine. Its output is kept in folder.out and folder.err (line ends
+# made Unix ones) and its status in $status. run_folder PATH-ENTRIES PROGRAM ARGS... with the
+# Windows PATH given as Linux directories, separated by spaces in one word.
+folder_program=$(dirname "$gainscout")/gainscout-folder.exe
+run_folder() {
+  local entries=$1 program=$2 entry windows_path=''
   shift 2
   for entry in $entries; do
     windows_path+="${windows_path:+;}$(windows_path "$entry")"
   done
   status=0
-  WINEPATH="$windows_path" "$wine" cmd /c "$(windows_path "$(dirname "$script")")\\$(basename "$script")" \
-    "$@" >folder.raw 2>folder.err.raw || status=$?
+  WINEPATH="$windows_path" "$wine" "$program" "$@" >folder.raw 2>folder.err.raw || status=$?
   tr -d '\r' <folder.raw >folder.out
   tr -d '\r' <folder.err.raw >folder.err
-  echo "--- gainscout-folder.cmd $*: status $status"
+  echo "--- gainscout-folder.exe $*: status $status"
   cat folder.out folder.err
 }
 
 expect_folder_status() {
-  [ "$status" -eq "$1" ] || fail "gainscout-folder.cmd ended with status $status, expected $1"
+  [ "$status" -eq "$1" ] || fail "gainscout-folder.exe ended with status $status, expected $1"
 }
 
 # The summary is the last line of standard output.
@@ -304,16 +303,16 @@ case $case_name in
       grep -q 'as a test fails' cmd.log || { cat cmd.log >&2; fail "the failing gainscout did not run"; }
     done <<<"$recipes"
     ;;
-  folder_cmd_7_1)
-    # gainscout-folder.cmd beside gainscout.exe, as the ZIP has them, with ffmpeg 7.1 on the
+  folder_7_1)
+    # gainscout-folder.exe from the ZIP's folder, four files at a time, with ffmpeg 7.1 on the
     # PATH, over a folder of mixed files: names with spaces, accents, an emoji, & ^ ( ) and a
     # leading dash, a subfolder, a film with two audio tracks, a steady tone, a file that is no
     # media under a media name, a FLAC file that this build of ffmpeg cannot write (it has no
     # FLAC muxer), a text file, hidden names and an empty folder.
     mkdir -p zip in/"sub folder" in/empty in/.hidden
-    cp "$gainscout" "$folder_cmd" zip/
+    cp "$folder_program" zip/
     generate in/a.wav -f lavfi -i "$(folder_signal 440)" -ar 44100
-    generate in/a.mp3 -f lavfi -i "$(folder_signal 330)" -ar 44100
+    generate in/a.mp3 -f lavfi -i "$(folder_signal 330)" -ar 44100 -b:a 96k
     name="sub folder/sóng – ünï 🎵 (live) & more ^.wav"
     generate "in/$name" -f lavfi -i "$(folder_signal 550)" -ar 32000
     generate in/-dash.wav -f lavfi -i "$(folder_signal 660)" -ar 16000
@@ -324,14 +323,16 @@ case $case_name in
     printf 'notes\n' >in/notes.txt
     cp in/a.wav in/.hidden/a.wav
     cp in/a.wav in/.a.wav
-    # With --linear-only the tone is left alone; -j is taken and not used.
-    run_folder_cmd "$ffmpeg_7_1" zip/gainscout-folder.cmd -j 4 --linear-only in out
+    # With --linear-only the tone is left alone.
+    run_folder "$ffmpeg_7_1" zip/gainscout-folder.exe -j 4 --linear-only in out
     expect_folder_status 1
     expect_folder_summary "5 done, 0 skipped, 1 left alone, 2 failed; 2 warned, 1 ignored"
     expect_folder_line folder.out "left alone: in\\tone.wav: loudnorm would normalize it dynamically (--linear-only)"
     expect_folder_line folder.out "done: in\\film.mp4 -> out\\film.mp4"
     expect_folder_line folder.out "done: in\\-dash.wav -> out\\-dash.wav"
-    expect_folder_line folder.err "failed: in\\x.wav: gainscout ended with status 101"
+    expect_folder_line folder.out "done: in\\$(tr / '\\' <<<"$name") -> out\\$(tr / '\\' <<<"$name")"
+    grep -q '^failed: in\\x.wav: ffmpeg printed no loudness report' folder.err ||
+      fail "x.wav is not reported as failed"
     expect_folder_line folder.err "note: the input in\\x.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
     expect_folder_line folder.err "failed: in\\b.flac: the second pass (ffmpeg) ended with status -22"
     grep -q '^gainscout: warning: in\\film.mp4: the input has 2 audio streams and loudnorm measured stream 0:1 (und) only: ' \
@@ -340,11 +341,13 @@ case $case_name in
       fail "the outputs are $(folder_files out)"
     expect_folder_output out/a.wav audio pcm_s16le 44100 1
     expect_folder_output out/a.mp3 audio mp3 44100 1
+    [ "$(ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 out/a.mp3)" -ge 96000 ] ||
+      fail "the MP3 lost bit rate"
     expect_folder_output "out/$name" audio pcm_s16le 32000 1
     expect_folder_output out/-dash.wav audio pcm_s16le 16000 1
     expect_folder_output out/film.mp4 video,audio aac 44100 1
     # Without --linear-only the tone is done, at its own rate; what is done is skipped.
-    run_folder_cmd "$ffmpeg_7_1" zip/gainscout-folder.cmd in out
+    run_folder "$ffmpeg_7_1" zip/gainscout-folder.exe in out
     expect_folder_status 1
     expect_folder_summary "1 done, 5 skipped, 0 left alone, 2 failed; 1 warned, 1 ignored"
     expect_folder_output out/tone.wav audio pcm_s16le 22050 1
@@ -352,71 +355,72 @@ case $case_name in
       fail "the outputs are $(folder_files out)"
     # An output older than its input is done again.
     touch -d '-1 minute' out/a.mp3
-    run_folder_cmd "$ffmpeg_7_1" zip/gainscout-folder.cmd in out
+    run_folder "$ffmpeg_7_1" zip/gainscout-folder.exe in out
     expect_folder_summary "1 done, 5 skipped, 0 left alone, 2 failed; 0 warned, 1 ignored"
     expect_folder_line folder.out "done: in\\a.mp3 -> out\\a.mp3"
     ;;
-  folder_cmd_4_1)
-    # gainscout-folder.cmd from its own folder, gainscout.exe and ffmpeg 4.1 on the PATH; the
-    # output folder inside the input folder. ffmpeg 4.1 picks the film's other track. It writes
-    # FLAC into MP4 only when told -strict -2, and fails once it has opened the output: the partial file
-    # written is removed.
+  folder_4_1)
+    # gainscout-folder.exe with ffmpeg 4.1 on the PATH; the output folder inside the input
+    # folder. ffmpeg 4.1 picks the film's other track. FLAC in MP4 is not kept (4.1 writes it
+    # only as an experiment): it becomes AAC.
     mkdir -p "music/R&B (live)"
     make_film music/film.mp4
     generate "music/R&B (live)/x^y & z.flac" -f lavfi -i "$(folder_signal 440)" -ar 48000
     generate music/lossless.mp4 -f lavfi -i "$(folder_signal 550)" -c:a flac -strict -2
-    run_folder_cmd "$ffmpeg_4_1 $(dirname "$gainscout")" "$folder_cmd" music music/normalized
-    expect_folder_status 1
-    expect_folder_summary "2 done, 0 skipped, 0 left alone, 1 failed; 1 warned, 0 ignored"
-    expect_folder_line folder.err "failed: music\lossless.mp4: the second pass (ffmpeg) ended with status 1"
+    run_folder "$ffmpeg_4_1" "$folder_program" -j 4 music music/normalized
+    expect_folder_status 0
+    expect_folder_summary "3 done, 0 skipped, 0 left alone, 0 failed; 1 warned, 0 ignored"
     grep -q '^gainscout: warning: music\\film.mp4: the input has 2 audio streams and loudnorm measured stream 0:2 (und) only: ' \
       folder.err || fail "no warning about the film's two audio tracks"
     expect_folder_output music/normalized/film.mp4 video,audio aac 24000 2
     expect_folder_output "music/normalized/R&B (live)/x^y & z.flac" audio flac 48000 1
-    run_folder_cmd "$ffmpeg_4_1 $(dirname "$gainscout")" "$folder_cmd" music\\ music\\normalized
-    expect_folder_status 1
-    expect_folder_summary "0 done, 2 skipped, 0 left alone, 1 failed; 0 warned, 0 ignored"
-    [ "$(folder_files music/normalized)" = "R&B (live)/x^y & z.flac|film.mp4|" ] ||
+    expect_folder_output music/normalized/lossless.mp4 audio aac 44100 1
+    run_folder "$ffmpeg_4_1" "$folder_program" music\\ music\\normalized
+    expect_folder_status 0
+    expect_folder_summary "0 done, 3 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    [ "$(folder_files music/normalized)" = "R&B (live)/x^y & z.flac|film.mp4|lossless.mp4|" ] ||
       fail "the outputs are $(folder_files music/normalized)"
     ;;
-  folder_cmd_command_line)
+  folder_command_line)
     # Each command line with the status and the first line of standard error that it must give;
     # an empty folder is no failure.
     mkdir -p in empty
     generate in/a.wav -f lavfi -i "$(folder_signal 440)"
-    entries="$ffmpeg_7_1 $(dirname "$gainscout")"
     while IFS='|' read -r expected message arguments; do
       read -ra words <<<"$arguments"
-      run_folder_cmd "$entries" "$folder_cmd" "${words[@]}"
+      run_folder "$ffmpeg_7_1" "$folder_program" "${words[@]}"
       expect_folder_status "$expected"
       [ "$(sed -n 1p folder.err)" = "$message" ] || fail "the first line is not: $message"
       [ ! -e out ] || fail "a run that cannot start made the output folder"
     done <<'END'
-2|gainscout-folder: error: give an input folder and an output folder (got 0 names)|
-2|gainscout-folder: error: give an input folder and an output folder (got 3 names)|in out more
+2|gainscout-folder: error: give an input and an output (got 0 names)|
+2|gainscout-folder: error: give an input and an output (got 3 names)|in out more
 2|gainscout-folder: error: unknown option --bogus|--bogus in out
 2|gainscout-folder: error: -j takes a number of files|in out -j
 2|gainscout-folder: error: -j takes a number of files from 1 to 9999, not 0|-j 0 in out
-2|gainscout-folder: error: -j takes a number of files from 1 to 9999, not four|--jobs four in out
-2|gainscout-folder: error: the input folder missing is not a folder|missing out
+2|gainscout-folder: error: -i (--i) takes a number, not "loud"|-i loud in out
+2|gainscout-folder: error: the input missing is neither a folder nor a file|missing out
 2|gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs|in in\
 END
-    run_folder_cmd "$entries" "$folder_cmd" --help
+    run_folder "$ffmpeg_7_1" "$folder_program" --help
     expect_folder_status 0
-    expect_folder_line folder.out "usage: gainscout-folder [-j N] [--linear-only] INPUT_FOLDER OUTPUT_FOLDER"
-    run_folder_cmd "$entries" "$folder_cmd" empty out
+    expect_folder_line folder.out "usage: gainscout-folder [OPTIONS] INPUT OUTPUT"
+    run_folder "$ffmpeg_7_1" "$folder_program" empty out
     expect_folder_status 0
     expect_folder_summary "0 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
     [ -d out ] || fail "the output folder was not made"
     rm -r out
-    run_folder_cmd "$entries" "$folder_cmd" -j=2 in out
+    run_folder "$ffmpeg_7_1" "$folder_program" -j=2 -p ebu-r128 in out
     expect_folder_status 0
     expect_folder_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
-    # Without ffmpeg.exe beside gainscout.exe or on the PATH, nothing is tried.
+    printf 'out/a.wav: '
+    expect_near "$(integrated_loudness out/a.wav)" -23
+    # Without ffmpeg.exe beside the program or on the PATH, nothing is tried.
     rm -r out
-    run_folder_cmd "$(dirname "$gainscout")" "$folder_cmd" in out
+    run_folder "$(dirname "$gainscout")" "$folder_program" in out
     expect_folder_status 2
-    expect_folder_line folder.err "gainscout-folder: error: ffmpeg.exe is neither beside gainscout.exe nor on the PATH"
+    expect_folder_line folder.err "gainscout-folder: error: ffmpeg is not to be found"
+    expect_folder_line folder.err "note: gainscout-folder runs ffmpeg.exe from its own folder, the system folders or the PATH, and none of them holds one: put the bin folder of an ffmpeg build for Windows on the PATH, or ffmpeg.exe beside gainscout-folder.exe"
     [ ! -e out ] || fail "a run that cannot start made the output folder"
     ;;
   *) fail "unknown case $case_name" ;;
