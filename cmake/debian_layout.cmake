@@ -3,7 +3,7 @@
 # - Debian's zsh looks for the completions of packages in /usr/share/zsh/vendor-completions; its
 #   fpath has no /usr/share/zsh/site-functions (only the one under /usr/local, where
 #   `cmake --install` with the default prefix puts the file). The .deb moves the file there.
-# - The manual page is compressed, and the package's documentation has the copyright file in
+# - The manual pages are compressed, and the package's documentation has the copyright file in
 #   Debian's machine-readable format (with the licence's text, in place of LICENSE) and a
 #   changelog. The compressed files carry no name and no time, so that the same files compress
 #   to the same bytes.
@@ -22,6 +22,7 @@ function(compress file)
   endif()
 endfunction()
 compress("${usr}/share/man/man1/gainscout.1")
+compress("${usr}/share/man/man1/gainscout-folder.1")
 
 # The copyright file: Files: * under the licence of LICENSE, by the project's author.
 file(READ "${CPACK_RESOURCE_FILE_LICENSE}" license)

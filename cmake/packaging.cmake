@@ -1,8 +1,8 @@
 # Installing and packaging. On Linux `cmake --install` lays out the GNU directories under the
-# prefix (the program, its manual page, the shells' completions, README and LICENSE) and CPack
+# prefix (the two programs, their manual pages and shell completions, README and LICENSE) and CPack
 # makes a .tar.gz of that tree and a .deb in Debian's layout (debian_layout.cmake); the Windows
-# build keeps the flat ZIP that its README section describes: gainscout.exe, README.md and
-# LICENSE at the top. On Linux the uninstall target removes what the installs from a build
+# build keeps the flat ZIP that its README section describes: gainscout.exe,
+# gainscout-folder.exe, README.md and LICENSE at the top. On Linux the uninstall target removes what the installs from a build
 # folder put, as install_record.cmake records it.
 # Everything takes its version from project(): file names, the manual page, the help text.
 
@@ -17,22 +17,16 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 # The packages carry the program without its symbol tables: a third of the size.
 set(CPACK_STRIP_FILES ON)
 
-# The folder tool goes beside the program when the source tree has it: tools/gainscout-folder
-# (bash) on Linux, tools/gainscout-folder.cmd on Windows. Its manual is a section of
-# gainscout.1. The glob makes a build configure again when either file appears or goes.
-file(GLOB folder_tools CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/gainscout-folder*)
-
 if(WIN32)
-  install(TARGETS gainscout RUNTIME DESTINATION .)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/tools/gainscout-folder.cmd)
-    install(PROGRAMS tools/gainscout-folder.cmd DESTINATION .)
-  endif()
+  install(TARGETS gainscout gainscout-folder RUNTIME DESTINATION .)
   install(FILES README.md LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   include(GNUInstallDirs)
-  configure_file(${PROJECT_SOURCE_DIR}/doc/gainscout.1.in ${PROJECT_BINARY_DIR}/gainscout.1 @ONLY)
+  foreach(page gainscout gainscout-folder)
+    configure_file(${PROJECT_SOURCE_DIR}/doc/${page}.1.in ${PROJECT_BINARY_DIR}/${page}.1 @ONLY)
+  endforeach()
 
   set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
   # Where each shell looks for the completions of a command installed beside it.
@@ -50,14 +44,14 @@ else()
     set(gainscout_install_folders [==[${install_folders}]==])")
   install(SCRIPT cmake/install_record.cmake)
 
-  install(TARGETS gainscout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(EXISTS ${PROJECT_SOURCE_DIR}/tools/gainscout-folder)
-    install(PROGRAMS tools/gainscout-folder DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-  install(FILES ${PROJECT_BINARY_DIR}/gainscout.1 DESTINATION ${man_dir})
-  install(FILES completions/gainscout.bash DESTINATION ${bash_completion_dir} RENAME gainscout)
-  install(FILES completions/_gainscout DESTINATION ${zsh_completion_dir})
-  install(FILES completions/gainscout.fish DESTINATION ${fish_completion_dir})
+  install(TARGETS gainscout gainscout-folder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  foreach(program gainscout gainscout-folder)
+    install(FILES ${PROJECT_BINARY_DIR}/${program}.1 DESTINATION ${man_dir})
+    install(FILES completions/${program}.bash DESTINATION ${bash_completion_dir}
+      RENAME ${program})
+    install(FILES completions/_${program} DESTINATION ${zsh_completion_dir})
+    install(FILES completions/${program}.fish DESTINATION ${fish_completion_dir})
+  endforeach()
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   install(CODE "set(gainscout_install_step end)")
@@ -94,8 +88,10 @@ else()
 gainscout runs ffmpeg's loudnorm filter once over a media file in analysis
 mode, reads the measured loudness from the filter's JSON report and prints
 one option string for the second, normalizing ffmpeg run, to be pasted into
-that command line by the shell's command substitution. With a manual page
-and completions for bash, zsh and fish.")
+that command line by the shell's command substitution. gainscout-folder
+normalizes every media file of a folder with the same measurement, several
+files at a time, keeping each file's codec, bit rate and sample rate. With
+manual pages and completions for bash, zsh and fish.")
   # control, md5sums and the maintainer scripts with the modes that Debian asks for.
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The libraries the program links, found by dpkg-shlibdeps (dpkg-dev), and the ffmpeg that it

@@ -38,7 +38,7 @@ fail() {
   exit 1
 }
 
-build gainscout
+build gainscout gainscout-folder
 version_line=$("$build_dir/gainscout" -V)
 version=${version_line#gainscout }
 help=$("$build_dir/gainscout" --help)
@@ -46,20 +46,25 @@ arch=$(dpkg --print-architecture)
 
 # The files of an installed tree, relative to its prefix: expected_files LAYOUT, where LAYOUT is
 # "install" (cmake --install and the .tar.gz) or "deb" (the .deb: Debian's zsh folder, the manual
-# page compressed, the licence in the copyright file, and a changelog). The folder tool is
-# installed when the source tree has it.
-folder_tool=
-[ -f "$repo/tools/gainscout-folder" ] && folder_tool=bin/gainscout-folder
+# pages compressed, the licence in the copyright file, and a changelog). Each of the two programs
+# has its manual page and its three completions.
 expected_files() {
   {
-    printf '%s\n' bin/gainscout share/bash-completion/completions/gainscout \
-      share/doc/gainscout/README.md share/fish/vendor_completions.d/gainscout.fish $folder_tool
+    printf '%s\n' share/doc/gainscout/README.md
+    local program
+    for program in gainscout gainscout-folder; do
+      printf '%s\n' "bin/$program" "share/bash-completion/completions/$program" \
+        "share/fish/vendor_completions.d/$program.fish"
+      if [ "$1" = deb ]; then
+        printf '%s\n' "share/man/man1/$program.1.gz" "share/zsh/vendor-completions/_$program"
+      else
+        printf '%s\n' "share/man/man1/$program.1" "share/zsh/site-functions/_$program"
+      fi
+    done
     if [ "$1" = deb ]; then
-      printf '%s\n' share/doc/gainscout/changelog.gz share/doc/gainscout/copyright \
-        share/man/man1/gainscout.1.gz share/zsh/vendor-completions/_gainscout
+      printf '%s\n' share/doc/gainscout/changelog.gz share/doc/gainscout/copyright
     else
-      printf '%s\n' share/doc/gainscout/LICENSE share/man/man1/gainscout.1 \
-        share/zsh/site-functions/_gainscout
+      printf '%s\n' share/doc/gainscout/LICENSE
     fi
   } | LC_ALL=C sort
 }
@@ -82,11 +87,8 @@ check_tree() {
     fail "$what: gainscout -V is not '$version_line'"
   [ "$("$tree/bin/gainscout" --help)" = "$help" ] ||
     fail "$what: gainscout --help differs from build/'s"
-  if [ -n "$folder_tool" ]; then
-    [ -x "$tree/$folder_tool" ] || fail "$what: $folder_tool is not executable"
-    cmp -s "$tree/$folder_tool" "$repo/tools/gainscout-folder" ||
-      fail "$what: $folder_tool differs from tools/gainscout-folder"
-  fi
+  [ "$("$tree/bin/gainscout-folder" --help)" = "$("$build_dir/gainscout-folder" --help)" ] ||
+    fail "$what: gainscout-folder --help differs from build/'s"
   echo "$tree/bin/gainscout -V: $version_line" >&2
   # man finds the page of a program on the PATH in the tree's share/man, and renders it.
   local page=$tree/share/man/man1/gainscout.1 text=$work/gainscout.1
@@ -106,9 +108,21 @@ check_tree() {
   grep -q "^gainscout $version " "$work/rendered" ||
     fail "$what: man -l $page does not render the page with its footer"
   bash "$checks/check_man_page.sh" "$text" "$tree/bin/gainscout" | tail -n 1 >&2
+  page=$tree/share/man/man1/gainscout-folder.1
+  text=$work/gainscout-folder.1
+  if [ "$layout" = deb ]; then
+    check_gzip "$page.gz"
+    gzip -dc "$page.gz" >"$text"
+  else
+    cp "$page" "$text"
+  fi
+  cmp -s "$text" "$build_dir/gainscout-folder.1" ||
+    fail "$what: the manual page of gainscout-folder differs from build/'s"
+  bash "$repo/tests/folder/check_man_page.sh" "$text" "$tree/bin/gainscout-folder" | tail -n 1 >&2
   local shell
   for shell in bash zsh fish; do
     bash "$checks/check_completion.sh" "$shell" "$tree" | tail -n 1 >&2
+    bash "$checks/check_completion.sh" "$shell" "$tree" gainscout-folder | tail -n 1 >&2
   done
 }
 
@@ -262,9 +276,12 @@ else
   program=$(command -v gainscout) || fail "gainscout is not on the PATH"
   [ "$program" = /usr/bin/gainscout ] || fail "gainscout on the PATH: $program"
   [ "$(gainscout -V)" = "$version_line" ] || fail "the installed gainscout -V: $(gainscout -V)"
-  # Each shell finds the completion in its own folders for packages.
+  [ "$(man -w gainscout-folder)" = /usr/share/man/man1/gainscout-folder.1.gz ] ||
+    fail "man -w gainscout-folder: $(man -w gainscout-folder)"
+  # Each shell finds the completions in its own folders for packages.
   for shell in bash zsh fish; do
     bash "$checks/check_completion.sh" "$shell" /usr | tail -n 1 >&2
+    bash "$checks/check_completion.sh" "$shell" /usr gainscout-folder | tail -n 1 >&2
   done
   "${sudo[@]}" dpkg -r gainscout >/dev/null
   installed_here=
@@ -279,7 +296,7 @@ if [ ! -f "$windows_build_dir/build.ninja" ]; then
   echo "No build-windows/ yet: scripts/test-windows.sh makes it and tests it" >&2
   bash "$repo/scripts/test-windows.sh" >&2
 fi
-cmake --build "$windows_build_dir" --target gainscout >&2
+cmake --build "$windows_build_dir" --target gainscout gainscout-folder >&2
 windows_packages=$windows_build_dir/packages
 rm -rf "$windows_packages"
 (cd "$windows_build_dir" && cpack >/dev/null)
@@ -287,18 +304,15 @@ zip=$windows_packages/gainscout-$version-Windows.zip
 [ -f "$zip" ] || fail "cpack made other files: $(ls "$windows_packages")"
 ls -l "$zip" >&2
 unzip -l "$zip" >&2
-zip_files=(LICENSE README.md gainscout.exe)
-[ -f "$repo/tools/gainscout-folder.cmd" ] && zip_files+=(gainscout-folder.cmd)
+zip_files=(LICENSE README.md gainscout.exe gainscout-folder.exe)
 [ "$(unzip -Z1 "$zip" | LC_ALL=C sort)" = "$(printf '%s\n' "${zip_files[@]}" | LC_ALL=C sort)" ] ||
   fail "the ZIP holds other files than ${zip_files[*]} at its top"
-if [ -f "$repo/tools/gainscout-folder.cmd" ]; then
-  unzip -p "$zip" gainscout-folder.cmd | cmp -s - "$repo/tools/gainscout-folder.cmd" ||
-    fail "the ZIP's gainscout-folder.cmd differs from tools/gainscout-folder.cmd"
-fi
 mkdir "$work/zip"
 unzip -q "$zip" -d "$work/zip"
-file --brief "$work/zip/gainscout.exe" | grep -q '^PE32+ executable (console) x86-64' ||
-  fail "gainscout.exe: $(file --brief "$work/zip/gainscout.exe")"
+for program in gainscout gainscout-folder; do
+  file --brief "$work/zip/$program.exe" | grep -q '^PE32+ executable (console) x86-64' ||
+    fail "$program.exe: $(file --brief "$work/zip/$program.exe")"
+done
 # wine as scripts/test-windows.sh starts it; a prefix that does not exist yet is made on the way
 # (without the .NET and HTML engines, which wine would try to fetch). The output goes to a file:
 # wine's background services inherit the handles, and a pipe would stay open until they end.

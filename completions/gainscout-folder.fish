@@ -1,0 +1,15 @@
+# fish completion for gainscout-folder. Installed as
+# share/fish/vendor_completions.d/gainscout-folder.fish, which fish searches through XDG_DATA_DIRS.
+
+# The descriptions are the help texts. The targets and the jobs (-x: a value that is no file
+# name) are numbers, so nothing is offered for them; the presets are offered by name. Any other
+# word is the input or the output, a folder or a file.
+complete -c gainscout-folder -s i -l i -x -d 'Integrated loudness target in LUFS'
+complete -c gainscout-folder -s l -l lra -x -d 'Loudness range target in LU'
+complete -c gainscout-folder -s t -l tp -x -d 'Maximum true peak in dBTP'
+complete -c gainscout-folder -s p -l preset -x -a 'ebu-r128 atsc-a85 podcast streaming' -d 'The targets I and TP of a preset (below); -i and -t given beside it win'
+complete -c gainscout-folder -s j -l jobs -x -d 'Files done at the same time, 1 to 9999'
+complete -c gainscout-folder -l linear-only -d 'Leave alone a file that loudnorm would normalize dynamically: it is reported, not written'
+complete -c gainscout-folder -s n -l dry-run -d 'Measure every file and say what would be done; write nothing'
+complete -c gainscout-folder -s h -l help -d 'Prints this help and exits'
+complete -c gainscout-folder -s V -l version -d 'Prints the version and exits'
