@@ -16,10 +16,6 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// The defaults of the measured options, which init() takes for "not given". offset has none:
-// init() does not look at it (a linear pass replaces it by its own gain).
-constexpr std::array<double, 4> not_given{0, 99, 0, -70};
-
 std::size_t index(MeasuredValue value) { return static_cast<std::size_t>(value); }
 
 // The measured values as loudnorm reads them; 0 for a text it reads no number from.
@@ -97,7 +93,7 @@ std::vector<LinearityCause> rejected_values(const Loudness& loudness, MeasuredNu
       continue;
     }
     numbers[index(field.value)] = *number;
-    if (!measured_range(field.value).holds(*number)) {
+    if (!field.range.holds(*number)) {
       causes.push_back(cause_of(LinearityCauseKind::OutOfRange, field.value, loudness));
     }
   }
@@ -119,8 +115,7 @@ std::vector<LinearityCause> unmeasured_values(const Loudness& loudness,
                                               const MeasuredNumbers& numbers) {
   std::vector<LinearityCause> causes;
   for (const MeasuredField& field : measured_fields) {
-    if (field.value != MeasuredValue::Offset &&
-        numbers[index(field.value)] == not_given[index(field.value)]) {
+    if (field.not_given && numbers[index(field.value)] == *field.not_given) {
       causes.push_back(cause_of(LinearityCauseKind::NotMeasured, field.value, loudness));
     }
   }

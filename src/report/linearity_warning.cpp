@@ -51,7 +51,7 @@ std::string linearity_warning(const LinearityCause& cause, std::string_view inpu
       break;
     case LinearityCauseKind::OutOfRange:
       line += "the second pass will fail: loudnorm takes " + name + " from " +
-              range_text(measured_range(cause.value)) + ", not " + shown(cause.text);
+              range_text(field_of(cause.value).range) + ", not " + shown(cause.text);
       break;
     case LinearityCauseKind::NoLoudness:
       line += "the second pass will fail: the input has no measurable loudness (measured_I=" +
