@@ -16,6 +16,7 @@
 #include "report/second_pass.hpp"
 #include "system/fatal_error.hpp"
 #include "text/quoted_text.hpp"
+#include "values/target_names.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
@@ -102,9 +103,12 @@ struct Answer {
 RunSettings build_run_settings(AcceptedArguments arguments) {
   RunSettings settings;
   settings.input = std::move(arguments.input);
-  settings.targets.i = convert_target(arguments.i, "-i (--i)");
-  settings.targets.lra = convert_target(arguments.lra, "-l (--lra)");
-  settings.targets.tp = convert_target(arguments.tp, "-t (--tp)");
+  // In the order of target_names: I, LRA, TP.
+  const std::string* texts[] = {&arguments.i, &arguments.lra, &arguments.tp};
+  for (std::size_t at = 0; at < target_names.size(); ++at) {
+    settings.targets.*target_names[at].value =
+        convert_target(*texts[at], target_names[at].spellings());
+  }
   return settings;
 }
 

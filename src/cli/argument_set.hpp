@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "values/target_names.hpp"
+
 namespace gainscout {
 
 // The name the program falls back to when argument zero names nothing usable.
@@ -25,11 +27,11 @@ struct TargetOptionDefinition {
 // I and TP take "-20" as a value; a loudness range never is, so after -l such a word is read as an
 // argument of its own (and "-l -5" is rejected rather than silently taken).
 inline constexpr std::array<TargetOptionDefinition, 3> target_options{{
-    {'i', "i", "I", true, "-16.0",
+    {target_names[0].short_form, target_names[0].long_form, "I", true, "-16.0",
      "Integrated loudness target. Range is -70.0 - -5.0. Default value is -16.0"},
-    {'l', "lra", "LRA", false, "6.0",
+    {target_names[1].short_form, target_names[1].long_form, "LRA", false, "6.0",
      "Loudness range target. Range is 1.0 - 20.0. Default value is 6.0"},
-    {'t', "tp", "TP", true, "-1.0",
+    {target_names[2].short_form, target_names[2].long_form, "TP", true, "-1.0",
      "Maximum true peak. Range is -9.0 - +0.0. Default value is -1.0"},
 }};
 

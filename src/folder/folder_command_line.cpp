@@ -7,6 +7,7 @@
 #include "folder/output_encoding.hpp"
 #include "report/failure_note.hpp"
 #include "text/quoted_text.hpp"
+#include "values/target_names.hpp"
 
 namespace gainscout {
 namespace {
@@ -28,9 +29,9 @@ struct ValuedOption {
   std::string_view long_form;
 };
 constexpr std::array<ValuedOption, 5> valued_options{{
-    {Valued::I, 'i', "i"},
-    {Valued::Lra, 'l', "lra"},
-    {Valued::Tp, 't', "tp"},
+    {Valued::I, target_names[0].short_form, target_names[0].long_form},
+    {Valued::Lra, target_names[1].short_form, target_names[1].long_form},
+    {Valued::Tp, target_names[2].short_form, target_names[2].long_form},
     {Valued::Preset, 'p', "preset"},
     {Valued::Jobs, 'j', "jobs"},
 }};
@@ -106,9 +107,11 @@ FolderCommandLine complete(Reading& reading) {
   if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Lra)]) lra = *value;
   if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Tp)]) tp = *value;
   // In gainscout's order, so that the first target that is not a number is the one named.
-  if (auto failed = convert(valued_options[0], i, request.targets.i)) return *failed;
-  if (auto failed = convert(valued_options[1], lra, request.targets.lra)) return *failed;
-  if (auto failed = convert(valued_options[2], tp, request.targets.tp)) return *failed;
+  const std::string* texts[] = {&i, &lra, &tp};
+  for (std::size_t at = 0; at < target_names.size(); ++at) {
+    auto failed = convert(valued_options[at], *texts[at], request.targets.*target_names[at].value);
+    if (failed) return *failed;
+  }
   if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Jobs)]) {
     const std::optional<std::size_t> jobs = read_jobs(*value);
     if (!jobs) return error("-j takes a number of files from 1 to 9999, not " + shown_name(*value));

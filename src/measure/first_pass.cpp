@@ -1,15 +1,17 @@
 #include "measure/first_pass.hpp"
 
+#include "values/target_names.hpp"
+
 namespace gainscout {
 
 std::string compose_first_pass_filter(const Targets& targets) {
-  std::string filter = "loudnorm=I=";
-  format_target(targets.i, filter);
-  filter += ":LRA=";
-  format_target(targets.lra, filter);
-  // loudnorm's option is "tp" here; only the second-pass string writes it "TP".
-  filter += ":tp=";
-  format_target(targets.tp, filter);
+  std::string filter = "loudnorm=";
+  for (const TargetName& name : target_names) {
+    if (&name != &target_names.front()) filter += ':';
+    filter += name.first_pass_parameter;
+    filter += '=';
+    format_target(targets.*name.value, filter);
+  }
   filter += ":print_format=json";
   return filter;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text/quoted_text.hpp"
+#include "values/target_names.hpp"
 
 namespace gainscout {
 namespace {
@@ -75,22 +76,14 @@ bool read_rejection(std::string_view line, Rejection& rejection) {
 }
 
 std::string rejection_note(const Rejection& rejection, const Targets& targets) {
-  struct Target {
-    std::string_view parameter;  // loudnorm's name of the option
-    std::string_view name;
-    std::string_view option;
-    float value;
-  };
-  const std::array<Target, 3> known{{{"I", "I", "-i (--i)", targets.i},
-                                     {"LRA", "LRA", "-l (--lra)", targets.lra},
-                                     {"tp", "TP", "-t (--tp)", targets.tp}}};
-  for (const Target& target : known) {
-    if (target.parameter != rejection.parameter) continue;
+  // ffmpeg's line names the option as the first pass set it.
+  for (const TargetName& target : target_names) {
+    if (target.first_pass_parameter != rejection.parameter) continue;
     std::string given;
-    format_target(target.value, given);
-    return "note: loudnorm takes " + std::string(target.name) + " from " +
+    format_target(targets.*target.value, given);
+    return "note: loudnorm takes " + std::string(target.display) + " from " +
            std::string(rejection.min) + " to " + std::string(rejection.max) + ", not " + given +
-           ": give " + std::string(target.option) + " a value in that range\n";
+           ": give " + target.spellings() + " a value in that range\n";
   }
   return {};
 }

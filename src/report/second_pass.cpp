@@ -1,5 +1,7 @@
 #include "report/second_pass.hpp"
 
+#include "values/target_names.hpp"
+
 namespace gainscout {
 
 std::string compose_second_pass_options(const Targets& targets, const Loudness& loudness) {
@@ -7,12 +9,13 @@ std::string compose_second_pass_options(const Targets& targets, const Loudness& 
   for (const MeasuredField& field : measured_fields) measured_size += (loudness.*field.text).size();
   std::string options;
   options.reserve(160 + measured_size);
-  options += "-af loudnorm=linear=true:I=";
-  format_target(targets.i, options);
-  options += ":LRA=";
-  format_target(targets.lra, options);
-  options += ":TP=";
-  format_target(targets.tp, options);
+  options += "-af loudnorm=linear=true";
+  for (const TargetName& name : target_names) {
+    options += ':';
+    options += name.second_pass_parameter;
+    options += '=';
+    format_target(targets.*name.value, options);
+  }
   // The measured texts go in as ffmpeg wrote them: loudnorm reads them back itself.
   for (const MeasuredField& field : measured_fields) {
     options += ':';
