@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "expected.hpp"
-#include "measure/input_record.hpp"
+#include "measure/ffmpeg_output.hpp"
 #include "measure/measurement_pass.hpp"
 #include "report/linearity.hpp"
 #include "report/loudness.hpp"

@@ -8,12 +8,9 @@
 #include <variant>
 
 #include "cli/argument_set.hpp"
+#include "system/argument_word.hpp"
 
 namespace gainscout {
-
-// One argument word converted to UTF-8 by the platform, or nothing when the word is not valid
-// Unicode (bytes that are not UTF-8 on POSIX, an unpaired surrogate on Windows).
-using ArgumentWord = std::optional<std::string>;
 
 // The accepted command line: the input word and the three target texts exactly as received,
 // a default text ("-16.0", "6.0", "-1.0") standing in for a target that was not given.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/input_record.hpp"
+#include "measure/ffmpeg_output.hpp"
 
 namespace gainscout {
 

@@ -13,31 +13,6 @@
 
 namespace gainscout {
 
-// What the report stage needs of ffmpeg's standard error, decoded as UTF-8 (each maximal
-// ill-formed subpart one U+FFFD, as decode_diagnostic_text decodes). The text's lines are the
-// pieces between line feeds, each without one carriage return at its end; a text that ends with
-// a line feed has no empty line after it, and blank lines inside the text are lines.
-struct DiagnosticTail {
-  // The lines that end at the last line that is exactly "}", at most 12 of them, oldest first;
-  // the last 12 lines of the text when no line is "}".
-  std::vector<std::string> report_lines;
-  // How many lines of the text come before report_lines.
-  std::uint64_t lines_before_report = 0;
-  // Whether some line is exactly "}".
-  bool has_closing_line = false;
-  // The last lines that hold something besides spaces, tabs and carriage returns, at most 8,
-  // oldest first: what ffmpeg said last, whatever blank lines follow it.
-  std::vector<std::string> last_lines;
-  // How many lines the whole text has.
-  std::uint64_t line_count = 0;
-  // What ffmpeg said of the input before the analysis.
-  InputRecord input;
-  // The first line that says why ffmpeg stopped, wherever it stands (empty when none does): one
-  // from loudnorm, one that names the input (the input as given, then ": "), or an error of
-  // opening the input or the output. At most decisive_size bytes of it.
-  std::string decisive_line;
-};
-
 // Reads a text that arrives in pieces of any size and keeps only what DiagnosticTail holds, so
 // that its memory does not grow with the text: the lines that end at the last "}" line seen so
 // far, the last lines, and counts. A line is held only while it is one of those (a very long
@@ -45,7 +20,7 @@ struct DiagnosticTail {
 // ended yet. Nothing is decoded until finish, and then only the lines that are kept.
 class LineTail {
  public:
-  static constexpr std::size_t report_size = 12;
+  static constexpr std::size_t report_size = DiagnosticTail::report_size;
   static constexpr std::size_t shown_size = 8;
   static constexpr std::size_t decisive_size = 4096;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "measure/line_tail.hpp"
+#include "measure/ffmpeg_output.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "measure/input_record.hpp"
+#include "measure/ffmpeg_output.hpp"
 
 namespace gainscout {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/input_record.hpp"
+#include "measure/ffmpeg_output.hpp"
 #include "report/linearity.hpp"
 
 namespace gainscout {

@@ -24,7 +24,7 @@ MissingReport no_report(const DiagnosticTail& tail) {
 // final progress line follow it, so the report is anchored at that line rather than at the end
 // of the text; without such a line the last lines are read and fail there.
 Expected<std::string, MissingReport> cut_report_text(const DiagnosticTail& tail) {
-  if (tail.report_lines.size() < LineTail::report_size) return no_report(tail);
+  if (tail.report_lines.size() < DiagnosticTail::report_size) return no_report(tail);
   std::string report;
   std::size_t size = tail.report_lines.size() - 1;
   for (const std::string& line : tail.report_lines) size += line.size();

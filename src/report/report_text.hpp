@@ -3,7 +3,7 @@
 #include <string>
 
 #include "expected.hpp"
-#include "measure/line_tail.hpp"
+#include "measure/ffmpeg_output.hpp"
 
 namespace gainscout {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cli/command_line.hpp"
+#include "system/argument_word.hpp"
 
 namespace gainscout {
 

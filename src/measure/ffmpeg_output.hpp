@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What gainscout keeps of ffmpeg's standard error, as plain data: the readers that build it are
+// measure/input_record.hpp and measure/line_tail.hpp; the report stage and the folder program
+// read it.
+
+namespace gainscout {
+
+// One audio stream of the input, as ffmpeg describes it before the analysis:
+//   Stream #0:1[0x2](eng): Audio: aac (LC), 48000 Hz, stereo, fltp (default)
+// with the title from the stream's Metadata lines. Texts are decoded as UTF-8 (each ill-formed
+// subpart one U+FFFD); a text ffmpeg does not give is empty.
+struct InputStream {
+  std::string index;  // "0:1": the input and the stream, as -map takes it
+  std::string language;
+  std::string title;
+  std::string codec;              // "aac (LC)"
+  std::uint32_t sample_rate = 0;  // Hz; 0 when not given
+  std::string layout;             // "stereo", "5.1(side)", "2 channels"
+  std::string sample_format;      // "fltp", "s16", "s32"; empty when not given
+  std::uint32_t bits = 0;         // the "(24 bit)" after a sample format; 0 when not given
+  std::uint32_t bit_rate = 0;     // kb/s; 0 when not given
+
+  // The codec's name alone, as ffmpeg's encoders are named after it: "aac" of "aac (LC)".
+  std::string_view codec_name() const noexcept {
+    return std::string_view(codec).substr(0, std::string_view(codec).find(' '));
+  }
+
+  bool operator==(const InputStream&) const = default;
+};
+
+// What ffmpeg said of its input before loudnorm reported: the lines from "Input #0, ..." to the
+// end of "Stream mapping:". Only the first input's own lines count: a later "Input #1", the
+// streams of the Output section and lines of any other kind are not the input's.
+struct InputRecord {
+  // Whether an "Input #0" line was seen: without one the rest is empty.
+  bool described = false;
+  // The Duration line's time in seconds; none for "N/A" or no such line.
+  std::optional<double> duration;
+  // The Duration line's bit rate of the whole file in kb/s; 0 for "N/A" or no such line.
+  std::uint32_t bit_rate = 0;
+  // The audio streams in ffmpeg's order, at most max_streams of them; audio_count counts all.
+  std::vector<InputStream> audio;
+  std::size_t audio_count = 0;
+  std::size_t video_count = 0;
+  std::size_t other_count = 0;  // subtitles, data and attachments
+  // The index of the stream that the mapping sends to loudnorm ("0:1"); empty when the text
+  // has no mapping, as when ffmpeg stopped before it.
+  std::string measured;
+
+  static constexpr std::size_t max_streams = 64;
+  // Each text is cut to this many bytes, so that a record stays small whatever the input.
+  static constexpr std::size_t max_text = 256;
+
+  // The measured stream among the kept ones, or nullptr.
+  const InputStream* measured_stream() const noexcept;
+
+  bool operator==(const InputRecord&) const = default;
+};
+
+// What the report stage needs of ffmpeg's standard error, decoded as UTF-8 (each maximal
+// ill-formed subpart one U+FFFD, as decode_diagnostic_text decodes). The text's lines are the
+// pieces between line feeds, each without one carriage return at its end; a text that ends with
+// a line feed has no empty line after it, and blank lines inside the text are lines.
+struct DiagnosticTail {
+  // The most lines that a loudness report has, and so the most of report_lines.
+  static constexpr std::size_t report_size = 12;
+
+  // The lines that end at the last line that is exactly "}", at most 12 of them, oldest first;
+  // the last 12 lines of the text when no line is "}".
+  std::vector<std::string> report_lines;
+  // How many lines of the text come before report_lines.
+  std::uint64_t lines_before_report = 0;
+  // Whether some line is exactly "}".
+  bool has_closing_line = false;
+  // The last lines that hold something besides spaces, tabs and carriage returns, at most 8,
+  // oldest first: what ffmpeg said last, whatever blank lines follow it.
+  std::vector<std::string> last_lines;
+  // How many lines the whole text has.
+  std::uint64_t line_count = 0;
+  // What ffmpeg said of the input before the analysis.
+  InputRecord input;
+  // The first line that says why ffmpeg stopped, wherever it stands (empty when none does): one
+  // from loudnorm, one that names the input (the input as given, then ": "), or an error of
+  // opening the input or the output. At most LineTail::decisive_size bytes of it.
+  std::string decisive_line;
+};
+
+}  // namespace gainscout
