@@ -85,6 +85,13 @@ struct DiagnosticTail {
   std::vector<std::string> last_lines;
   // How many lines the whole text has.
   std::uint64_t line_count = 0;
+
+  // What ffmpeg wrote, as far as a person reading it is concerned.
+  enum class Said { Nothing, OnlyBlankLines, Lines };
+  Said said() const noexcept {
+    if (!last_lines.empty()) return Said::Lines;
+    return line_count == 0 ? Said::Nothing : Said::OnlyBlankLines;
+  }
   // What ffmpeg said of the input before the analysis.
   InputRecord input;
   // The first line that says why ffmpeg stopped, wherever it stands (empty when none does): one

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "measure/ffmpeg_lines.hpp"
 #include "text/diagnostic_text.hpp"
 
 namespace gainscout {
@@ -18,10 +19,6 @@ constexpr std::size_t reused_capacity = 64 * 1024;
 std::string_view without_carriage_return(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
-}
-
-bool is_blank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
 // The lines are split before they are decoded, and only the kept ones are decoded. That gives
@@ -45,9 +42,8 @@ void LineTail::look_for_decisive(std::string_view line) {
                 (line.find("rror") != std::string_view::npos ||
                  line.find("does not contain any stream") != std::string_view::npos));
   } else {
-    decisive = (!input_name_.empty() && line.starts_with(input_name_) &&
-                line.substr(input_name_.size()).starts_with(": ")) ||
-               line.starts_with("Error ") || line.starts_with("Output file #");
+    decisive = names_input(line, input_name_) || line.starts_with("Error ") ||
+               line.starts_with("Output file #");
   }
   if (!decisive) return;
   decisive_ = line.substr(0, decisive_size);
@@ -154,10 +150,10 @@ void LineTail::keep(PieceLines& piece) {
   // 3. The last lines that are not blank, looked for from the end of the piece.
   std::size_t first = count;
   for (std::size_t found = 0; first > 0 && found < shown_size;) {
-    if (!is_blank(piece.lines[--first])) ++found;
+    if (!is_blank_line(piece.lines[--first])) ++found;
   }
   for (std::size_t index = first; index < count; ++index) {
-    if (!is_blank(piece.lines[index])) shown_.push(kept(piece, index));
+    if (!is_blank_line(piece.lines[index])) shown_.push(kept(piece, index));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "measure/ffmpeg_lines.hpp"
 #include "text/quoted_text.hpp"
 #include "values/target_names.hpp"
 
@@ -28,9 +29,9 @@ constexpr std::array<OpenFailure, 4> open_failures{{
 // The reason of a failure to open the input, from ffmpeg's decisive line: "<input>: <reason>"
 // up to 5.1, "[in#0 @ ...] Error opening input: <reason>" from 6.1 on.
 const OpenFailure* open_failure(std::string_view input, std::string_view line) {
-  const bool about_input =
-      line.substr(0, input.size()) == input && line.substr(input.size(), 2) == ": ";
-  if (!about_input && line.find("Error opening input") == std::string_view::npos) return nullptr;
+  if (!names_input(line, input) && line.find("Error opening input") == std::string_view::npos) {
+    return nullptr;
+  }
   for (const OpenFailure& failure : open_failures) {
     if (line.ends_with(failure.reason)) return &failure;
   }
@@ -124,11 +125,12 @@ std::string_view last_segment(std::string_view line) {
 std::string no_report_note(std::string_view input, const Targets& targets,
                            const DiagnosticTail& tail, bool first_line_quotes_last) {
   std::string note = cause_notes(input, targets, tail);
-  if (tail.last_lines.empty()) {
-    note += tail.line_count == 0
-                ? "note: ffmpeg printed no loudness report, and no other output either\n"
-                : "note: ffmpeg printed no loudness report, only blank lines\n";
-    return note;
+  switch (tail.said()) {
+    case DiagnosticTail::Said::Nothing:
+      return note + "note: ffmpeg printed no loudness report, and no other output either\n";
+    case DiagnosticTail::Said::OnlyBlankLines:
+      return note + "note: ffmpeg printed no loudness report, only blank lines\n";
+    case DiagnosticTail::Said::Lines: break;
   }
   std::vector<std::string_view> shown;
   const auto show = [&](std::string_view line) {

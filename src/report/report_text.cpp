@@ -10,12 +10,14 @@ namespace {
 // When ffmpeg cannot open or decode the input it prints why on its last line and stops short of
 // the report, so that line is what the user needs to see.
 MissingReport no_report(const DiagnosticTail& tail) {
-  if (!tail.last_lines.empty()) {
-    return {"ffmpeg printed no loudness report; its last line was " +
-            quoted(tail.last_lines.back())};
+  switch (tail.said()) {
+    case DiagnosticTail::Said::Nothing:
+      return {"ffmpeg printed no loudness report; it printed nothing at all"};
+    case DiagnosticTail::Said::OnlyBlankLines:
+      return {"ffmpeg printed no loudness report; it printed only blank lines"};
+    case DiagnosticTail::Said::Lines: break;
   }
-  return {tail.line_count == 0 ? "ffmpeg printed no loudness report; it printed nothing at all"
-                               : "ffmpeg printed no loudness report; it printed only blank lines"};
+  return {"ffmpeg printed no loudness report; its last line was " + quoted(tail.last_lines.back())};
 }
 
 }  // namespace
