@@ -291,7 +291,7 @@ class FolderRun {
     }
     arguments.push_back(text_of(partial));
 
-    auto child = ChildProcess::start("ffmpeg", arguments);
+    auto child = ChildProcess::start("ffmpeg", arguments, {}, ChildProcess::Interrupts::OwnersOnly);
     if (!child) {
       return failed(errors + "failed: " + name +
                     ": ffmpeg cannot be started: " + child.error().error.plain() + "\n");

@@ -12,7 +12,8 @@ struct PassHooks {
   // Each stats state of ffmpeg, for a progress display; none, and the stats line is not read.
   StatsObserver on_stats;
   // The group that ffmpeg belongs to while it runs, so that it can be ended from elsewhere (an
-  // interrupt); none for a pass that nothing ends.
+  // interrupt), and by nothing else: the terminal's Ctrl-C then reaches the group's owner
+  // alone. None for a pass that shares the program's interrupts, as gainscout's does.
   ChildGroup* group = nullptr;
   // The program named in the note for an ffmpeg that is nowhere to be found.
   std::string_view program = "gainscout";

@@ -47,11 +47,22 @@ struct ChildExit {
 // (system/program_search.hpp). Nothing but the three standard streams is inherited.
 class ChildProcess {
  public:
+  // How a child meets the interrupts of the terminal.
+  enum class Interrupts {
+    // As the program does: Ctrl-C at a terminal reaches both (gainscout and its one ffmpeg).
+    Shared,
+    // Only through its owner: the child has a process group of its own (POSIX; on Windows a
+    // new process group, which ignores Ctrl-C), so that an interrupt reaches the program alone
+    // and the program ends its children itself, knowing that it is doing so.
+    OwnersOnly,
+  };
+
   // Starts `program` with `arguments` (after its name) in `directory`, or in the current
   // directory when it is empty. The environment is inherited unchanged. Allocates.
   static Expected<ChildProcess, StartFailure> start(std::string_view program,
                                                     const std::vector<std::string>& arguments,
-                                                    std::string directory = {});
+                                                    std::string directory = {},
+                                                    Interrupts interrupts = Interrupts::Shared);
 
   ChildProcess(ChildProcess&&) noexcept;
   ChildProcess& operator=(ChildProcess&&) noexcept;

@@ -112,7 +112,9 @@ class SpawnAttributes {
   // The programs ignore SIGPIPE and may block signals for a thread of their own that waits for
   // them; an ignored signal stays ignored across exec, and the mask is inherited. The child gets
   // the disposition and the empty signal mask that a program started from a shell has.
-  void restore_default_signals() {
+  // With `own_group`, the child leads a process group of its own, which the terminal's
+  // interrupts do not reach.
+  void restore_default_signals(bool own_group) {
     if (error_ != 0) return;
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -123,7 +125,12 @@ class SpawnAttributes {
     sigemptyset(&mask);
     if ((error_ = posix_spawnattr_setsigdefault(&attributes_, &defaults)) != 0) return;
     if ((error_ = posix_spawnattr_setsigmask(&attributes_, &mask)) != 0) return;
-    error_ = posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (own_group) {
+      if ((error_ = posix_spawnattr_setpgroup(&attributes_, 0)) != 0) return;
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    error_ = posix_spawnattr_setflags(&attributes_, flags);
   }
   int error() const noexcept { return error_; }
   const posix_spawnattr_t* get() const noexcept { return &attributes_; }
@@ -203,7 +210,8 @@ ChildProcess::~ChildProcess() = default;
 
 Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view program,
                                                          const std::vector<std::string>& arguments,
-                                                         std::string directory) {
+                                                         std::string directory,
+                                                         Interrupts interrupts) {
   if (directory.empty()) {
     auto current = current_directory();
     if (!current) return StartFailure{StartFailure::Stage::Directory, current.error()};
@@ -221,7 +229,7 @@ Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view progra
   actions.change_directory(directory);
   if (actions.error() != 0) return start_failure(actions.error());
   SpawnAttributes attributes;
-  attributes.restore_default_signals();
+  attributes.restore_default_signals(interrupts == Interrupts::OwnersOnly);
   if (attributes.error() != 0) return start_failure(attributes.error());
 
   std::string name(program);

@@ -308,7 +308,8 @@ ChildProcess::~ChildProcess() = default;
 
 Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view program,
                                                          const std::vector<std::string>& arguments,
-                                                         std::string directory) {
+                                                         std::string directory,
+                                                         Interrupts interrupts) {
   std::wstring folder;
   if (directory.empty()) {
     auto current = current_directory();
@@ -360,6 +361,7 @@ Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view progra
   const HANDLE job = children_job.load();
   DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
   if (job != nullptr) flags |= CREATE_SUSPENDED;
+  if (interrupts == Interrupts::OwnersOnly) flags |= CREATE_NEW_PROCESS_GROUP;
   PROCESS_INFORMATION created{};
   // The program found, as the application name: the system's own search would look in the
   // current folder first. The command line still begins with the bare name.

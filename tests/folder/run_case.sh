@@ -614,6 +614,8 @@ END
         *) expect_status 130 ;;
       esac
       expect_line err.txt "gainscout-folder: interrupted"
+      # The files that the interrupt stopped are not failures of theirs.
+      ! grep -q '^failed: ' err.txt || fail "an interrupted file is reported as failed"
       [ -z "$(find out -type f)" ] || fail "files are left: $(find out -type f)"
       ! pgrep -f "$work/in/" >/dev/null && ! pgrep -P "$pid" >/dev/null ||
         fail "an ffmpeg is still running"
