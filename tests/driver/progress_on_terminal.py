@@ -17,6 +17,9 @@ import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from terminal_screen import screen_of  # noqa: E402
+
 gainscout, fake_dir, fixtures = sys.argv[1:4]
 failures = []
 
@@ -46,34 +49,6 @@ def stats_text(report_file, seconds):
     with open(report_file, "rb") as capture:
         end = capture.read().decode()
     return head + stats + end[end.index("[Parsed_loudnorm") :]
-
-
-def screen_of(data):
-    """What a terminal shows after these bytes: carriage return, ESC [ K and line feeds
-    interpreted, the lines without their trailing blanks."""
-    lines, line, column, at = [], [], 0, 0
-    text = data.decode("utf-8", "replace")
-    while at < len(text):
-        c = text[at]
-        if text.startswith("\x1b[K", at):
-            del line[column:]
-            at += 3
-            continue
-        if c == "\r":
-            column = 0
-        elif c == "\n":
-            lines.append("".join(line).rstrip())
-            line, column = [], 0
-        else:
-            if column < len(line):
-                line[column] = c
-            else:
-                line.append(c)
-            column += 1
-        at += 1
-    if "".join(line).strip():
-        lines.append("".join(line).rstrip())
-    return "\n".join(lines) + ("\n" if lines else "")
 
 
 def run(stderr_file, words, term="xterm", on_terminal=True, interrupt_after=None, pace=300):
