@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "folder/output_encoding.hpp"
+#include "system/file_time.hpp"
 #include "system/system_error.hpp"
 #include "text/quoted_text.hpp"
 
@@ -24,11 +25,9 @@ std::string extension_of(const fs::path& name) {
 }
 
 bool newer(const fs::path& target, const fs::path& source) {
-  std::error_code error;
-  const auto written = fs::last_write_time(target, error);
-  if (error) return false;
-  const auto changed = fs::last_write_time(source, error);
-  return !error && written > changed;
+  const auto written = modification_time(target);
+  const auto changed = modification_time(source);
+  return written && changed && *written > *changed;
 }
 
 std::string reason(const std::error_code& error) {
