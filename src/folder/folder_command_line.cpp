@@ -49,12 +49,7 @@ FolderCommandLineError error(std::string message, std::string notes = {}) {
 }
 
 std::string option_name(const ValuedOption& option) {
-  std::string name = "-";
-  name += option.short_form;
-  name += " (--";
-  name += option.long_form;
-  name += ')';
-  return name;
+  return option_spellings(option.short_form, option.long_form);
 }
 
 // A target text as gainscout converts it, with the note gainscout gives for one that is not a

@@ -8,6 +8,16 @@
 
 namespace gainscout {
 
+// "-t (--tp)": an option's two spellings, as the notes name it.
+inline std::string option_spellings(char short_form, std::string_view long_form) {
+  std::string text = "-";
+  text += short_form;
+  text += " (--";
+  text += long_form;
+  text += ')';
+  return text;
+}
+
 // What each target is called where it is named: its value in Targets, its option on the command
 // line, and loudnorm's name of it in the first pass (and in ffmpeg's "out of range" line) and in
 // the second-pass option string. In the order I, LRA, TP: the order of the help, the conversion
@@ -20,15 +30,7 @@ struct TargetName {
   std::string_view first_pass_parameter;   // "tp": loudnorm's option, as the first pass sets it
   std::string_view second_pass_parameter;  // "TP"
 
-  // "-t (--tp)": both spellings, as the notes name the option.
-  std::string spellings() const {
-    std::string text = "-";
-    text += short_form;
-    text += " (--";
-    text += long_form;
-    text += ')';
-    return text;
-  }
+  std::string spellings() const { return option_spellings(short_form, long_form); }
 };
 
 inline constexpr std::array<TargetName, 3> target_names{{
