@@ -12,10 +12,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 require_packages g++ cmake ninja-build ffmpeg
 if dpkg-query -W -f='${Status}\n' libgtest-dev libbenchmark-dev 2>/dev/null |
   grep -c 'install ok installed' | grep -qx 2; then
-  build gainscout
+  build gainscout gainscout-folder
 else
   configure "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DGAINSCOUT_BENCH=OFF
-  cmake --build "$build_dir" --target gainscout >&2
+  cmake --build "$build_dir" --target gainscout gainscout-folder >&2
 fi
 
 input=${1:-}
