@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -181,7 +182,7 @@ class FolderRun {
     for (;;) {
       const std::size_t index = next_.fetch_add(1);
       if (index >= files_.size() || group_.ended()) return;
-      outcomes_[index] = process(index);
+      outcomes_[index] = guarded_process(index);
       if (outcomes_[index].result != Result::Interrupted) {
         console_.update([&](FolderProgress& progress) {
           progress.finished(index, outcomes_[index].result == Result::Failed);
@@ -196,6 +197,16 @@ class FolderRun {
     if (group_.ended()) return Outcome{Result::Interrupted};
     console_.report(errors, {});
     return Outcome{Result::Failed};
+  }
+
+  // A fault of this program on one file (an exception that nothing on the way turned into a
+  // result) fails that file, not the whole run: the others and the summary still come.
+  Outcome guarded_process(std::size_t index) {
+    try {
+      return process(index);
+    } catch (const std::exception& error) {
+      return failed("failed: " + shown_name(files_[index].source) + ": " + error.what() + "\n");
+    }
   }
 
   Outcome process(std::size_t index) {
