@@ -8,6 +8,7 @@ complete -c gainscout-folder -s i -l i -x -d 'Integrated loudness target in LUFS
 complete -c gainscout-folder -s l -l lra -x -d 'Loudness range target in LU'
 complete -c gainscout-folder -s t -l tp -x -d 'Maximum true peak in dBTP'
 complete -c gainscout-folder -s p -l preset -x -a 'ebu-r128 atsc-a85 podcast streaming' -d 'The targets I and TP of a preset (below); -i and -t given beside it win'
+complete -c gainscout-folder -s a -l audio -x -d "The audio tracks to normalize, by number among a file's audio tracks or by language"
 complete -c gainscout-folder -s j -l jobs -x -d 'Files done at the same time, 1 to 9999'
 complete -c gainscout-folder -l linear-only -d 'Leave alone a file that loudnorm would normalize dynamically: it is reported, not written'
 complete -c gainscout-folder -s n -l dry-run -d 'Measure every file and say what would be done; write nothing'

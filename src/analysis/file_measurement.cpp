@@ -1,5 +1,6 @@
 #include "analysis/file_measurement.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "report/failure_note.hpp"
@@ -11,6 +12,49 @@ namespace {
 
 // The failures are raised where they happen, so that the report names that place, and caught
 // once, here.
+// The failure of a pass that printed no report that can be read, as gainscout reports it.
+[[noreturn]] void fail_without_report(const RunSettings& settings, const DiagnosticTail& tail,
+                                      SourceLocation location = SourceLocation::current()) {
+  auto report = cut_report_text(tail);
+  if (!report) {
+    throw FatalError::plain(report.error().message, location)
+        .with_details(no_report_note(settings.input, settings.targets, tail, true));
+  }
+  auto loudness = parse_loudness(report.value());
+  throw FatalError::generic(
+      loudness ? std::string("the report holds no track's values") : loudness.error().display(),
+      location)
+      .with_details(tail.has_closing_line
+                        ? std::string()
+                        : no_report_note(settings.input, settings.targets, tail, false));
+}
+
+TracksMeasurement measure_all(const RunSettings& settings, PassHooks hooks) {
+  hooks.all_tracks = true;
+  DiagnosticTail tail = run_measurement_pass(settings, hooks);
+  const bool any = std::any_of(tail.track_reports.begin(), tail.track_reports.end(),
+                               [](const std::string& report) { return !report.empty(); });
+  if (!any) fail_without_report(settings, tail);
+  TracksMeasurement measurement;
+  measurement.tracks.resize(tail.input.audio.size());
+  for (std::size_t track = 0; track < measurement.tracks.size(); ++track) {
+    TrackMeasurement& result = measurement.tracks[track];
+    if (track >= tail.track_reports.size() || tail.track_reports[track].empty()) {
+      result.failure = "loudnorm printed no report for it";
+      continue;
+    }
+    auto loudness = parse_loudness(tail.track_reports[track]);
+    if (!loudness) {
+      result.failure = "loudnorm's report does not read: " + loudness.error().display();
+      continue;
+    }
+    result.causes = predict_linearity(settings.targets, loudness.value());
+    result.loudness = std::move(loudness.value());
+  }
+  measurement.input = std::move(tail.input);
+  return measurement;
+}
+
 Measurement measure(const RunSettings& settings, const PassHooks& hooks) {
   DiagnosticTail tail = run_measurement_pass(settings, hooks);
   auto report = cut_report_text(tail);
@@ -40,6 +84,15 @@ Expected<Measurement, FatalError> measure_file(const RunSettings& settings,
                                                const PassHooks& hooks) {
   try {
     return measure(settings, hooks);
+  } catch (FatalError& error) {
+    return std::move(error);
+  }
+}
+
+Expected<TracksMeasurement, FatalError> measure_tracks(const RunSettings& settings,
+                                                       PassHooks hooks) {
+  try {
+    return measure_all(settings, std::move(hooks));
   } catch (FatalError& error) {
     return std::move(error);
   }

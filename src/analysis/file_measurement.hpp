@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "expected.hpp"
@@ -28,5 +30,30 @@ struct Measurement {
 // Thread-safe: each call has its own child and its own state.
 [[nodiscard]] Expected<Measurement, FatalError> measure_file(const RunSettings& settings,
                                                              const PassHooks& hooks = {});
+
+// One audio track of an analysis of every track.
+struct TrackMeasurement {
+  // The five measured values; none when the track printed no report or one that does not read.
+  std::optional<Loudness> loudness;
+  // Why there are none, in a few words for a warning ("loudnorm printed no report for it").
+  std::string failure;
+  // Why its second pass would not be linear, as for gainscout's track.
+  std::vector<LinearityCause> causes;
+};
+
+// What an analysis of every track found: what ffmpeg said of the input, and each audio track's
+// measurement, by its number among the audio streams (input.audio[K] is tracks[K]'s stream).
+struct TracksMeasurement {
+  InputRecord input;
+  std::vector<TrackMeasurement> tracks;
+};
+
+// Measures every audio track of one file in one ffmpeg process, each with the settings'
+// targets: for the track that gainscout measures, the values are those that gainscout prints.
+// Fails as measure_file does when ffmpeg printed no report at all (it cannot read the input, or
+// the input has no audio); a track without a report of its own is only that track's failure.
+// Thread-safe.
+[[nodiscard]] Expected<TracksMeasurement, FatalError> measure_tracks(const RunSettings& settings,
+                                                                     PassHooks hooks = {});
 
 }  // namespace gainscout

@@ -22,18 +22,19 @@ constexpr std::array<Preset, 4> presets{{
 }};
 
 // The options that take a value, by their two spellings.
-enum class Valued { I, Lra, Tp, Preset, Jobs };
+enum class Valued { I, Lra, Tp, Preset, Jobs, Audio };
 struct ValuedOption {
   Valued which;
   char short_form;
   std::string_view long_form;
 };
-constexpr std::array<ValuedOption, 5> valued_options{{
+constexpr std::array<ValuedOption, 6> valued_options{{
     {Valued::I, target_names[0].short_form, target_names[0].long_form},
     {Valued::Lra, target_names[1].short_form, target_names[1].long_form},
     {Valued::Tp, target_names[2].short_form, target_names[2].long_form},
     {Valued::Preset, 'p', "preset"},
     {Valued::Jobs, 'j', "jobs"},
+    {Valued::Audio, 'a', "audio"},
 }};
 
 // What has been read so far: the values as texts, converted once the whole line is read.
@@ -106,6 +107,24 @@ FolderCommandLine complete(Reading& reading) {
   for (std::size_t at = 0; at < target_names.size(); ++at) {
     auto failed = convert(valued_options[at], *texts[at], request.targets.*target_names[at].value);
     if (failed) return *failed;
+  }
+  if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Audio)]) {
+    std::string_view rest = *value;
+    for (;;) {
+      const std::string_view choice = rest.substr(0, rest.find(','));
+      const bool number =
+          !choice.empty() && choice.find_first_not_of("0123456789") == std::string_view::npos;
+      const bool language =
+          !choice.empty() && choice.size() <= 8 &&
+          choice.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string_view::npos;
+      if (!number && !language) {
+        return error("-a (--audio) takes track numbers or languages such as 0,2 or eng, not " +
+                     quoted(*value));
+      }
+      request.audio.emplace_back(choice);
+      if (choice.size() == rest.size()) break;
+      rest.remove_prefix(choice.size() + 1);
+    }
   }
   if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Jobs)]) {
     const std::optional<std::size_t> jobs = read_jobs(*value);
@@ -210,10 +229,14 @@ std::string render_folder_help() {
       "    -t, --tp TP          Maximum true peak in dBTP [default: -1]\n"
       "    -p, --preset NAME    The targets I and TP of a preset (below); -i and -t given beside\n"
       "                         it win\n"
+      "    -a, --audio LIST     The audio tracks to normalize, by number among a file's audio\n"
+      "                         tracks (0,2) or by language (eng); the others are copied\n"
+      "                         unchanged [default: every track]\n"
       "    -j, --jobs N         Files done at the same time, 1 to 9999 [default: the number of\n"
       "                         processors]\n"
-      "    --linear-only        Leave alone a file that loudnorm would normalize dynamically:\n"
-      "                         it is reported, not written\n"
+      "    --linear-only        Leave alone a track that loudnorm would normalize dynamically:\n"
+      "                         it is copied unchanged, and a file with no other track is\n"
+      "                         reported, not written\n"
       "    -n, --dry-run        Measure every file and say what would be done; write nothing\n"
       "    -h, --help           Prints this help and exits\n"
       "    -V, --version        Prints the version and exits\n"
@@ -229,13 +252,17 @@ std::string render_folder_help() {
   text +=
       "\n"
       "For each file, in this order:\n"
-      "    1. ffmpeg measures it, as gainscout does; gainscout's warnings are shown, naming the\n"
-      "       file. A file that cannot be measured, or whose second pass would fail (a silent\n"
-      "       file), is reported as failed with the reason, and the others go on.\n"
-      "    2. ffmpeg's second pass applies loudnorm with the measured values to the audio stream\n"
-      "       that was measured, at the input's sample rate, and copies the video and the cover\n"
-      "       art where the container takes them (not into WAV, AIFF, Ogg, Opus or AAC files).\n"
-      "       Metadata and chapters are kept, except the tags that the new gain makes wrong\n"
+      "    1. One ffmpeg measures every audio track, each as gainscout measures a file;\n"
+      "       gainscout's warnings are shown, naming the file and, of several, the track. A\n"
+      "       file that cannot be measured is reported as failed with the reason, and the\n"
+      "       others go on.\n"
+      "    2. ffmpeg's second pass applies loudnorm to each audio track with its own measured\n"
+      "       values, at its sample rate, and copies every other stream where the container\n"
+      "       takes it: the video and the cover art (not into WAV, AIFF, Ogg, Opus or AAC\n"
+      "       files), subtitles and attachments (MKV, MP4, MOV, WebM, TS). A track without a\n"
+      "       measurable loudness (silence) is copied unchanged, with a warning. Each track\n"
+      "       keeps its language, title and disposition. Metadata and chapters are kept,\n"
+      "       except the tags that the new gain makes wrong\n"
       "       (ReplayGain, R128 and iTunNORM). The audio keeps its codec, its bit rate (never\n"
       "       lower) and, when lossless, its bit depth. Where this ffmpeg cannot write the\n"
       "       codec into the container, the container's usual codec takes its place, at the\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "cli/command_line.hpp"
 #include "values/target_value.hpp"
@@ -28,6 +29,9 @@ struct FolderRequest {
   std::string output;  // the folder of the outputs, or the output file
   Targets targets;
   std::size_t jobs = 0;  // files at a time; 0 for the number of processors
+  // The audio tracks to normalize, each a number among a file's audio streams ("0", "2") or a
+  // language ("eng"); empty for all of them. The others are copied unchanged.
+  std::vector<std::string> audio;
   bool linear_only = false;
   bool dry_run = false;
 };

@@ -138,6 +138,34 @@ std::string ffmpeg_said(const DiagnosticTail& tail) {
   return text;
 }
 
+// What the second pass does with one audio track.
+enum class TrackAction { Normalize, Copy, LeaveAlone };
+
+struct TrackPlan {
+  TrackAction action = TrackAction::Copy;
+  const InputStream* stream = nullptr;
+  const TrackMeasurement* measured = nullptr;
+  AudioEncoding encoding;  // for Normalize
+  std::string warnings;
+};
+
+// "track 1 (fra, Commentaire)": the track's number among the audio streams, and its language and
+// title where ffmpeg gives them.
+std::string track_label(std::size_t track, const InputStream& stream) {
+  std::string label = "track " + std::to_string(track);
+  std::string about = stream.language;
+  if (!stream.title.empty()) about += (about.empty() ? "" : ", ") + shown_name(stream.title);
+  if (!about.empty()) label += " (" + about + ")";
+  return label;
+}
+
+// gainscout's warning line about one track of several: the track named after the file's name.
+std::string labelled(const std::string& warning, std::string_view input, const std::string& label) {
+  if (label.empty()) return warning;
+  const std::string prefix = warning_prefix(input);
+  return prefix + label + ": " + warning.substr(prefix.size());
+}
+
 bool will_fail(const std::vector<LinearityCause>& causes) {
   return std::any_of(causes.begin(), causes.end(), [](const LinearityCause& cause) {
     return cause.kind == LinearityCauseKind::NotANumber ||
@@ -221,53 +249,140 @@ class FolderRun {
         progress.measuring(index, stats.time.value_or(0), duration);
       });
     };
-    auto measured = measure_file(settings, hooks);
+    auto measured = measure_tracks(settings, hooks);
     if (group_.ended()) return Outcome{Result::Interrupted};
     if (!measured) {
       return failed("failed: " + name + ": " + measured.error().message() + "\n" +
                     measured.error().details());
     }
-    const Measurement& measurement = measured.value();
-    std::string errors = several_streams_warning(file.source, measurement.input) +
-                         linearity_warnings(measurement.causes, file.source, measurement.input);
+    const TracksMeasurement& measurement = measured.value();
+    const ContainerKind& kind = *container_kind(file.extension);
+    std::vector<TrackPlan> plans = plan_tracks(file, measurement, kind);
+    std::string errors;
+    for (const TrackPlan& plan : plans) errors += plan.warnings;
     const bool warned = !errors.empty();
-    if (will_fail(measurement.causes)) {
-      return failed(errors + "failed: " + name +
-                    ": the second pass would fail, as the warning above says\n");
-    }
-    const InputStream* stream = measurement.input.measured_stream();
-    if (stream == nullptr) {
-      return failed(errors + "failed: " + name +
-                    ": ffmpeg named no audio stream that it measured\n");
-    }
-    const bool dynamic = !measurement.causes.empty();
-    if (dynamic && request_.linear_only) {
+    const bool any_normalized = std::any_of(plans.begin(), plans.end(), [](const TrackPlan& plan) {
+      return plan.action == TrackAction::Normalize;
+    });
+    const bool any_left = std::any_of(plans.begin(), plans.end(), [](const TrackPlan& plan) {
+      return plan.action == TrackAction::LeaveAlone;
+    });
+    if (!any_normalized && any_left) {
       console_.report(errors, "left alone: " + name +
                                   ": loudnorm would normalize it dynamically (--linear-only)\n");
       return Outcome{Result::LeftAlone, warned};
     }
-    const ContainerKind& kind = *container_kind(file.extension);
-    const AudioEncoding encoding = choose_encoding(
-        kind, *stream, measurement.input,
-        needs_encoder_list(kind, *stream) ? encoders() : std::span<const std::string>());
     if (request_.dry_run) {
-      const Loudness& loudness = measurement.loudness;
-      std::string line =
-          "measured: " + name + ": I " + loudness.input_i + ", TP " + loudness.input_tp + ", LRA " +
-          loudness.input_lra + ", threshold " + loudness.input_thresh + ", offset " +
-          loudness.target_offset + "; would write " + shown_name(file.target) + " " +
-          (dynamic ? "dynamically" : "linearly") + " with " +
-          (encoding.encoder.empty() ? std::string("ffmpeg's default encoder") : encoding.encoder);
-      if (encoding.bit_rate > 0) line += " at " + std::to_string(encoding.bit_rate) + " kb/s";
-      console_.report(errors, line + "\n");
+      console_.report(errors, dry_run_lines(file, measurement, plans));
       return Outcome{Result::Done, warned};
     }
-    return write(index, *stream, kind, encoding, measurement, std::move(errors), warned);
+    return write(index, kind, plans, std::move(errors), warned);
   }
 
-  Outcome write(std::size_t index, const InputStream& stream, const ContainerKind& kind,
-                const AudioEncoding& encoding, const Measurement& measurement, std::string errors,
-                bool warned) {
+  // What becomes of each audio track: normalized with its own values and encoding, or copied
+  // as it is (not chosen with -a, not measurable, or left alone by --linear-only), with the
+  // warnings that say why, each naming the track when the file has several.
+  std::vector<TrackPlan> plan_tracks(const MediaFile& file, const TracksMeasurement& measurement,
+                                     const ContainerKind& kind) {
+    std::vector<TrackPlan> plans;
+    const bool several = measurement.input.audio.size() > 1;
+    for (std::size_t track = 0; track < measurement.input.audio.size(); ++track) {
+      const InputStream& stream = measurement.input.audio[track];
+      const TrackMeasurement& measured = measurement.tracks[track];
+      TrackPlan plan;
+      plan.stream = &stream;
+      plan.measured = &measured;
+      const std::string label = several ? track_label(track, stream) : std::string();
+      if (!selected(track, stream)) {
+        plan.action = TrackAction::Copy;
+      } else if (!measured.loudness) {
+        plan.action = TrackAction::Copy;
+        plan.warnings = std::string(program) + ": warning: " + shown_name(file.source) + ": " +
+                        (several ? label + ": " : std::string()) + measured.failure +
+                        "; it is copied unchanged\n";
+      } else {
+        if (will_fail(measured.causes)) {
+          // No second pass is tried on it, so gainscout's "the second pass will fail" would
+          // mislead: what the folder's user needs is why, and what is done instead.
+          plan.action = TrackAction::Copy;
+          for (const LinearityCause& cause : measured.causes) {
+            std::string text = linearity_warning(cause, file.source);
+            text = text.substr(warning_prefix(file.source).size());
+            constexpr std::string_view fails = "the second pass will fail: ";
+            if (text.starts_with(fails)) text.erase(0, fails.size());
+            text.pop_back();  // the line end
+            plan.warnings += std::string(program) + ": warning: " + shown_name(file.source) + ": " +
+                             (several ? label + ": " : std::string()) + text +
+                             "; it is copied unchanged\n";
+          }
+        } else {
+          for (const LinearityCause& cause : measured.causes) {
+            plan.warnings += labelled(linearity_warning(cause, file.source), file.source, label);
+          }
+        }
+        if (will_fail(measured.causes)) {
+          // Settled above: copied.
+        } else if (!measured.causes.empty() && request_.linear_only) {
+          plan.action = TrackAction::LeaveAlone;
+        } else {
+          plan.action = TrackAction::Normalize;
+          plan.encoding = choose_encoding(
+              kind, stream, measurement.input,
+              needs_encoder_list(kind, stream) ? encoders() : std::span<const std::string>());
+        }
+      }
+      plans.push_back(std::move(plan));
+    }
+    return plans;
+  }
+
+  // Whether -a chose the track: by its number among the audio streams, or by its language.
+  bool selected(std::size_t track, const InputStream& stream) const {
+    if (request_.audio.empty()) return true;
+    return std::any_of(request_.audio.begin(), request_.audio.end(),
+                       [&](const std::string& choice) {
+                         return choice == std::to_string(track) ||
+                                (!stream.language.empty() && choice == stream.language);
+                       });
+  }
+
+  std::string dry_run_lines(const MediaFile& file, const TracksMeasurement& measurement,
+                            const std::vector<TrackPlan>& plans) const {
+    const std::string name = shown_name(file.source);
+    const bool several = plans.size() > 1;
+    std::string lines;
+    for (std::size_t track = 0; track < plans.size(); ++track) {
+      const TrackPlan& plan = plans[track];
+      std::string line = "measured: " + name;
+      if (several) line.append(1, ' ').append(track_label(track, *plan.stream));
+      line += ": ";
+      if (plan.measured->loudness) {
+        const Loudness& loudness = *plan.measured->loudness;
+        line += "I " + loudness.input_i + ", TP " + loudness.input_tp + ", LRA " +
+                loudness.input_lra + ", threshold " + loudness.input_thresh + ", offset " +
+                loudness.target_offset + "; ";
+      }
+      if (plan.action == TrackAction::Normalize) {
+        line += std::string("would write ") + shown_name(file.target) + " " +
+                (plan.measured->causes.empty() ? "linearly" : "dynamically") + " with " +
+                (plan.encoding.encoder.empty() ? std::string("ffmpeg's default encoder")
+                                               : plan.encoding.encoder);
+        if (plan.encoding.bit_rate > 0) {
+          line += " at " + std::to_string(plan.encoding.bit_rate) + " kb/s";
+        }
+      } else if (plan.action == TrackAction::LeaveAlone) {
+        line += "would leave it alone (--linear-only)";
+      } else {
+        line += "would copy it unchanged";
+      }
+      lines += line + "\n";
+    }
+    (void)measurement;
+    return lines;
+  }
+
+  Outcome write(std::size_t index, const ContainerKind& kind, const std::vector<TrackPlan>& plans,
+                std::string errors, bool warned) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     const fs::path target = path_of(file.target);
@@ -279,29 +394,8 @@ class FolderRun {
                     shown_name(text_of(target.parent_path())) + ": " +
                     SystemError(error.value()).plain() + "\n");
     }
-    std::vector<std::string> arguments{"-nostdin", "-hide_banner", "-loglevel", "error",
-                                       "-stats",   "-y",           "-i",        file.source};
-    if (kind.takes_video) {
-      for (const char* word : {"-map", "0:v?", "-c:v", "copy"}) arguments.emplace_back(word);
-    }
-    arguments.push_back("-map");
-    arguments.push_back(stream.index);
-    for (std::string& word : encoding.arguments()) arguments.push_back(std::move(word));
-    const std::string options = compose_second_pass_options(request_.targets, measurement.loudness);
-    arguments.push_back("-filter:a");
-    arguments.push_back(options.substr(options.find(' ') + 1));
-    if (stream.sample_rate > 0) {
-      arguments.push_back("-ar");
-      arguments.push_back(std::to_string(stream.sample_rate));
-    }
-    for (std::string_view tag : gain_tags()) {
-      for (const char* where : {"-metadata", "-metadata:s:a:0"}) {
-        arguments.emplace_back(where);
-        arguments.push_back(std::string(tag) + "=");
-      }
-    }
-    arguments.push_back(text_of(partial));
-
+    const std::vector<std::string> arguments =
+        second_pass_arguments(file, kind, plans, text_of(partial));
     auto child = ChildProcess::start("ffmpeg", arguments, {}, ChildProcess::Interrupts::OwnersOnly);
     if (!child) {
       return failed(errors + "failed: " + name +
@@ -346,6 +440,40 @@ class FolderRun {
     }
     console_.report(errors, "done: " + name + " -> " + shown_name(file.target) + "\n");
     return Outcome{Result::Done, warned};
+  }
+
+  // The second pass: every stream that the container takes, copied, and each audio track to be
+  // normalized filtered and encoded on its own (the stream specifier a:K counts the audio
+  // streams alone, in the input's order, which -map 0:a keeps).
+  std::vector<std::string> second_pass_arguments(const MediaFile& file, const ContainerKind& kind,
+                                                 const std::vector<TrackPlan>& plans,
+                                                 const std::string& partial) const {
+    std::vector<std::string> arguments{"-nostdin", "-hide_banner", "-loglevel", "error",
+                                       "-stats",   "-y",           "-i",        file.source};
+    const auto add = [&arguments](std::initializer_list<std::string> words) {
+      arguments.insert(arguments.end(), words);
+    };
+    if (kind.takes_video) add({"-map", "0:v?"});
+    add({"-map", "0:a"});
+    if (kind.takes_other) add({"-map", "0:s?", "-map", "0:t?"});
+    add({"-c", "copy"});
+    for (std::size_t track = 0; track < plans.size(); ++track) {
+      const TrackPlan& plan = plans[track];
+      if (plan.action != TrackAction::Normalize) continue;
+      const std::string at = ":a:" + std::to_string(track);
+      for (std::string& word : plan.encoding.arguments(at)) arguments.push_back(std::move(word));
+      const std::string options =
+          compose_second_pass_options(request_.targets, *plan.measured->loudness);
+      add({"-filter" + at, options.substr(options.find(' ') + 1)});
+      if (plan.stream->sample_rate > 0) {
+        add({"-ar" + at, std::to_string(plan.stream->sample_rate)});
+      }
+    }
+    for (std::string_view tag : gain_tags()) {
+      add({"-metadata", std::string(tag) + "=", "-metadata:s:a", std::string(tag) + "="});
+    }
+    arguments.push_back(partial);
+    return arguments;
   }
 
   // The encoders of this ffmpeg, asked for once, by the first file that needs them.

@@ -7,30 +7,30 @@ namespace gainscout {
 namespace {
 
 constexpr std::array<ContainerKind, 24> kinds{{
-    {"wav", "pcm", "pcm_s16le", false},
-    {"flac", "flac", "flac", true},
-    {"mp3", "mp3", "mp3", true},
-    {"m4a", "aac alac mp3 ac3 eac3", "aac", true},
-    {"aac", "aac", "aac", false},
-    {"ogg", "vorbis opus flac", "vorbis", false},
-    {"oga", "vorbis opus flac", "vorbis", false},
-    {"opus", "opus", "opus", false},
-    {"wma", "wmav2", "wmav2", true},
-    {"aif", "pcm", "pcm_s16be", false},
-    {"aiff", "pcm", "pcm_s16be", false},
-    {"mka", "*", "flac", true},
-    {"mkv", "*", "flac", true},
-    {"mp4", "aac alac mp3 ac3 eac3 opus", "aac", true},
-    {"m4v", "aac alac mp3 ac3 eac3", "aac", true},
-    {"mov", "aac alac mp3 ac3 eac3 pcm", "aac", true},
-    {"webm", "opus vorbis", "opus", true},
-    {"avi", "mp3 ac3 mp2 pcm", "mp3", true},
-    {"wmv", "wmav2", "wmav2", true},
-    {"mpg", "mp2 ac3 mp3", "mp2", true},
-    {"mpeg", "mp2 ac3 mp3", "mp2", true},
-    {"ts", "aac mp2 ac3 eac3 mp3 opus", "ac3", true},
-    {"mts", "aac mp2 ac3 eac3 mp3", "ac3", true},
-    {"m2ts", "aac mp2 ac3 eac3 mp3", "ac3", true},
+    {"wav", "pcm", "pcm_s16le", false, false},
+    {"flac", "flac", "flac", true, false},
+    {"mp3", "mp3", "mp3", true, false},
+    {"m4a", "aac alac mp3 ac3 eac3", "aac", true, false},
+    {"aac", "aac", "aac", false, false},
+    {"ogg", "vorbis opus flac", "vorbis", false, false},
+    {"oga", "vorbis opus flac", "vorbis", false, false},
+    {"opus", "opus", "opus", false, false},
+    {"wma", "wmav2", "wmav2", true, false},
+    {"aif", "pcm", "pcm_s16be", false, false},
+    {"aiff", "pcm", "pcm_s16be", false, false},
+    {"mka", "*", "flac", true, true},
+    {"mkv", "*", "flac", true, true},
+    {"mp4", "aac alac mp3 ac3 eac3 opus", "aac", true, true},
+    {"m4v", "aac alac mp3 ac3 eac3", "aac", true, true},
+    {"mov", "aac alac mp3 ac3 eac3 pcm", "aac", true, true},
+    {"webm", "opus vorbis", "opus", true, true},
+    {"avi", "mp3 ac3 mp2 pcm", "mp3", true, false},
+    {"wmv", "wmav2", "wmav2", true, false},
+    {"mpg", "mp2 ac3 mp3", "mp2", true, false},
+    {"mpeg", "mp2 ac3 mp3", "mp2", true, false},
+    {"ts", "aac mp2 ac3 eac3 mp3 opus", "ac3", true, true},
+    {"mts", "aac mp2 ac3 eac3 mp3", "ac3", true, true},
+    {"m2ts", "aac mp2 ac3 eac3 mp3", "ac3", true, true},
 }};
 
 // The encoders of each codec that may be missing from a build, best first; ffmpeg's own
@@ -189,19 +189,19 @@ std::vector<std::string> read_encoder_names(std::string_view listing) {
   return names;
 }
 
-std::vector<std::string> AudioEncoding::arguments() const {
+std::vector<std::string> AudioEncoding::arguments(const std::string& specifier) const {
   if (encoder.empty()) return {};
-  std::vector<std::string> words{"-c:a", encoder};
+  std::vector<std::string> words{"-c" + specifier, encoder};
   if (bit_rate > 0) {
-    words.push_back("-b:a");
+    words.push_back("-b" + specifier);
     words.push_back(std::to_string(bit_rate) + "k");
   }
   if (!sample_format.empty()) {
-    words.push_back("-sample_fmt");
+    words.push_back("-sample_fmt" + specifier);
     words.push_back(sample_format);
   }
   if (experimental) {
-    words.push_back("-strict");
+    words.push_back("-strict" + specifier);
     words.push_back("experimental");
   }
   return words;

@@ -19,6 +19,7 @@ struct ContainerKind {
                             // "*" any codec
   std::string_view usual_codec;
   bool takes_video;
+  bool takes_other;  // subtitles and attachments (an MKV's fonts), copied as they are
 };
 
 // Every extension taken for media, in the help's order.
@@ -39,8 +40,9 @@ struct AudioEncoding {
   bool experimental = false;   // ffmpeg's own encoder that wants -strict experimental
   bool keeps_codec = false;    // the input's own codec
 
-  // The options for ffmpeg, after the stream's -map.
-  std::vector<std::string> arguments() const;
+  // The options for ffmpeg, each for the streams that `specifier` names (":a:1"; empty for
+  // every audio stream).
+  std::vector<std::string> arguments(const std::string& specifier = ":a") const;
 };
 
 // The codecs whose encoder may be missing from an ffmpeg build (they come from libraries):

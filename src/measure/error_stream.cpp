@@ -21,8 +21,8 @@ class TerminalMeter : public ProgressMeter {
 
 }  // namespace
 
-ErrorStream::ErrorStream(std::string input, StatsObserver observer)
-    : tail_(std::move(input)), observer_(std::move(observer)) {}
+ErrorStream::ErrorStream(std::string input, StatsObserver observer, bool track_reports)
+    : tail_(std::move(input), track_reports), observer_(std::move(observer)) {}
 
 ErrorStream::ErrorStream(std::string input, std::unique_ptr<ProgressMeter> meter)
     : tail_(std::move(input)), meter_(std::move(meter)) {

@@ -22,8 +22,9 @@ using StatsObserver = std::function<void(const Stats& stats, std::optional<doubl
 // already has.
 class ErrorStream {
  public:
-  // `input` as ffmpeg was given it; `observer` none when nobody shows progress.
-  ErrorStream(std::string input, StatsObserver observer);
+  // `input` as ffmpeg was given it; `observer` none when nobody shows progress; with
+  // `track_reports`, the reports of an analysis of every track are read too.
+  ErrorStream(std::string input, StatsObserver observer, bool track_reports = false);
   // A stream that moves `meter` on, and erases its line when the stream ends.
   ErrorStream(std::string input, std::unique_ptr<ProgressMeter> meter);
 

@@ -85,6 +85,9 @@ struct DiagnosticTail {
   std::vector<std::string> last_lines;
   // How many lines the whole text has.
   std::uint64_t line_count = 0;
+  // With an analysis of every track (track_reports.hpp): each audio track's report text, by the
+  // track's number among the audio streams; empty for a track that printed none.
+  std::vector<std::string> track_reports;
 
   // What ffmpeg wrote, as far as a person reading it is concerned.
   enum class Said { Nothing, OnlyBlankLines, Lines };

@@ -67,6 +67,7 @@ void LineTail::feed(std::string_view piece) {
     }
     line = without_carriage_return(line);
     if (!input_.done()) input_.read_line(line);
+    if (reads_tracks_) tracks_.read_line(line);
     if (!found_decisive_) look_for_decisive(line);
     if (line == "}") lines.closing = lines.lines.size();
     lines.lines.push_back(line);
@@ -87,6 +88,7 @@ DiagnosticTail LineTail::finish() {
     last.first_is_partial = true;
     last.lines.push_back(without_carriage_return(partial_));
     if (!input_.done()) input_.read_line(last.lines.front());
+    if (reads_tracks_) tracks_.read_line(last.lines.front());
     if (!found_decisive_) look_for_decisive(last.lines.front());
     if (last.lines.front() == "}") last.closing = 0;
     keep(last);
@@ -94,6 +96,7 @@ DiagnosticTail LineTail::finish() {
 
   DiagnosticTail tail;
   tail.input = input_.finish();
+  tail.track_reports = tracks_.finish();
   tail.decisive_line = decoded(decisive_);
   tail.has_closing_line = has_closing_line_;
   tail.line_count = line_count_;
@@ -111,7 +114,7 @@ DiagnosticTail LineTail::finish() {
   for (std::size_t back = shown_.size(); back > 0; --back) {
     tail.last_lines.push_back(decoded(*shown_.newest(back - 1)));
   }
-  *this = LineTail(std::move(input_name_));
+  *this = LineTail(std::move(input_name_), reads_tracks_);
   return tail;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "measure/input_record.hpp"
+#include "measure/track_reports.hpp"
 
 namespace gainscout {
 
@@ -24,8 +25,10 @@ class LineTail {
   static constexpr std::size_t shown_size = 8;
   static constexpr std::size_t decisive_size = 4096;
 
-  // `input` is the input as ffmpeg was given it, by which its own lines name it.
-  explicit LineTail(std::string input = {}) : input_name_(std::move(input)) {}
+  // `input` is the input as ffmpeg was given it, by which its own lines name it. With
+  // `track_reports`, the reports of an analysis of every track are read as well.
+  explicit LineTail(std::string input = {}, bool track_reports = false)
+      : input_name_(std::move(input)), reads_tracks_(track_reports) {}
 
   // Takes the next piece of the text. Allocates only for lines that are kept.
   void feed(std::string_view piece);
@@ -83,6 +86,8 @@ class LineTail {
   bool found_decisive_ = false;
   std::string partial_;  // the start of a line whose line feed has not come yet
   InputRecordReader input_;
+  bool reads_tracks_ = false;
+  TrackReportReader tracks_;
   Ring<report_size> recent_;
   Ring<shown_size> shown_;
   std::array<Line, report_size> report_{};

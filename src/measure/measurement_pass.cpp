@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "measure/first_pass.hpp"
+#include "measure/track_reports.hpp"
 #include "system/child_process.hpp"
 #include "system/fatal_error.hpp"
 
@@ -26,12 +27,16 @@ FatalError failure_of(const StartFailure& failure, std::string_view program,
 
 DiagnosticTail run_measurement_pass(const RunSettings& settings, const PassHooks& hooks) {
   // A pass in a group is ended by the group's owner, and by nothing else.
-  auto child = ChildProcess::start("ffmpeg", first_pass_arguments(settings), {},
+  auto child = ChildProcess::start("ffmpeg",
+                                   hooks.all_tracks
+                                       ? track_analysis_arguments(settings.input, settings.targets)
+                                       : first_pass_arguments(settings),
+                                   {},
                                    hooks.group != nullptr ? ChildProcess::Interrupts::OwnersOnly
                                                           : ChildProcess::Interrupts::Shared);
   if (!child) throw failure_of(child.error(), hooks.program);
   const ChildGroup::Membership membership(hooks.group, child.value());
-  ErrorStream stream(settings.input, hooks.on_stats);
+  ErrorStream stream(settings.input, hooks.on_stats, hooks.all_tracks);
   const auto error =
       child.value().drain({}, [&stream](std::string_view piece) { stream.feed(piece); });
   if (error) throw FatalError::generic(error->structured());

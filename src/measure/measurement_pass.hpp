@@ -17,6 +17,9 @@ struct PassHooks {
   ChildGroup* group = nullptr;
   // The program named in the note for an ffmpeg that is nowhere to be found.
   std::string_view program = "gainscout";
+  // Every audio track measured, each by a loudnorm of its own (track_reports.hpp), instead of
+  // the one that ffmpeg picks.
+  bool all_tracks = false;
 };
 
 // Runs ffmpeg's loudnorm analysis over the input in the current directory and returns what the

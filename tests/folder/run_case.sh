@@ -13,6 +13,8 @@ source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../support/e2e_common.sh"
 
 case_name=$1
 program=$(realpath "$2")
+# gainscout of the same build, beside the program: the tracks case compares its values.
+gainscout=$(dirname "$program")/gainscout
 fetch="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/fetch-ffmpeg.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-folder.XXXXXX")
 trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
@@ -102,6 +104,31 @@ expect_output() {
   expect_near "$(integrated_loudness "$file")" -16
 }
 
+# The integrated loudness of one audio track of a file, K counting the audio tracks from 0.
+track_loudness() {  # track_loudness FILE K
+  ffmpeg -nostdin -hide_banner -i "$1" -map "0:a:$2" -af ebur128 -f null - 2>&1 |
+    awk '/Integrated loudness:/ { summary = 1 } summary && $1 == "I:" { print $2; exit }'
+}
+
+# An output of several audio tracks: its streams, and each audio track's codec, sample rate and
+# channels ("flac,44100,1"), each normalized near -16 LUFS.
+# expect_tracks FILE TYPES TRACK...
+expect_tracks() {
+  local file=$1 types track=0 want found
+  [ -f "$file" ] || fail "no output $file"
+  types=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$file" | paste -sd,)
+  [ "$types" = "$2" ] || fail "$file holds $types, expected $2"
+  shift 2
+  for want in "$@"; do
+    found=$(ffprobe -v error -select_streams "a:$track" \
+      -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$file")
+    [ "$found" = "$want" ] || fail "$file: audio track $track is $found, expected $want"
+    printf '%s, track %s: ' "$file" "$track"
+    expect_near "$(track_loudness "$file" "$track")" -16
+    track=$((track + 1))
+  done
+}
+
 # A signal whose level moves enough for a loudness range that loudnorm normalizes linearly in a
 # few seconds. signal FREQUENCY [LEVEL]
 signal() {
@@ -119,8 +146,8 @@ make_mixed_folder() {  # make_mixed_folder FOLDER
   generate "$in/sub folder/sóng – ünï 🎵.flac" -f lavfi -i "$(signal 550)" -ar 32000
   generate "$in/sub folder/deeper/clip.mp4" -f lavfi -i "testsrc=size=160x120:rate=10:duration=5" \
     -f lavfi -i "$(signal 220)" -c:v mpeg4 -c:a aac -ar 48000 -shortest
-  # ffmpeg picks the stereo track marked default, not the first: stream 0:2, at 22050 Hz. The
-  # first track is 12 dB quieter, so that its options on the other track would be far off.
+  # Two audio tracks 12 dB apart, each normalized with its own values: the options of one on the
+  # other would be far off. The second, at 22050 Hz, is marked default.
   generate "$in/film.mkv" -f lavfi -i "testsrc=size=160x120:rate=10:duration=5" \
     -f lavfi -i "$(signal 330 0.125)" -f lavfi -i "$(signal 550),aformat=channel_layouts=stereo" \
     -map 0 -map 1 -map 2 -c:v mpeg4 -c:a flac -ar:a:0 44100 -ar:a:1 22050 \
@@ -146,7 +173,7 @@ check_mixed_outputs() {  # check_mixed_outputs OUTPUT
   expect_output "$out/a.mp3" audio mp3 44100 1
   expect_output "$out/sub folder/sóng – ünï 🎵.flac" audio flac 32000 1
   expect_output "$out/sub folder/deeper/clip.mp4" video,audio aac 48000 1
-  expect_output "$out/film.mkv" video,audio flac 22050 2
+  expect_tracks "$out/film.mkv" video,audio,audio flac,44100,1 flac,22050,2
   expect_output "$out/tone.wav" audio pcm_s16le 22050 1
   expect_output "$out/hi-res.wav" audio pcm_s24le 96000 1
   expect_output "$out/-dash.WAV" audio pcm_s16le 16000 1
@@ -182,7 +209,7 @@ case $case_name in
     make_mixed_folder in
     folder -j 4 in out
     expect_status 1
-    expect_summary "9 done, 0 skipped, 0 left alone, 1 failed; 2 warned, 1 ignored"
+    expect_summary "9 done, 0 skipped, 0 left alone, 1 failed; 1 warned, 1 ignored"
     check_mixed_outputs out
     # The file that ffmpeg cannot read is named, with gainscout's message and note but not its
     # hint to run it under a debugger.
@@ -191,8 +218,6 @@ case $case_name in
     ! grep -q 'note: for a stack trace' err.txt || fail "gainscout's debugger hint is shown"
     # gainscout's warnings as it writes them, and a line for each file done.
     expect_line err.txt "gainscout: warning: in/tone.wav: loudnorm will normalize dynamically whatever the targets: it takes a measured loudness range of 0.00 for not measured (a steady tone or near-silence)"
-    grep -q '^gainscout: warning: in/film.mkv: the input has 2 audio streams and loudnorm measured stream 0:2 only: ' \
-      err.txt || fail "no warning about the film's two audio tracks"
     expect_line out.txt "done: in/sub folder/sóng – ünï 🎵.flac -> out/sub folder/sóng – ünï 🎵.flac"
     expect_line out.txt 'done: "in/new\nline.ogg" -> "out/new\nline.ogg"'
     expect_line out.txt "done: in/-dash.WAV -> out/-dash.WAV"
@@ -256,25 +281,26 @@ case $case_name in
     ;;
   refused_files)
     # Files that cannot be normalized, each named with the reason, and nothing written for them;
-    # the others go on.
+    # the others go on. A silent file has nothing to normalize: it is copied, with a warning.
     mkdir -p in
     generate in/silence.wav -f lavfi -i "anullsrc=r=44100:cl=mono" -t 4
     generate in/picture.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=2" -c:v mpeg4
     : >in/empty.mp3
-    # A name that holds the words of the warnings that refuse a file must not pass for them when
-    # another warning names it (two audio tracks).
+    # A name that holds the words of the warnings must not pass for them.
     words="loudnorm will normalize dynamically: the second pass will fail"
     generate "in/$words.mkv" -f lavfi -i "$(signal 440)" -f lavfi -i "$(signal 330)" \
       -map 0 -map 1 -c:a flac
     folder --linear-only in out
     expect_status 1
-    expect_summary "1 done, 0 skipped, 0 left alone, 3 failed; 1 warned, 0 ignored"
-    expect_line err.txt "gainscout: warning: in/silence.wav: the second pass will fail: the input has no measurable loudness (measured_I=-inf: silent, below -70 LUFS or shorter than 0.4 s)"
-    expect_line err.txt "failed: in/silence.wav: the second pass would fail, as the warning above says"
+    expect_summary "2 done, 0 skipped, 0 left alone, 2 failed; 1 warned, 0 ignored"
+    expect_line err.txt "gainscout-folder: warning: in/silence.wav: the input has no measurable loudness (measured_I=-inf: silent, below -70 LUFS or shorter than 0.4 s); it is copied unchanged"
     grep -q '^failed: in/picture.mkv: ' err.txt || fail "picture.mkv is not reported as failed"
     expect_line err.txt "note: the input in/picture.mkv has no audio stream to measure (it has 1 video stream)"
     grep -q '^failed: in/empty.mp3: ' err.txt || fail "empty.mp3 is not reported as failed"
-    expect_files out "$words.mkv"
+    expect_files out "$words.mkv" silence.wav
+    expect_tracks "out/$words.mkv" audio,audio flac,44100,1 flac,44100,1
+    [ "$(ffmpeg -nostdin -v error -i in/silence.wav -f md5 -)" = \
+      "$(ffmpeg -nostdin -v error -i out/silence.wav -f md5 -)" ] || fail "the silence changed"
     ;;
   empty_folders)
     # Nothing to do is no failure, whatever the folder holds.
@@ -379,11 +405,9 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
       -disposition:a:0 0 -disposition:a:1 default
     PATH="$work/ffmpeg-7.1:$PATH" folder in out
     expect_status 0
-    expect_summary "2 done, 0 skipped, 0 left alone, 0 failed; 1 warned, 0 ignored"
-    grep -q "^gainscout: warning: in/sub/film 7.1.mp4: the input has 2 audio streams and loudnorm measured stream 0:2 (und) only: " \
-      err.txt || fail "no warning about the film's two audio tracks"
+    expect_summary "2 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
     expect_output out/a.wav audio pcm_s16le 44100 1
-    expect_output "out/sub/film 7.1.mp4" video,audio aac 24000 2
+    expect_tracks "out/sub/film 7.1.mp4" video,audio,audio aac,44100,1 aac,24000,2
     ;;
   command_line)
     # Each command line with the status and the first line of standard error that it must give,
@@ -625,6 +649,85 @@ END
     expect_status 0
     expect_summary "4 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
     expect_output out/1.wav audio pcm_s16le 44100 1
+    ;;
+  tracks)
+    # A film with two audio tracks, the second a commentary near -60 LUFS, subtitles, a font and
+    # chapters: each track is normalized on its own, every other stream is kept with its
+    # language, title and disposition, and the measured values of the track that gainscout
+    # measures are gainscout's, to the byte, with Debian's ffmpeg and with 7.1.
+    mkdir in
+    printf '1\n00:00:00,500 --> 00:00:02,000\nHello\n' >subs.srt
+    printf 'not really a font\n' >font.ttf
+    printf ';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2500\ntitle=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=2500\nEND=5000\ntitle=Two\n' >chapters.txt
+    generate in/film.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=5" \
+      -f lavfi -i "$(signal 330),aformat=channel_layouts=stereo" \
+      -f lavfi -i "$(signal 550 0.02)" -i subs.srt -i chapters.txt -map_chapters 4 \
+      -map 0 -map 1 -map 2 -map 3 -attach font.ttf -metadata:s:t mimetype=application/x-truetype-font \
+      -c:v mpeg4 -c:a aac -b:a 128k -c:s srt -metadata:s:a:0 language=eng \
+      -metadata:s:a:0 title="English 5.1 mix" -metadata:s:a:1 language=fra \
+      -metadata:s:a:1 title=Commentaire -disposition:a:0 default -disposition:a:1 comment \
+      -metadata:s:s:0 language=eng -disposition:s:0 forced
+    streams() {  # streams FILE: each stream's kind, language, title and disposition flags
+      ffprobe -v error -show_entries \
+        stream=codec_type:stream_tags=language,title:stream_disposition=default,comment,forced \
+        -of compact=nk=0 "$1" | sed 's/^stream|//; s/|index=[0-9]*//'
+    }
+    folder in out
+    expect_status 0
+    expect_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_tracks out/film.mkv video,audio,audio,subtitle,attachment aac,44100,2 aac,44100,1
+    [ "$(streams out/film.mkv)" = "$(streams in/film.mkv)" ] ||
+      fail "the streams changed:"$'\n'"$(streams in/film.mkv)"$'\n'"$(streams out/film.mkv)"
+    chapters=$(ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title \
+      -of csv=p=0 out/film.mkv)
+    [ "$chapters" = "$(ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title \
+      -of csv=p=0 in/film.mkv)" ] || fail "the chapters changed: $chapters"
+    # Only the commentary: the English track is the input's, packet for packet.
+    folder -a fra in only-fra
+    expect_status 0
+    [ "$(ffmpeg -nostdin -v error -i in/film.mkv -map 0:a:0 -c copy -f md5 -)" = \
+      "$(ffmpeg -nostdin -v error -i only-fra/film.mkv -map 0:a:0 -c copy -f md5 -)" ] ||
+      fail "-a fra changed the English track"
+    printf 'only-fra, track 1: '
+    expect_near "$(track_loudness only-fra/film.mkv 1)" -16
+    folder -a 0 in only-first
+    expect_status 0
+    [ "$(ffmpeg -nostdin -v error -i in/film.mkv -map 0:a:1 -c copy -f md5 -)" = \
+      "$(ffmpeg -nostdin -v error -i only-first/film.mkv -map 0:a:1 -c copy -f md5 -)" ] ||
+      fail "-a 0 changed the commentary"
+    # The values of the dry run against gainscout's option string for the track it measures.
+    builds=(debian)
+    if build=$(bash "$fetch" --cached-only linux 2>/dev/null); then
+      package=$(dirname "$build")
+      mkdir ffmpeg-7.1
+      printf '#!/bin/sh\nLD_LIBRARY_PATH="%s" exec "%s" "$@"\n' "$package" "$package/ffmpeg" \
+        >ffmpeg-7.1/ffmpeg
+      chmod +x ffmpeg-7.1/ffmpeg
+      builds+=(7.1)
+    fi
+    for build in "${builds[@]}"; do
+      search=$PATH
+      [ "$build" = 7.1 ] && search="$work/ffmpeg-7.1:$PATH"
+      options=$(PATH="$search" "$gainscout" in/film.mkv 2>gainscout.err)
+      measured=$(sed -n 's/.*: the input has 2 audio streams and loudnorm measured stream 0:\([0-9]\).*/\1/p' \
+        gainscout.err)
+      # Stream 0:1 is audio track 0, stream 0:2 track 1.
+      track=$((measured - 1))
+      PATH="$search" folder -n in dry
+      line=$(grep "^measured: in/film.mkv track $track " out.txt) || fail "no dry-run line of track $track"
+      for key in I TP LRA thresh offset; do
+        value=$(tr ':' '\n' <<<"$options" | sed -n "s/^measured_$key=//p; s/^$key=//p" | tail -n 1)
+        [ "$key" = I ] && value=$(tr ':' '\n' <<<"$options" | sed -n 's/^measured_I=//p')
+        [ "$key" = TP ] && value=$(tr ':' '\n' <<<"$options" | sed -n 's/^measured_TP=//p')
+        [ "$key" = LRA ] && value=$(tr ':' '\n' <<<"$options" | sed -n 's/^measured_LRA=//p')
+        [ "$key" = thresh ] && value=$(tr ':' '\n' <<<"$options" | sed -n 's/^measured_thresh=//p')
+        [ "$key" = offset ] && value=$(tr ':' '\n' <<<"$options" | sed -n 's/^offset=//p')
+        word=$key
+        [ "$key" = thresh ] && word=threshold
+        grep -qF "$word $value" <<<"$line" || fail "ffmpeg $build: $key $value of gainscout is not in: $line"
+      done
+      echo "ffmpeg $build: track $track measures as gainscout does: $line"
+    done
     ;;
   *) fail "unknown case $case_name" ;;
 esac

@@ -155,6 +155,7 @@ else
   expect 'gainscout-folder -p ' atsc-a85 ebu-r128 podcast streaming
   expect 'gainscout-folder --preset p' podcast
   expect 'gainscout-folder -j '
+  expect 'gainscout-folder --audio '
   expect 'gainscout-folder --tp '
 fi
 
