@@ -16,4 +16,11 @@ inline DiagnosticTail tail_of_text(std::string_view text, std::string input = {}
   return tail.finish();
 }
 
+// The same with the reports of an analysis of every track read too.
+inline DiagnosticTail tracks_tail_of_text(std::string_view text) {
+  LineTail tail({}, true);
+  tail.feed(text);
+  return tail.finish();
+}
+
 }  // namespace gainscout::testing

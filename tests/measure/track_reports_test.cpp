@@ -1,0 +1,66 @@
+#include "measure/track_reports.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/text_tail.hpp"
+
+namespace gainscout {
+namespace {
+
+std::string report(const std::string& input_i) {
+  return "{\n\t\"input_i\" : \"" + input_i +
+         "\",\n\t\"input_tp\" : \"-9.00\",\n\t\"input_lra\" : \"4.00\",\n\t\"input_thresh\" : "
+         "\"-30.00\",\n\t\"output_i\" : \"-16.00\",\n\t\"output_tp\" : \"-2.00\",\n\t"
+         "\"output_lra\" : \"3.00\",\n\t\"output_thresh\" : \"-26.00\",\n\t"
+         "\"normalization_type\" : \"dynamic\",\n\t\"target_offset\" : \"0.10\"\n}";
+}
+
+// The reports of the named instances, in whatever order ffmpeg prints them, told apart by the
+// instance; a track without one has an empty text, and whatever else ffmpeg says is not taken.
+TEST(TrackReports, ReadsEachTracksReportByItsInstance) {
+  const std::string text =
+      "Input #0, matroska,webm, from 'film.mkv':\n"
+      "[loudnorm@track2 @ 0x55e3eb3c7880] \n" +
+      report("-inf") + "\nsize=N/A time=00:00:05.00\r\n" +
+      "[loudnorm@track0 @ 0x7fb538003680] \r\n" + report("-30.40") +
+      "\n[loudnorm@track10 @ 0x1] \n" + report("-1.00") +
+      "\n[loudnorm@trackx @ 0x1] \n{\n"
+      "[loudnorm@track99 @ 0x1] \n" +
+      report("-2.00") + "\n";
+  const std::vector<std::string> reports = testing::tracks_tail_of_text(text).track_reports;
+  ASSERT_EQ(reports.size(), 11u);
+  EXPECT_EQ(reports[0], report("-30.40"));
+  EXPECT_EQ(reports[1], "");
+  EXPECT_EQ(reports[2], report("-inf"));
+  EXPECT_EQ(reports[10], report("-1.00"));
+}
+
+// A report cut short by the end of the text, or one that never closes, stays short: it fails to
+// read where gainscout's own would, and holds no more than a report's lines.
+TEST(TrackReports, KeepsAtMostAReportsLinesOfBoundedLength) {
+  std::string text = "[loudnorm@track0 @ 0x1] \n{\n\t\"input_i\" : \"" + std::string(10000, '9');
+  for (int line = 0; line < 1000; ++line) text += "\nmore";
+  const std::vector<std::string> reports = testing::tracks_tail_of_text(text).track_reports;
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_LE(reports[0].size(), 12 * (TrackReportReader::max_line + 1));
+  EXPECT_TRUE(reports[0].starts_with("{\n\t\"input_i\" : \"999"));
+  EXPECT_TRUE(testing::tail_of_text(text).track_reports.empty()) << "read without being asked";
+}
+
+TEST(TrackReports, AsksForATrackAtATime) {
+  const std::vector<std::string> arguments = track_analysis_arguments("in put.mkv", {-23, 7, -2});
+  ASSERT_EQ(arguments.size(), 8 + 2 * max_tracks + 3);
+  EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + 8),
+            (std::vector<std::string>{"-i", "in put.mkv", "-hide_banner", "-vn", "-sn", "-dn",
+                                      "-map", "0:a?"}));
+  EXPECT_EQ(arguments[8], "-filter:a:0");
+  EXPECT_EQ(arguments[9], "loudnorm@track0=I=-23:LRA=7:tp=-2:print_format=json");
+  EXPECT_EQ(arguments[8 + 2 * 63], "-filter:a:63");
+  EXPECT_EQ(arguments.back(), "-");
+}
+
+}  // namespace
+}  // namespace gainscout
