@@ -186,6 +186,25 @@ expect_folder_output() {
   expect_near "$(integrated_loudness "$file")" -16
 }
 
+# Each audio track of an output of the folder program: its codec, rate and channels
+# ("aac,44100,1"), and its loudness near -16 LUFS. expect_folder_tracks FILE TYPES TRACK...
+expect_folder_tracks() {
+  local file=$1 track=0 want found
+  [ -f "$file" ] || fail "no output $file"
+  found=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$file" | paste -sd,)
+  [ "$found" = "$2" ] || fail "$file holds $found, expected $2"
+  shift 2
+  for want in "$@"; do
+    found=$(ffprobe -v error -select_streams "a:$track" \
+      -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$file")
+    [ "$found" = "$want" ] || fail "$file: audio track $track is $found, expected $want"
+    printf '%s, track %s: ' "$file" "$track"
+    expect_near "$(ffmpeg -nostdin -hide_banner -i "$file" -map "0:a:$track" -af ebur128 -f null - 2>&1 |
+      awk '/Integrated loudness:/ { summary = 1 } summary && $1 == "I:" { print $2; exit }')" -16
+    track=$((track + 1))
+  done
+}
+
 # A signal whose level moves enough for loudnorm to normalize it linearly in a few seconds.
 folder_signal() {  # folder_signal FREQUENCY [LEVEL]
   printf "sine=frequency=%s:duration=5,volume='%s*(0.6+0.4*sin(t*2))':eval=frame" "$1" "${2:-0.5}"
@@ -326,7 +345,7 @@ case $case_name in
     # With --linear-only the tone is left alone.
     run_folder "$ffmpeg_7_1" zip/gainscout-folder.exe -j 4 --linear-only in out
     expect_folder_status 1
-    expect_folder_summary "5 done, 0 skipped, 1 left alone, 2 failed; 2 warned, 1 ignored"
+    expect_folder_summary "5 done, 0 skipped, 1 left alone, 2 failed; 1 warned, 1 ignored"
     expect_folder_line folder.out "left alone: in\\tone.wav: loudnorm would normalize it dynamically (--linear-only)"
     expect_folder_line folder.out "done: in\\film.mp4 -> out\\film.mp4"
     expect_folder_line folder.out "done: in\\-dash.wav -> out\\-dash.wav"
@@ -335,8 +354,6 @@ case $case_name in
       fail "x.wav is not reported as failed"
     expect_folder_line folder.err "note: the input in\\x.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
     expect_folder_line folder.err "failed: in\\b.flac: the second pass (ffmpeg) ended with status -22"
-    grep -q '^gainscout: warning: in\\film.mp4: the input has 2 audio streams and loudnorm measured stream 0:1 (und) only: ' \
-      folder.err || fail "no warning about the film's two audio tracks"
     [ "$(folder_files out)" = "-dash.wav|a.mp3|a.wav|film.mp4|$name|" ] ||
       fail "the outputs are $(folder_files out)"
     expect_folder_output out/a.wav audio pcm_s16le 44100 1
@@ -345,7 +362,7 @@ case $case_name in
       fail "the MP3 lost bit rate"
     expect_folder_output "out/$name" audio pcm_s16le 32000 1
     expect_folder_output out/-dash.wav audio pcm_s16le 16000 1
-    expect_folder_output out/film.mp4 video,audio aac 44100 1
+    expect_folder_tracks out/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
     # Without --linear-only the tone is done, at its own rate; what is done is skipped.
     run_folder "$ffmpeg_7_1" zip/gainscout-folder.exe in out
     expect_folder_status 1
@@ -361,18 +378,16 @@ case $case_name in
     ;;
   folder_4_1)
     # gainscout-folder.exe with ffmpeg 4.1 on the PATH; the output folder inside the input
-    # folder. ffmpeg 4.1 picks the film's other track. FLAC in MP4 is not kept (4.1 writes it
-    # only as an experiment): it becomes AAC.
+    # folder; both of the film's tracks normalized, each with its own values. FLAC in MP4 is not
+    # kept (4.1 writes it only as an experiment): it becomes AAC.
     mkdir -p "music/R&B (live)"
     make_film music/film.mp4
     generate "music/R&B (live)/x^y & z.flac" -f lavfi -i "$(folder_signal 440)" -ar 48000
     generate music/lossless.mp4 -f lavfi -i "$(folder_signal 550)" -c:a flac -strict -2
     run_folder "$ffmpeg_4_1" "$folder_program" -j 4 music music/normalized
     expect_folder_status 0
-    expect_folder_summary "3 done, 0 skipped, 0 left alone, 0 failed; 1 warned, 0 ignored"
-    grep -q '^gainscout: warning: music\\film.mp4: the input has 2 audio streams and loudnorm measured stream 0:2 (und) only: ' \
-      folder.err || fail "no warning about the film's two audio tracks"
-    expect_folder_output music/normalized/film.mp4 video,audio aac 24000 2
+    expect_folder_summary "3 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_folder_tracks music/normalized/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
     expect_folder_output "music/normalized/R&B (live)/x^y & z.flac" audio flac 48000 1
     expect_folder_output music/normalized/lossless.mp4 audio aac 44100 1
     run_folder "$ffmpeg_4_1" "$folder_program" music\\ music\\normalized
