@@ -43,6 +43,7 @@ struct Reading {
   std::vector<std::string> names;
   bool linear_only = false;
   bool dry_run = false;
+  bool check = true;
 };
 
 FolderCommandLineError error(std::string message, std::string notes = {}) {
@@ -86,6 +87,7 @@ FolderCommandLine complete(Reading& reading) {
   request.output = std::move(reading.names[1]);
   request.linear_only = reading.linear_only;
   request.dry_run = reading.dry_run;
+  request.check = reading.check;
   std::string i = "-16.0", lra = "6.0", tp = "-1.0";
   if (const auto& name = reading.values[static_cast<std::size_t>(Valued::Preset)]) {
     const Preset* found = nullptr;
@@ -169,6 +171,10 @@ FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words) 
       reading.dry_run = true;
       continue;
     }
+    if (word == "--no-check") {
+      reading.check = false;
+      continue;
+    }
     const ValuedOption* option = nullptr;
     std::optional<std::string> value;
     const std::string_view rest = std::string_view(word).substr(word.starts_with("--") ? 2 : 1);
@@ -237,6 +243,10 @@ std::string render_folder_help() {
       "    --linear-only        Leave alone a track that loudnorm would normalize dynamically:\n"
       "                         it is copied unchanged, and a file with no other track is\n"
       "                         reported, not written\n"
+      "    --no-check           Do not measure what was written (one ffmpeg fewer a file): by\n"
+      "                         default each output track is measured, and the second pass\n"
+      "                         redone, at most twice, with corrected targets for a track\n"
+      "                         more than 0.5 LU from I or 0.1 dB above TP\n"
       "    -n, --dry-run        Measure every file and say what would be done; write nothing\n"
       "    -h, --help           Prints this help and exits\n"
       "    -V, --version        Prints the version and exits\n"
@@ -299,7 +309,8 @@ std::string render_folder_help() {
       "An output that exists and is newer than its input counts as done: the file is skipped,\n"
       "so that a second run does only what the first left undone or what changed since.\n"
       "\n"
-      "What is printed: a line per file done (\"done: INPUT -> OUTPUT\") or left alone on\n"
+      "What is printed: a line per file done (\"done: INPUT -> OUTPUT (I -16.0 LUFS, TP -1.2\n"
+      "dBTP)\", the output's figures as the check measured them) or left alone on\n"
       "standard output, failures and warnings on standard error, the lines of one file\n"
       "together; at the end the summary:\n"
       "    gainscout-folder: D done, S skipped, L left alone, F failed; W warned, I ignored\n"

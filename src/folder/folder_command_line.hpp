@@ -34,6 +34,9 @@ struct FolderRequest {
   std::vector<std::string> audio;
   bool linear_only = false;
   bool dry_run = false;
+  // Whether what was written is measured, and the second pass redone for a track that missed
+  // its targets (--no-check turns it off).
+  bool check = true;
 };
 
 struct FolderHelp {};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "measure/progress.hpp"
 #include "report/input_warning.hpp"
 #include "report/linearity_warning.hpp"
+#include "report/loudnorm_ranges.hpp"
 #include "report/second_pass.hpp"
 #include "system/child_group.hpp"
 #include "system/child_process.hpp"
@@ -28,6 +31,8 @@
 #include "system/system_error.hpp"
 #include "system/terminal.hpp"
 #include "text/quoted_text.hpp"
+#include "values/loudnorm_number.hpp"
+#include "values/target_value.hpp"
 
 namespace gainscout {
 namespace fs = std::filesystem;
@@ -146,8 +151,30 @@ struct TrackPlan {
   const InputStream* stream = nullptr;
   const TrackMeasurement* measured = nullptr;
   AudioEncoding encoding;  // for Normalize
+  Targets targets;         // for Normalize: the run's, or as corrected after a check
   std::string warnings;
+  // What the check measured of the output track.
+  std::optional<double> output_i;
+  std::optional<double> output_tp;
 };
+
+// How often the second pass is redone for a file whose output missed its targets.
+constexpr int max_corrections = 2;
+
+// A measured figure in tenths, as ebur128 shows it: "-16.0". Not a number shows as loudnorm
+// writes it.
+std::string one_decimal(double value) {
+  if (!std::isfinite(value)) return value < 0 ? "-inf" : value > 0 ? "inf" : "nan";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+std::string target_text(float target) {
+  std::string text;
+  format_target(target, text);
+  return text;
+}
 
 // "track 1 (fra, Commentaire)": the track's number among the audio streams, and its language and
 // title where ffmpeg gives them.
@@ -326,6 +353,7 @@ class FolderRun {
           plan.action = TrackAction::LeaveAlone;
         } else {
           plan.action = TrackAction::Normalize;
+          plan.targets = request_.targets;
           plan.encoding = choose_encoding(
               kind, stream, measurement.input,
               needs_encoder_list(kind, stream) ? encoders() : std::span<const std::string>());
@@ -381,25 +409,19 @@ class FolderRun {
     return lines;
   }
 
-  Outcome write(std::size_t index, const ContainerKind& kind, const std::vector<TrackPlan>& plans,
-                std::string errors, bool warned) {
+  // Runs the second pass into the partial file; the failure line (with ffmpeg's last words) when
+  // it failed, none when the partial file is whole.
+  std::optional<std::string> run_second_pass(std::size_t index, const ContainerKind& kind,
+                                             const std::vector<TrackPlan>& plans,
+                                             const fs::path& partial) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
-    const fs::path target = path_of(file.target);
-    const fs::path partial = partial_path(target);
-    std::error_code error;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-    if (error) {
-      return failed(errors + "failed: " + name + ": cannot make the folder " +
-                    shown_name(text_of(target.parent_path())) + ": " +
-                    SystemError(error.value()).plain() + "\n");
-    }
     const std::vector<std::string> arguments =
         second_pass_arguments(file, kind, plans, text_of(partial));
     auto child = ChildProcess::start("ffmpeg", arguments, {}, ChildProcess::Interrupts::OwnersOnly);
     if (!child) {
-      return failed(errors + "failed: " + name +
-                    ": ffmpeg cannot be started: " + child.error().error.plain() + "\n");
+      return "failed: " + name + ": ffmpeg cannot be started: " + child.error().error.plain() +
+             "\n";
     }
     LineTail tail(file.source);
     StatsReader stats;
@@ -418,19 +440,119 @@ class FolderRun {
       auto ended = child.value().wait();
       if (ended) exit = ended.value();
     }
-    if (!exit || !exit->succeeded() || read_error) {
-      fs::remove(partial, error);
-      if (group_.ended()) return Outcome{Result::Interrupted};
-      std::string how = !exit               ? "could not be waited for"
-                        : exit->signal != 0 ? "was ended by signal " + std::to_string(exit->signal)
-                                            : "ended with status " + std::to_string(exit->code);
-      if (read_error) how = "could not be read: " + read_error->plain();
-      return failed(errors + "failed: " + name + ": the second pass (ffmpeg) " + how + "\n" +
-                    ffmpeg_said(tail.finish()));
+    if (exit && exit->succeeded() && !read_error) return std::nullopt;
+    std::string how = !exit               ? "could not be waited for"
+                      : exit->signal != 0 ? "was ended by signal " + std::to_string(exit->signal)
+                                          : "ended with status " + std::to_string(exit->code);
+    if (read_error) how = "could not be read: " + read_error->plain();
+    return "failed: " + name + ": the second pass (ffmpeg) " + how + "\n" +
+           ffmpeg_said(tail.finish());
+  }
+
+  // Measures what the second pass wrote, each normalized track with the targets it was given.
+  // False when the output could not be measured; the plans then keep no figures.
+  bool check_output(const fs::path& partial, std::vector<TrackPlan>& plans) {
+    RunSettings settings{text_of(partial), request_.targets};
+    PassHooks hooks;
+    hooks.group = &group_;
+    hooks.program = program;
+    auto measured = measure_tracks(settings, hooks);
+    if (!measured) return false;
+    for (std::size_t track = 0; track < plans.size(); ++track) {
+      TrackPlan& plan = plans[track];
+      if (plan.action != TrackAction::Normalize) continue;
+      plan.output_i.reset();
+      plan.output_tp.reset();
+      if (track >= measured.value().tracks.size()) continue;
+      const auto& loudness = measured.value().tracks[track].loudness;
+      if (!loudness) continue;
+      plan.output_i = read_loudnorm_number(loudness->input_i);
+      plan.output_tp = read_loudnorm_number(loudness->input_tp);
     }
-    if (group_.ended()) {
-      fs::remove(partial, error);
-      return Outcome{Result::Interrupted};
+    return true;
+  }
+
+  // A track's output is off when its true peak is more than 0.1 dB above TP, or its loudness
+  // more than 0.5 LU from the I it was given (or, when the pass is linear and the peak allowed
+  // less, from the level that the peak left room for).
+  static bool off_target(const TrackPlan& plan, const Targets& asked) {
+    if (plan.action != TrackAction::Normalize || !plan.output_i || !plan.output_tp) return false;
+    const auto i = static_cast<double>(asked.i);
+    const auto tp = static_cast<double>(asked.tp);
+    return *plan.output_tp > tp + 0.1 || std::abs(*plan.output_i - i) > 0.5;
+  }
+
+  // The targets for the next try of one track: the level corrected by its error, and the peak
+  // lowered by its excess, both within what loudnorm takes.
+  static void correct(TrackPlan& plan, const Targets& asked) {
+    const double level_error = static_cast<double>(asked.i) - *plan.output_i;
+    const double peak_excess = *plan.output_tp - static_cast<double>(asked.tp);
+    const auto given_i = static_cast<double>(plan.targets.i);
+    double i = given_i + level_error;
+    double tp = static_cast<double>(plan.targets.tp);
+    if (peak_excess > 0.1) {
+      tp -= peak_excess;
+      // A linear pass applies one gain, so only a lower level lowers its peak.
+      if (plan.measured->causes.empty()) i = std::min(i, given_i - peak_excess);
+    }
+    plan.targets.i = static_cast<float>(std::clamp(i, i_range.min, i_range.max));
+    plan.targets.tp = static_cast<float>(std::clamp(tp, tp_range.min, tp_range.max));
+  }
+
+  Outcome write(std::size_t index, const ContainerKind& kind, std::vector<TrackPlan>& plans,
+                std::string errors, bool warned) {
+    const MediaFile& file = files_[index];
+    const std::string name = shown_name(file.source);
+    const fs::path target = path_of(file.target);
+    const fs::path partial = partial_path(target);
+    std::error_code error;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
+    if (error) {
+      return failed(errors + "failed: " + name + ": cannot make the folder " +
+                    shown_name(text_of(target.parent_path())) + ": " +
+                    SystemError(error.value()).plain() + "\n");
+    }
+    const Targets& asked = request_.targets;
+    for (int attempt = 0;; ++attempt) {
+      if (auto failure = run_second_pass(index, kind, plans, partial)) {
+        fs::remove(partial, error);
+        if (group_.ended()) return Outcome{Result::Interrupted};
+        return failed(errors + *failure);
+      }
+      if (group_.ended()) {
+        fs::remove(partial, error);
+        return Outcome{Result::Interrupted};
+      }
+      if (!request_.check) break;
+      if (!check_output(partial, plans)) {
+        if (group_.ended()) {
+          fs::remove(partial, error);
+          return Outcome{Result::Interrupted};
+        }
+        errors += std::string(program) + ": warning: " + name +
+                  ": the output could not be measured, so it is not checked\n";
+        warned = true;
+        break;
+      }
+      const bool off = std::any_of(plans.begin(), plans.end(),
+                                   [&](const TrackPlan& plan) { return off_target(plan, asked); });
+      if (!off) break;
+      if (attempt == max_corrections) {
+        for (std::size_t track = 0; track < plans.size(); ++track) {
+          if (!off_target(plans[track], asked)) continue;
+          errors +=
+              std::string(program) + ": warning: " + name + ": " +
+              (plans.size() > 1 ? track_label(track, *plans[track].stream) + ": " : std::string()) +
+              "the output measures " + figures(plans[track]) + " after " +
+              std::to_string(max_corrections) + " corrections, for I " + target_text(asked.i) +
+              " and TP " + target_text(asked.tp) + "\n";
+        }
+        warned = true;
+        break;
+      }
+      for (TrackPlan& plan : plans) {
+        if (off_target(plan, asked)) correct(plan, asked);
+      }
     }
     fs::rename(partial, target, error);
     if (error) {
@@ -438,8 +560,29 @@ class FolderRun {
       return failed(errors + "failed: " + name + ": cannot rename the finished file to " +
                     shown_name(file.target) + ": " + SystemError(error.value()).plain() + "\n");
     }
-    console_.report(errors, "done: " + name + " -> " + shown_name(file.target) + "\n");
+    console_.report(errors, "done: " + name + " -> " + shown_name(file.target) +
+                                measured_figures(plans) + "\n");
     return Outcome{Result::Done, warned};
+  }
+
+  // " (I -16.0, TP -1.3)" of each normalized track that was measured; "track K: " before each of
+  // several. Empty without a check.
+  static std::string measured_figures(const std::vector<TrackPlan>& plans) {
+    std::string text;
+    for (std::size_t track = 0; track < plans.size(); ++track) {
+      const TrackPlan& plan = plans[track];
+      if (plan.action != TrackAction::Normalize || !plan.output_i || !plan.output_tp) continue;
+      text += text.empty() ? " (" : "; ";
+      if (plans.size() > 1) text += "track " + std::to_string(track) + ": ";
+      text += figures(plan);
+    }
+    return text.empty() ? text : text + ")";
+  }
+
+  // "I -16.0 LUFS, TP -1.3 dBTP"
+  static std::string figures(const TrackPlan& plan) {
+    return "I " + one_decimal(*plan.output_i) + " LUFS, TP " + one_decimal(*plan.output_tp) +
+           " dBTP";
   }
 
   // The second pass: every stream that the container takes, copied, and each audio track to be
@@ -463,7 +606,7 @@ class FolderRun {
       const std::string at = ":a:" + std::to_string(track);
       for (std::string& word : plan.encoding.arguments(at)) arguments.push_back(std::move(word));
       const std::string options =
-          compose_second_pass_options(request_.targets, *plan.measured->loudness);
+          compose_second_pass_options(plan.targets, *plan.measured->loudness);
       add({"-filter" + at, options.substr(options.find(' ') + 1)});
       if (plan.stream->sample_rate > 0) {
         add({"-ar" + at, std::to_string(plan.stream->sample_rate)});

@@ -91,7 +91,8 @@ with tempfile.TemporaryDirectory() as work:
     if b" files" in pipe_data or b"\x1b" in pipe_data:
         fail("progress reached a pipe")
     for name in "abcd":
-        if "done: in/%s.wav -> OUT/%s.wav" % (name, name) not in screen.splitlines():
+        prefix = "done: in/%s.wav -> OUT/%s.wav (" % (name, name)
+        if not any(line.startswith(prefix) for line in screen.splitlines()):
             fail("no whole line for %s.wav on the screen: %r" % (name, screen))
 
     status, data = run(work, "dumb", term="dumb")

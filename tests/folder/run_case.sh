@@ -61,9 +61,19 @@ expect_summary() {
   [ "$last" = "gainscout-folder: $1" ] || fail "the summary is '$last', expected '$1'"
 }
 
-# A line that the script must have written, exactly. expect_line FILE LINE
+# A line that the program must have written, exactly. expect_line FILE LINE
 expect_line() {
   grep -qxF -- "$2" "$1" || fail "no line '$2' in $1"
+}
+
+# The line of a file done, with the figures that the check measured after it:
+# "done: IN -> OUT (I -16.0 LUFS, TP -1.3 dBTP)". expect_done IN -> OUT (one word)
+expect_done() {
+  local line
+  while IFS= read -r line; do
+    [[ $line == "done: $1 ("*")" ]] && return 0
+  done <out.txt
+  fail "no line 'done: $1 (...)' in out.txt"
 }
 
 # Every file under a folder, NUL-separated relative paths, sorted.
@@ -218,9 +228,9 @@ case $case_name in
     ! grep -q 'note: for a stack trace' err.txt || fail "gainscout's debugger hint is shown"
     # gainscout's warnings as it writes them, and a line for each file done.
     expect_line err.txt "gainscout: warning: in/tone.wav: loudnorm will normalize dynamically whatever the targets: it takes a measured loudness range of 0.00 for not measured (a steady tone or near-silence)"
-    expect_line out.txt "done: in/sub folder/sóng – ünï 🎵.flac -> out/sub folder/sóng – ünï 🎵.flac"
-    expect_line out.txt 'done: "in/new\nline.ogg" -> "out/new\nline.ogg"'
-    expect_line out.txt "done: in/-dash.WAV -> out/-dash.WAV"
+    expect_done "in/sub folder/sóng – ünï 🎵.flac -> out/sub folder/sóng – ünï 🎵.flac"
+    expect_done '"in/new\nline.ogg" -> "out/new\nline.ogg"'
+    expect_done "in/-dash.WAV -> out/-dash.WAV"
 
     # Done files are skipped; the failed one is tried again and fails again.
     stat -c '%n %Y.%y' out/* >times.before
@@ -237,8 +247,8 @@ case $case_name in
     folder in out
     expect_status 1
     expect_summary "2 done, 7 skipped, 0 left alone, 1 failed; 0 warned, 1 ignored"
-    expect_line out.txt "done: in/a.mp3 -> out/a.mp3"
-    expect_line out.txt "done: in/sub folder/deeper/clip.mp4 -> out/sub folder/deeper/clip.mp4"
+    expect_done "in/a.mp3 -> out/a.mp3"
+    expect_done "in/sub folder/deeper/clip.mp4 -> out/sub folder/deeper/clip.mp4"
     check_mixed_outputs out
     ;;
   jobs_agree)
@@ -474,7 +484,7 @@ END
     folder -- -in -out
     expect_status 0
     expect_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
-    expect_line out.txt "done: ./-in/a.wav -> ./-out/a.wav"
+    expect_done "./-in/a.wav -> ./-out/a.wav"
     expect_files -out a.wav
     # No ffmpeg on the PATH: nothing is tried.
     rm -r -- -out
@@ -495,7 +505,7 @@ END
     folder "in/talk show.flac" "out/deep/er/talk show.flac"
     expect_status 0
     expect_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
-    expect_line out.txt "done: in/talk show.flac -> out/deep/er/talk show.flac"
+    expect_done "in/talk show.flac -> out/deep/er/talk show.flac"
     expect_output "out/deep/er/talk show.flac" audio flac 96000 1
     expect_files out "deep/er/talk show.flac"
     folder "in/talk show.flac" "out/deep/er/talk show.flac"

@@ -166,6 +166,15 @@ expect_folder_line() {  # expect_folder_line FILE LINE
   grep -qxF -- "$2" "$1" || fail "no line '$2' in $1"
 }
 
+# The line of a file done, with the figures that the check measured after it.
+expect_folder_done() {  # expect_folder_done "IN -> OUT"
+  local line
+  while IFS= read -r line; do
+    [[ $line == "done: $1 ("*")" ]] && return 0
+  done <folder.out
+  fail "no line 'done: $1 (...)' in folder.out"
+}
+
 # The files under a folder, relative paths with "|" after each, sorted.
 folder_files() {
   (cd -- "$1" && find . -type f -printf '%P\0' | sort -z | tr '\0' '|')
@@ -347,9 +356,9 @@ case $case_name in
     expect_folder_status 1
     expect_folder_summary "5 done, 0 skipped, 1 left alone, 2 failed; 1 warned, 1 ignored"
     expect_folder_line folder.out "left alone: in\\tone.wav: loudnorm would normalize it dynamically (--linear-only)"
-    expect_folder_line folder.out "done: in\\film.mp4 -> out\\film.mp4"
-    expect_folder_line folder.out "done: in\\-dash.wav -> out\\-dash.wav"
-    expect_folder_line folder.out "done: in\\$(tr / '\\' <<<"$name") -> out\\$(tr / '\\' <<<"$name")"
+    expect_folder_done "in\\film.mp4 -> out\\film.mp4"
+    expect_folder_done "in\\-dash.wav -> out\\-dash.wav"
+    expect_folder_done "in\\$(tr / '\\' <<<"$name") -> out\\$(tr / '\\' <<<"$name")"
     grep -q '^failed: in\\x.wav: ffmpeg printed no loudness report' folder.err ||
       fail "x.wav is not reported as failed"
     expect_folder_line folder.err "note: the input in\\x.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
@@ -374,7 +383,7 @@ case $case_name in
     touch -d '-1 minute' out/a.mp3
     run_folder "$ffmpeg_7_1" zip/gainscout-folder.exe in out
     expect_folder_summary "1 done, 5 skipped, 0 left alone, 2 failed; 0 warned, 1 ignored"
-    expect_folder_line folder.out "done: in\\a.mp3 -> out\\a.mp3"
+    expect_folder_done "in\\a.mp3 -> out\\a.mp3"
     ;;
   folder_4_1)
     # gainscout-folder.exe with ffmpeg 4.1 on the PATH; the output folder inside the input
