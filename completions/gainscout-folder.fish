@@ -12,6 +12,7 @@ complete -c gainscout-folder -s a -l audio -x -d "The audio tracks to normalize,
 complete -c gainscout-folder -s j -l jobs -x -d 'Files done at the same time, 1 to 9999'
 complete -c gainscout-folder -l linear-only -d 'Leave alone a file that loudnorm would normalize dynamically: it is reported, not written'
 complete -c gainscout-folder -l no-check -d 'Do not measure what was written'
+complete -c gainscout-folder -l report -r -d 'Write a JSON Lines report'
 complete -c gainscout-folder -s n -l dry-run -d 'Measure every file and say what would be done; write nothing'
 complete -c gainscout-folder -s h -l help -d 'Prints this help and exits'
 complete -c gainscout-folder -s V -l version -d 'Prints the version and exits'

@@ -22,19 +22,20 @@ constexpr std::array<Preset, 4> presets{{
 }};
 
 // The options that take a value, by their two spellings.
-enum class Valued { I, Lra, Tp, Preset, Jobs, Audio };
+enum class Valued { I, Lra, Tp, Preset, Jobs, Audio, Report };
 struct ValuedOption {
   Valued which;
   char short_form;
   std::string_view long_form;
 };
-constexpr std::array<ValuedOption, 6> valued_options{{
+constexpr std::array<ValuedOption, 7> valued_options{{
     {Valued::I, target_names[0].short_form, target_names[0].long_form},
     {Valued::Lra, target_names[1].short_form, target_names[1].long_form},
     {Valued::Tp, target_names[2].short_form, target_names[2].long_form},
     {Valued::Preset, 'p', "preset"},
     {Valued::Jobs, 'j', "jobs"},
     {Valued::Audio, 'a', "audio"},
+    {Valued::Report, '\0', "report"},  // no short form
 }};
 
 // What has been read so far: the values as texts, converted once the whole line is read.
@@ -51,6 +52,7 @@ FolderCommandLineError error(std::string message, std::string notes = {}) {
 }
 
 std::string option_name(const ValuedOption& option) {
+  if (option.short_form == '\0') return "--" + std::string(option.long_form);
   return option_spellings(option.short_form, option.long_form);
 }
 
@@ -109,6 +111,10 @@ FolderCommandLine complete(Reading& reading) {
   for (std::size_t at = 0; at < target_names.size(); ++at) {
     auto failed = convert(valued_options[at], *texts[at], request.targets.*target_names[at].value);
     if (failed) return *failed;
+  }
+  if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Report)]) {
+    if (value->empty()) return error("--report takes a file's name, or - for standard output");
+    request.report = *value;
   }
   if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Audio)]) {
     std::string_view rest = *value;
@@ -184,7 +190,7 @@ FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words) 
         if (name != candidate.long_form) continue;
         if (name.size() < rest.size()) value = std::string(rest.substr(name.size() + 1));
       } else {
-        if (rest.front() != candidate.short_form) continue;
+        if (candidate.short_form == '\0' || rest.front() != candidate.short_form) continue;
         std::string_view attached = rest.substr(1);
         if (attached.starts_with("=")) attached.remove_prefix(1);
         if (rest.size() > 1) value = std::string(attached);
@@ -247,6 +253,9 @@ std::string render_folder_help() {
       "                         default each output track is measured, and the second pass\n"
       "                         redone, at most twice, with corrected targets for a track\n"
       "                         more than 0.5 LU from I or 0.1 dB above TP\n"
+      "    --report FILE        Write a JSON Lines report, one object a file (schema 1, in the\n"
+      "                         manual page); - for standard output, where the lines for\n"
+      "                         people then go to standard error\n"
       "    -n, --dry-run        Measure every file and say what would be done; write nothing\n"
       "    -h, --help           Prints this help and exits\n"
       "    -V, --version        Prints the version and exits\n"

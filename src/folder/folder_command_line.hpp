@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ struct FolderRequest {
   // Whether what was written is measured, and the second pass redone for a track that missed
   // its targets (--no-check turns it off).
   bool check = true;
+  // Where the JSON Lines report goes: a file, "-" for standard output (the lines for people
+  // then go to standard error), or none.
+  std::optional<std::string> report;
 };
 
 struct FolderHelp {};

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "analysis/file_measurement.hpp"
 #include "folder/folder_command_line.hpp"
 #include "folder/folder_progress.hpp"
+#include "folder/folder_report.hpp"
 #include "folder/media_scan.hpp"
 #include "folder/output_encoding.hpp"
 #include "measure/line_tail.hpp"
@@ -64,18 +67,39 @@ int cannot_start(std::string_view message, std::string_view notes = {}, bool usa
 // progress line is taken away before them and drawn again after.
 class Console {
  public:
-  explicit Console(FolderProgress progress)
+  // `report` receives the report's lines; `people_on_error`: the lines for people that go to
+  // standard output go to standard error instead (the report is on standard output).
+  Console(FolderProgress progress, std::function<void(std::string_view)> report,
+          bool people_on_error)
       : progress_(std::move(progress)),
         terminal_(progress_terminal()),
-        start_(std::chrono::steady_clock::now()) {}
+        start_(std::chrono::steady_clock::now()),
+        report_(std::move(report)),
+        people_on_error_(people_on_error) {}
 
   // Writes a file's lines: standard error's first, then standard output's.
   void report(std::string_view errors, std::string_view output) {
     const std::lock_guard guard(lock_);
     erase();
     if (!errors.empty()) write_standard_error(errors);
-    if (!output.empty()) (void)standard_output().write(output);
+    if (!output.empty()) people(output);
     draw(true);
+  }
+
+  // A line for people that belongs on standard output.
+  void people(std::string_view text) {
+    if (people_on_error_) {
+      write_standard_error(text);
+    } else {
+      (void)standard_output().write(text);
+    }
+  }
+
+  // One line of the report, whole.
+  void record(std::string_view line) {
+    if (!report_) return;
+    const std::lock_guard guard(lock_);
+    report_(line);
   }
 
   template <typename Change>
@@ -119,6 +143,8 @@ class Console {
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_draw_{};
   bool drawn_ = false;
+  std::function<void(std::string_view)> report_;
+  bool people_on_error_;
 };
 
 // What ffmpeg said last, for a second pass that failed: its last lines that hold more than a
@@ -153,10 +179,57 @@ struct TrackPlan {
   AudioEncoding encoding;  // for Normalize
   Targets targets;         // for Normalize: the run's, or as corrected after a check
   std::string warnings;
-  // What the check measured of the output track.
+  // What the check measured of the output track, and how often it was written again.
   std::optional<double> output_i;
   std::optional<double> output_tp;
+  int retries = 0;
 };
+
+std::string_view result_name(Result result) {
+  switch (result) {
+    case Result::Done: return "done";
+    case Result::LeftAlone: return "left alone";
+    case Result::Failed: return "failed";
+    case Result::Interrupted: break;
+  }
+  return "interrupted";
+}
+
+// What the report says of each track.
+std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans) {
+  std::vector<ReportTrack> tracks;
+  for (std::size_t index = 0; index < plans.size(); ++index) {
+    const TrackPlan& plan = plans[index];
+    ReportTrack track;
+    track.index = index;
+    track.stream = plan.stream->index;
+    track.language = plan.stream->language;
+    track.title = plan.stream->title;
+    track.codec = std::string(plan.stream->codec_name());
+    if (const auto& loudness = plan.measured->loudness) {
+      track.input_i = loudness->input_i;
+      track.input_tp = loudness->input_tp;
+      track.input_lra = loudness->input_lra;
+      track.input_thresh = loudness->input_thresh;
+    }
+    switch (plan.action) {
+      case TrackAction::Normalize:
+        track.action = "normalized";
+        track.mode = plan.measured->causes.empty() ? "linear" : "dynamic";
+        track.target_i = plan.targets.i;
+        track.target_lra = plan.targets.lra;
+        track.target_tp = plan.targets.tp;
+        break;
+      case TrackAction::Copy: track.action = "copied"; break;
+      case TrackAction::LeaveAlone: track.action = "left alone"; break;
+    }
+    track.output_i = plan.output_i;
+    track.output_tp = plan.output_tp;
+    track.retries = plan.retries;
+    tracks.push_back(std::move(track));
+  }
+  return tracks;
+}
 
 // How often the second pass is redone for a file whose output missed its targets.
 constexpr int max_corrections = 2;
@@ -230,15 +303,24 @@ class FolderRun {
         outcomes_.begin(), outcomes_.end(),
         [](const Outcome& outcome) { return outcome.warned && outcome.result != Result::Failed; }));
   }
-  void prepare() { outcomes_.assign(files_.size(), Outcome{}); }
+  void prepare() {
+    outcomes_.assign(files_.size(), Outcome{});
+    entries_.assign(files_.size(), ReportEntry{});
+  }
 
  private:
   void work() {
     for (;;) {
       const std::size_t index = next_.fetch_add(1);
       if (index >= files_.size() || group_.ended()) return;
+      ReportEntry& entry = entries_[index];
+      entry.input = files_[index].source;
+      entry.output = files_[index].target;
       outcomes_[index] = guarded_process(index);
       if (outcomes_[index].result != Result::Interrupted) {
+        entry.result = result_name(outcomes_[index].result);
+        console_.record(render_report_line(entry));
+        entry = ReportEntry{};  // what the report needed of it is written
         console_.update([&](FolderProgress& progress) {
           progress.finished(index, outcomes_[index].result == Result::Failed);
         });
@@ -248,8 +330,15 @@ class FolderRun {
 
   // Reports a failure of the file, unless the run is being interrupted: then the failure is the
   // interrupt's doing and not the file's.
-  Outcome failed(std::string errors) {
+  Outcome failed(std::size_t index, std::string errors) {
     if (group_.ended()) return Outcome{Result::Interrupted};
+    // The report's reason: the failure line without "failed: NAME: ".
+    const std::string head = "failed: " + shown_name(files_[index].source) + ": ";
+    const std::size_t at = errors.find(head);
+    if (at != std::string::npos) {
+      const std::size_t from = at + head.size();
+      entries_[index].reason = errors.substr(from, errors.find('\n', from) - from);
+    }
     console_.report(errors, {});
     return Outcome{Result::Failed};
   }
@@ -260,7 +349,8 @@ class FolderRun {
     try {
       return process(index);
     } catch (const std::exception& error) {
-      return failed("failed: " + shown_name(files_[index].source) + ": " + error.what() + "\n");
+      return failed(index,
+                    "failed: " + shown_name(files_[index].source) + ": " + error.what() + "\n");
     }
   }
 
@@ -279,8 +369,8 @@ class FolderRun {
     auto measured = measure_tracks(settings, hooks);
     if (group_.ended()) return Outcome{Result::Interrupted};
     if (!measured) {
-      return failed("failed: " + name + ": " + measured.error().message() + "\n" +
-                    measured.error().details());
+      return failed(index, "failed: " + name + ": " + measured.error().message() + "\n" +
+                               measured.error().details());
     }
     const TracksMeasurement& measurement = measured.value();
     const ContainerKind& kind = *container_kind(file.extension);
@@ -294,7 +384,9 @@ class FolderRun {
     const bool any_left = std::any_of(plans.begin(), plans.end(), [](const TrackPlan& plan) {
       return plan.action == TrackAction::LeaveAlone;
     });
+    entries_[index].tracks = report_tracks(plans);
     if (!any_normalized && any_left) {
+      entries_[index].reason = "loudnorm would normalize it dynamically (--linear-only)";
       console_.report(errors, "left alone: " + name +
                                   ": loudnorm would normalize it dynamically (--linear-only)\n");
       return Outcome{Result::LeftAlone, warned};
@@ -508,16 +600,16 @@ class FolderRun {
     std::error_code error;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
     if (error) {
-      return failed(errors + "failed: " + name + ": cannot make the folder " +
-                    shown_name(text_of(target.parent_path())) + ": " +
-                    SystemError(error.value()).plain() + "\n");
+      return failed(index, errors + "failed: " + name + ": cannot make the folder " +
+                               shown_name(text_of(target.parent_path())) + ": " +
+                               SystemError(error.value()).plain() + "\n");
     }
     const Targets& asked = request_.targets;
     for (int attempt = 0;; ++attempt) {
       if (auto failure = run_second_pass(index, kind, plans, partial)) {
         fs::remove(partial, error);
         if (group_.ended()) return Outcome{Result::Interrupted};
-        return failed(errors + *failure);
+        return failed(index, errors + *failure);
       }
       if (group_.ended()) {
         fs::remove(partial, error);
@@ -551,15 +643,19 @@ class FolderRun {
         break;
       }
       for (TrackPlan& plan : plans) {
-        if (off_target(plan, asked)) correct(plan, asked);
+        if (!off_target(plan, asked)) continue;
+        correct(plan, asked);
+        ++plan.retries;
       }
     }
     fs::rename(partial, target, error);
     if (error) {
       fs::remove(partial, error);
-      return failed(errors + "failed: " + name + ": cannot rename the finished file to " +
-                    shown_name(file.target) + ": " + SystemError(error.value()).plain() + "\n");
+      return failed(index, errors + "failed: " + name + ": cannot rename the finished file to " +
+                               shown_name(file.target) + ": " + SystemError(error.value()).plain() +
+                               "\n");
     }
+    entries_[index].tracks = report_tracks(plans);
     console_.report(errors, "done: " + name + " -> " + shown_name(file.target) +
                                 measured_figures(plans) + "\n");
     return Outcome{Result::Done, warned};
@@ -642,6 +738,7 @@ class FolderRun {
   ChildGroup group_;
   std::atomic<std::size_t> next_{0};
   std::vector<Outcome> outcomes_;
+  std::vector<ReportEntry> entries_;
   std::once_flag encoders_once_;
   std::vector<std::string> encoders_;
 };
@@ -713,9 +810,35 @@ int run_folder(std::span<const ArgumentWord> words) {
   auto scan = scan_media(request.input, request.output);
   if (!scan) return cannot_start(scan.error());
 
+  // The report, opened before anything is done, so that a name that cannot be written stops
+  // the run at once.
+  std::ofstream report_file;
+  std::function<void(std::string_view)> report;
+  const bool report_on_output = request.report && *request.report == "-";
+  if (report_on_output) {
+    report = [](std::string_view text) { (void)standard_output().write(text); };
+  } else if (request.report) {
+    report_file.open(path_of(*request.report), std::ios::binary | std::ios::trunc);
+    if (!report_file) {
+      return cannot_start("cannot write the report " + shown_name(*request.report));
+    }
+    report = [&report_file](std::string_view text) {
+      report_file.write(text.data(), static_cast<std::streamsize>(text.size()));
+      report_file.flush();
+    };
+  }
+
   std::vector<std::uintmax_t> sizes;
   for (const MediaFile& file : scan.value().files) sizes.push_back(file.size);
-  Console console(FolderProgress(std::move(sizes), request.dry_run));
+  Console console(FolderProgress(std::move(sizes), request.dry_run), report, report_on_output);
+  for (const MediaFile& file : scan.value().skipped_files) {
+    ReportEntry entry;
+    entry.input = file.source;
+    entry.output = file.target;
+    entry.result = "skipped";
+    entry.reason = "the output is newer than the input";
+    console.record(render_report_line(entry));
+  }
   const std::size_t jobs =
       request.jobs > 0 ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
   const bool dry_run = request.dry_run;
@@ -744,7 +867,7 @@ int run_folder(std::span<const ArgumentWord> words) {
                         " left alone, " + std::to_string(failed) + " failed; " +
                         std::to_string(run.warned()) + " warned, " +
                         std::to_string(scan.value().ignored) + " ignored\n";
-  (void)standard_output().write(summary);
+  console.people(summary);
   (void)standard_output().flush();
   return failed > 0 ? 1 : 0;
 }

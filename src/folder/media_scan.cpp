@@ -87,6 +87,7 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
     }
     if (newer(output_path, root)) {
       scan.skipped = 1;
+      scan.skipped_files.push_back(MediaFile{input, output, extension, 0});
     } else {
       scan.files.push_back(MediaFile{input, output, extension, fs::file_size(root, error)});
     }
@@ -134,6 +135,7 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
     const fs::path target = output_path / file.relative;
     if (newer(target, source)) {
       ++scan.skipped;
+      scan.skipped_files.push_back(MediaFile{text_of(source), text_of(target), extension, 0});
       continue;
     }
     scan.files.push_back(MediaFile{text_of(source), text_of(target), extension, file.size});

@@ -22,8 +22,9 @@ struct MediaFile {
 // those passed over.
 struct MediaScan {
   std::vector<MediaFile> files;
-  std::size_t skipped = 0;  // the output is newer than the input
-  std::size_t ignored = 0;  // no media extension
+  std::size_t skipped = 0;               // the output is newer than the input
+  std::vector<MediaFile> skipped_files;  // those, for the report
+  std::size_t ignored = 0;               // no media extension
 };
 
 // A path given on the command line as ffmpeg and the lines should see it: separators at the end

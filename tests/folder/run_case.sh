@@ -739,6 +739,49 @@ END
       echo "ffmpeg $build: track $track measures as gainscout does: $line"
     done
     ;;
+  report)
+    # The JSON Lines report, read with a JSON parser: one object a file, of every result, with
+    # each track's measured values, targets, action and output figures; on standard output with
+    # "-", the lines for people then on standard error.
+    mkdir in
+    generate in/a.wav -f lavfi -i "$(signal 440)"
+    generate in/tone.wav -f lavfi -i "sine=frequency=440:duration=4" -ar 22050
+    generate "in/two tracks.mkv" -f lavfi -i "$(signal 330)" -f lavfi -i "anullsrc=r=44100:cl=mono" \
+      -t 5 -map 0 -map 1 -c:a flac -metadata:s:a:0 language=eng
+    printf 'x\n' >in/x.mp3
+    folder --linear-only --report report.jsonl in out
+    expect_status 1
+    folder --report=- in out
+    expect_status 1
+    [ ! -s err.txt ] || grep -q '^gainscout-folder: ' err.txt || fail "the summary is not on standard error"
+    cp out.txt second.jsonl
+    python3 - report.jsonl second.jsonl <<'PY' || fail "the report is not what it should be"
+import json, sys
+first = [json.loads(line) for line in open(sys.argv[1])]
+second = [json.loads(line) for line in open(sys.argv[2])]
+by_input = {entry["input"]: entry for entry in first}
+assert all(entry["schema"] == 1 for entry in first + second), first
+assert by_input["in/x.mp3"]["result"] == "failed", by_input["in/x.mp3"]
+assert by_input["in/x.mp3"]["reason"].startswith("ffmpeg printed no loudness report"), by_input
+tone = by_input["in/tone.wav"]
+assert tone["result"] == "left alone" and tone["tracks"][0]["action"] == "left alone", tone
+a = by_input["in/a.wav"]
+assert a["result"] == "done" and a["output"] == "out/a.wav", a
+track = a["tracks"][0]
+assert track["action"] == "normalized" and track["mode"] == "linear", track
+assert track["target_i"] == -16 and track["target_tp"] == -1 and track["target_lra"] == 6, track
+assert abs(track["output_i"] + 16) <= 0.5 and track["output_tp"] <= -0.9, track
+assert track["codec"] == "pcm_s16le" and float(track["input_i"]) < -20, track
+two = by_input["in/two tracks.mkv"]
+assert [t["action"] for t in two["tracks"]] == ["normalized", "copied"], two
+assert two["tracks"][0]["language"] == "eng" and two["tracks"][1]["input_i"] == "-inf", two
+assert two["tracks"][1]["output_i"] is None, two
+# The second run skips what the first did, and says so.
+results = {entry["input"]: entry["result"] for entry in second}
+assert results["in/a.wav"] == "skipped" and results["in/tone.wav"] == "done", results
+print("the report reads as JSON and says what happened")
+PY
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "passed"

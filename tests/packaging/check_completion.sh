@@ -48,7 +48,7 @@ esac
 # The option forms of the help text: "-h", "--help", ... and "--linear-only" alone.
 help=$("$tree/bin/$program" --help) || fail "$program --help ended with status $?"
 mapfile -t forms < <(sed -nE -e 's/^    (-[^ ,]+), (--[^ ]+).*/\1\n\2/p' \
-  -e 's/^    (--[^ ,]+)  .*/\1/p' <<<"$help")
+  -e 's/^    (--[^ ,]+)( [A-Z]+)?  .*/\1/p' <<<"$help")
 [ ${#forms[@]} -ge 10 ] || fail "found only ${#forms[@]} option forms in the help text"
 long_forms=()
 for form in "${forms[@]}"; do [[ $form == --* ]] && long_forms+=("$form"); done

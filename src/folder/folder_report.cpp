@@ -1,0 +1,116 @@
+#include "folder/folder_report.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "text/diagnostic_text.hpp"
+#include "values/shortest_digits.hpp"
+#include "values/target_value.hpp"
+
+namespace gainscout {
+namespace {
+
+void add_string(std::string& out, std::string_view text) {
+  const std::string valid = decode_diagnostic_text(std::string(text));
+  out += '"';
+  for (const char c : valid) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+          out += escape;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void add_key(std::string& out, std::string_view key) {
+  if (out.back() != '{') out += ',';
+  add_string(out, key);
+  out += ':';
+}
+
+void add_text(std::string& out, std::string_view key, std::string_view value) {
+  add_key(out, key);
+  add_string(out, value);
+}
+
+// A number, or null where JSON has none (loudnorm's "-inf").
+void add_number(std::string& out, std::string_view key, std::optional<double> value) {
+  add_key(out, key);
+  if (!value || !std::isfinite(*value)) {
+    out += "null";
+    return;
+  }
+  format_binary64(*value, out);
+}
+
+// A target as the passes were given it: format_target's shortest text of the binary32 value.
+void add_target(std::string& out, std::string_view key, std::optional<float> value) {
+  add_key(out, key);
+  if (!value || !std::isfinite(*value)) {
+    out += "null";
+    return;
+  }
+  format_target(*value, out);
+}
+
+void add_measured(std::string& out, std::string_view key, const std::optional<std::string>& text) {
+  add_key(out, key);
+  if (!text) {
+    out += "null";
+  } else {
+    add_string(out, *text);
+  }
+}
+
+}  // namespace
+
+std::string render_report_line(const ReportEntry& entry) {
+  std::string out = "{";
+  add_key(out, "schema");
+  out += '1';
+  add_text(out, "input", entry.input);
+  add_text(out, "output", entry.output);
+  add_text(out, "result", entry.result);
+  add_text(out, "reason", entry.reason);
+  add_key(out, "tracks");
+  out += '[';
+  for (const ReportTrack& track : entry.tracks) {
+    if (&track != &entry.tracks.front()) out += ',';
+    out += '{';
+    add_key(out, "index");
+    out += std::to_string(track.index);
+    add_text(out, "stream", track.stream);
+    add_text(out, "language", track.language);
+    add_text(out, "title", track.title);
+    add_text(out, "codec", track.codec);
+    add_measured(out, "input_i", track.input_i);
+    add_measured(out, "input_tp", track.input_tp);
+    add_measured(out, "input_lra", track.input_lra);
+    add_measured(out, "input_thresh", track.input_thresh);
+    add_text(out, "action", track.action);
+    add_text(out, "mode", track.mode);
+    add_target(out, "target_i", track.target_i);
+    add_target(out, "target_lra", track.target_lra);
+    add_target(out, "target_tp", track.target_tp);
+    add_number(out, "output_i", track.output_i);
+    add_number(out, "output_tp", track.output_tp);
+    add_key(out, "retries");
+    out += std::to_string(track.retries);
+    out += '}';
+  }
+  out += "]}\n";
+  return out;
+}
+
+}  // namespace gainscout
