@@ -45,6 +45,7 @@ struct Reading {
   bool linear_only = false;
   bool dry_run = false;
   bool check = true;
+  bool keep_linear = false;
 };
 
 FolderCommandLineError error(std::string message, std::string notes = {}) {
@@ -90,6 +91,7 @@ FolderCommandLine complete(Reading& reading) {
   request.linear_only = reading.linear_only;
   request.dry_run = reading.dry_run;
   request.check = reading.check;
+  request.keep_linear = reading.keep_linear;
   std::string i = "-16.0", lra = "6.0", tp = "-1.0";
   if (const auto& name = reading.values[static_cast<std::size_t>(Valued::Preset)]) {
     const Preset* found = nullptr;
@@ -177,6 +179,10 @@ FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words) 
       reading.dry_run = true;
       continue;
     }
+    if (word == "--keep-linear") {
+      reading.keep_linear = true;
+      continue;
+    }
     if (word == "--no-check") {
       reading.check = false;
       continue;
@@ -249,6 +255,10 @@ std::string render_folder_help() {
       "    --linear-only        Leave alone a track that loudnorm would normalize dynamically:\n"
       "                         it is copied unchanged, and a file with no other track is\n"
       "                         reported, not written\n"
+      "    --keep-linear        Keep a track linear that loudnorm would normalize dynamically:\n"
+      "                         a lower I where the true peak is in the way, a higher LRA\n"
+      "                         where the range is, or else one gain by the volume filter;\n"
+      "                         the done line says where it landed\n"
       "    --no-check           Do not measure what was written (one ffmpeg fewer a file): by\n"
       "                         default each output track is measured, and the second pass\n"
       "                         redone, at most twice, with corrected targets for a track\n"

@@ -38,6 +38,9 @@ struct FolderRequest {
   // Whether what was written is measured, and the second pass redone for a track that missed
   // its targets (--no-check turns it off).
   bool check = true;
+  // Whether a track that loudnorm would normalize dynamically gets the remedy that keeps it
+  // linear instead (--keep-linear).
+  bool keep_linear = false;
   // Where the JSON Lines report goes: a file, "-" for standard output (the lines for people
   // then go to standard error), or none.
   std::optional<std::string> report;

@@ -183,6 +183,13 @@ struct TrackPlan {
   std::optional<double> output_i;
   std::optional<double> output_tp;
   int retries = 0;
+  // Where the track is to land: the run's targets, or those that --keep-linear chose; the
+  // check compares the output with these.
+  Targets intended;
+  // --keep-linear: the targets were changed so that loudnorm stays linear, or, where no target
+  // can do that, the gain applied with the volume filter instead of loudnorm.
+  bool kept_linear = false;
+  std::optional<double> volume_db;
 };
 
 std::string_view result_name(Result result) {
@@ -215,7 +222,9 @@ std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans) {
     switch (plan.action) {
       case TrackAction::Normalize:
         track.action = "normalized";
-        track.mode = plan.measured->causes.empty() ? "linear" : "dynamic";
+        track.mode = plan.volume_db                                      ? "volume"
+                     : plan.measured->causes.empty() || plan.kept_linear ? "linear"
+                                                                         : "dynamic";
         track.target_i = plan.targets.i;
         track.target_lra = plan.targets.lra;
         track.target_tp = plan.targets.tp;
@@ -446,6 +455,12 @@ class FolderRun {
         } else {
           plan.action = TrackAction::Normalize;
           plan.targets = request_.targets;
+          if (request_.keep_linear && !measured.causes.empty()) {
+            keep_linear(plan, *measured.loudness);
+            // The remedy is taken instead of told.
+            if (plan.kept_linear) plan.warnings.clear();
+          }
+          plan.intended = plan.targets;
           plan.encoding = choose_encoding(
               kind, stream, measurement.input,
               needs_encoder_list(kind, stream) ? encoders() : std::span<const std::string>());
@@ -454,6 +469,39 @@ class FolderRun {
       plans.push_back(std::move(plan));
     }
     return plans;
+  }
+
+  // --keep-linear: the remedy that the prediction names, taken. A true peak above TP lowers I
+  // to the highest level that stays linear, a range above LRA raises LRA to it (within
+  // loudnorm's limit); where that is not enough (a range of 0.00, which loudnorm takes for "not
+  // measured"), the gain I - measured_I is applied with the volume filter, lowered so that the
+  // true peak stays at TP.
+  void keep_linear(TrackPlan& plan, const Loudness& loudness) const {
+    Targets targets = plan.targets;
+    for (const LinearityCause& cause : plan.measured->causes) {
+      if (cause.kind == LinearityCauseKind::PeakAboveTp && !cause.i_remedy.empty()) {
+        if (auto value = parse_target(cause.i_remedy)) targets.i = value.value();
+      }
+      if (cause.kind == LinearityCauseKind::RangeAboveLra && !cause.lra_remedy.empty()) {
+        if (auto value = parse_target(cause.lra_remedy)) targets.lra = value.value();
+      }
+    }
+    if (predict_linearity(targets, loudness).empty()) {
+      plan.targets = targets;
+      plan.kept_linear = true;
+      return;
+    }
+    const std::optional<double> measured_i = read_loudnorm_number(loudness.input_i);
+    const std::optional<double> measured_tp = read_loudnorm_number(loudness.input_tp);
+    if (!measured_i || !measured_tp || !std::isfinite(*measured_i) ||
+        !std::isfinite(*measured_tp)) {
+      return;
+    }
+    const double gain = std::min(static_cast<double>(plan.targets.i) - *measured_i,
+                                 static_cast<double>(plan.targets.tp) - *measured_tp);
+    plan.volume_db = gain;
+    plan.targets.i = static_cast<float>(*measured_i + gain);
+    plan.kept_linear = true;
   }
 
   // Whether -a chose the track: by its number among the audio streams, or by its language.
@@ -484,7 +532,10 @@ class FolderRun {
       }
       if (plan.action == TrackAction::Normalize) {
         line += std::string("would write ") + shown_name(file.target) + " " +
-                (plan.measured->causes.empty() ? "linearly" : "dynamically") + " with " +
+                (plan.volume_db ? "linearly, by a gain of " + one_decimal(*plan.volume_db) + " dB,"
+                 : plan.measured->causes.empty() || plan.kept_linear ? std::string("linearly")
+                                                                     : std::string("dynamically")) +
+                " with " +
                 (plan.encoding.encoder.empty() ? std::string("ffmpeg's default encoder")
                                                : plan.encoding.encoder);
         if (plan.encoding.bit_rate > 0) {
@@ -567,7 +618,8 @@ class FolderRun {
   // A track's output is off when its true peak is more than 0.1 dB above TP, or its loudness
   // more than 0.5 LU from the I it was given (or, when the pass is linear and the peak allowed
   // less, from the level that the peak left room for).
-  static bool off_target(const TrackPlan& plan, const Targets& asked) {
+  static bool off_target(const TrackPlan& plan) {
+    const Targets& asked = plan.intended;
     if (plan.action != TrackAction::Normalize || !plan.output_i || !plan.output_tp) return false;
     const auto i = static_cast<double>(asked.i);
     const auto tp = static_cast<double>(asked.tp);
@@ -576,9 +628,17 @@ class FolderRun {
 
   // The targets for the next try of one track: the level corrected by its error, and the peak
   // lowered by its excess, both within what loudnorm takes.
-  static void correct(TrackPlan& plan, const Targets& asked) {
+  static void correct(TrackPlan& plan) {
+    const Targets& asked = plan.intended;
     const double level_error = static_cast<double>(asked.i) - *plan.output_i;
     const double peak_excess = *plan.output_tp - static_cast<double>(asked.tp);
+    if (plan.volume_db) {
+      // One gain: the level's error added, the peak's excess taken off.
+      *plan.volume_db += level_error;
+      if (peak_excess > 0.1)
+        *plan.volume_db = std::min(*plan.volume_db, *plan.volume_db - peak_excess);
+      return;
+    }
     const auto given_i = static_cast<double>(plan.targets.i);
     double i = given_i + level_error;
     double tp = static_cast<double>(plan.targets.tp);
@@ -604,7 +664,6 @@ class FolderRun {
                                shown_name(text_of(target.parent_path())) + ": " +
                                SystemError(error.value()).plain() + "\n");
     }
-    const Targets& asked = request_.targets;
     for (int attempt = 0;; ++attempt) {
       if (auto failure = run_second_pass(index, kind, plans, partial)) {
         fs::remove(partial, error);
@@ -627,24 +686,25 @@ class FolderRun {
         break;
       }
       const bool off = std::any_of(plans.begin(), plans.end(),
-                                   [&](const TrackPlan& plan) { return off_target(plan, asked); });
+                                   [](const TrackPlan& plan) { return off_target(plan); });
       if (!off) break;
       if (attempt == max_corrections) {
         for (std::size_t track = 0; track < plans.size(); ++track) {
-          if (!off_target(plans[track], asked)) continue;
+          if (!off_target(plans[track])) continue;
           errors +=
               std::string(program) + ": warning: " + name + ": " +
               (plans.size() > 1 ? track_label(track, *plans[track].stream) + ": " : std::string()) +
               "the output measures " + figures(plans[track]) + " after " +
-              std::to_string(max_corrections) + " corrections, for I " + target_text(asked.i) +
-              " and TP " + target_text(asked.tp) + "\n";
+              std::to_string(max_corrections) + " corrections, for I " +
+              target_text(plans[track].intended.i) + " and TP " +
+              target_text(plans[track].intended.tp) + "\n";
         }
         warned = true;
         break;
       }
       for (TrackPlan& plan : plans) {
-        if (!off_target(plan, asked)) continue;
-        correct(plan, asked);
+        if (!off_target(plan)) continue;
+        correct(plan);
         ++plan.retries;
       }
     }
@@ -663,7 +723,7 @@ class FolderRun {
 
   // " (I -16.0, TP -1.3)" of each normalized track that was measured; "track K: " before each of
   // several. Empty without a check.
-  static std::string measured_figures(const std::vector<TrackPlan>& plans) {
+  std::string measured_figures(const std::vector<TrackPlan>& plans) const {
     std::string text;
     for (std::size_t track = 0; track < plans.size(); ++track) {
       const TrackPlan& plan = plans[track];
@@ -671,8 +731,22 @@ class FolderRun {
       text += text.empty() ? " (" : "; ";
       if (plans.size() > 1) text += "track " + std::to_string(track) + ": ";
       text += figures(plan);
+      if (plan.kept_linear) text += kept_linear_note(plan);
     }
     return text.empty() ? text : text + ")";
+  }
+
+  // ", kept linear at I -17.4 LRA 6 TP -1: 1.4 LU below I -16", or with a volume gain
+  // ", kept linear by a gain of 12.3 dB: 1.4 LU below I -16".
+  std::string kept_linear_note(const TrackPlan& plan) const {
+    const double below =
+        static_cast<double>(request_.targets.i) - static_cast<double>(plan.intended.i);
+    std::string how = plan.volume_db ? "by a gain of " + one_decimal(*plan.volume_db) + " dB"
+                                     : "at I " + target_text(plan.intended.i) + " LRA " +
+                                           target_text(plan.intended.lra) + " TP " +
+                                           target_text(plan.intended.tp);
+    return ", kept linear " + how + ": " + one_decimal(below) + " LU below I " +
+           target_text(request_.targets.i);
   }
 
   // "I -16.0 LUFS, TP -1.3 dBTP"
@@ -701,9 +775,15 @@ class FolderRun {
       if (plan.action != TrackAction::Normalize) continue;
       const std::string at = ":a:" + std::to_string(track);
       for (std::string& word : plan.encoding.arguments(at)) arguments.push_back(std::move(word));
-      const std::string options =
-          compose_second_pass_options(plan.targets, *plan.measured->loudness);
-      add({"-filter" + at, options.substr(options.find(' ') + 1)});
+      if (plan.volume_db) {
+        std::string gain = "volume=";
+        format_binary64(std::round(*plan.volume_db * 100) / 100, gain);
+        add({"-filter" + at, gain + "dB"});
+      } else {
+        const std::string options =
+            compose_second_pass_options(plan.targets, *plan.measured->loudness);
+        add({"-filter" + at, options.substr(options.find(' ') + 1)});
+      }
       if (plan.stream->sample_rate > 0) {
         add({"-ar" + at, std::to_string(plan.stream->sample_rate)});
       }

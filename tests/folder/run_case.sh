@@ -782,6 +782,34 @@ assert results["in/a.wav"] == "skipped" and results["in/tone.wav"] == "done", re
 print("the report reads as JSON and says what happened")
 PY
     ;;
+  keep_linear)
+    # --keep-linear: a steady tone (a range loudnorm takes for "not measured") gets one gain by
+    # the volume filter; a wide range with a high peak a lower I and a higher LRA; both land
+    # linear, where they say.
+    mkdir in
+    generate in/tone.wav -f lavfi -i "sine=frequency=440:duration=6" -ar 44100
+    generate in/wide.flac -f lavfi \
+      -i "anoisesrc=color=pink:amplitude=0.3:duration=20:seed=3,volume='0.6+0.4*sin(t/2)':eval=frame" \
+      -ar 44100
+    folder --keep-linear --report report.jsonl in out
+    expect_status 0
+    expect_summary "2 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    grep -q '^done: in/tone.wav -> out/tone.wav (I -1[56]\.[0-9] LUFS, TP -[0-9.]* dBTP, kept linear by a gain of [0-9.]* dB: ' \
+      out.txt || fail "the tone's line does not say how it was kept linear"
+    grep -q '^done: in/wide.flac -> out/wide.flac (I -[0-9.]* LUFS, TP -[0-9.]* dBTP, kept linear at I -[0-9.]* LRA [0-9.]* TP -1: [0-9.]* LU below I -16)$' \
+      out.txt || fail "the wide file's line does not say where it landed"
+    python3 - report.jsonl <<'PY' || fail "the report does not say how the tracks were kept linear"
+import json, sys
+entries = {entry["input"]: entry for entry in map(json.loads, open(sys.argv[1]))}
+tone = entries["in/tone.wav"]["tracks"][0]
+assert tone["mode"] == "volume" and abs(tone["output_i"] + 16) <= 0.5, tone
+wide = entries["in/wide.flac"]["tracks"][0]
+assert wide["mode"] == "linear" and wide["target_lra"] >= 10 and wide["target_i"] < -16, wide
+assert abs(wide["output_i"] - wide["target_i"]) <= 0.5 and wide["output_tp"] <= -0.9, wide
+PY
+    printf 'out/tone.wav: '
+    expect_near "$(integrated_loudness out/tone.wav)" -16
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "passed"
