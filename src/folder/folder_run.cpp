@@ -386,6 +386,16 @@ class FolderRun {
     std::vector<TrackPlan> plans = plan_tracks(file, measurement, kind);
     std::string errors;
     for (const TrackPlan& plan : plans) errors += plan.warnings;
+    const bool dynamic = std::any_of(plans.begin(), plans.end(), [](const TrackPlan& plan) {
+      return plan.measured->loudness && !plan.kept_linear && !plan.measured->causes.empty() &&
+             !will_fail(plan.measured->causes);
+    });
+    if (dynamic && !request_.keep_linear) {
+      // gainscout's remedies are targets for a second pass that the folder's user does not
+      // write: the options of this program that take them.
+      errors += std::string(program) + ": warning: " + name +
+                ": --keep-linear takes the remedy above, or -i, -l and -t give other targets\n";
+    }
     const bool warned = !errors.empty();
     const bool any_normalized = std::any_of(plans.begin(), plans.end(), [](const TrackPlan& plan) {
       return plan.action == TrackAction::Normalize;
@@ -626,26 +636,33 @@ class FolderRun {
     return *plan.output_tp > tp + 0.1 || std::abs(*plan.output_i - i) > 0.5;
   }
 
-  // The targets for the next try of one track: the level corrected by its error, and the peak
-  // lowered by its excess, both within what loudnorm takes.
+  // The targets (or the gain) for the next try of one track, within what loudnorm takes.
   static void correct(TrackPlan& plan) {
     const Targets& asked = plan.intended;
     const double level_error = static_cast<double>(asked.i) - *plan.output_i;
     const double peak_excess = *plan.output_tp - static_cast<double>(asked.tp);
-    if (plan.volume_db) {
-      // One gain: the level's error added, the peak's excess taken off.
-      *plan.volume_db += level_error;
-      if (peak_excess > 0.1)
-        *plan.volume_db = std::min(*plan.volume_db, *plan.volume_db - peak_excess);
+    const bool linear = plan.volume_db || plan.measured->causes.empty() || plan.kept_linear;
+    if (linear) {
+      // One gain moves the level and the peak alike: by the level's error, but never so far
+      // that the peak goes above TP.
+      const double shift = std::min(level_error, -peak_excess);
+      if (plan.volume_db) {
+        *plan.volume_db += shift;
+      } else {
+        plan.targets.i = static_cast<float>(
+            std::clamp(static_cast<double>(plan.targets.i) + shift, i_range.min, i_range.max));
+      }
       return;
     }
-    const auto given_i = static_cast<double>(plan.targets.i);
-    double i = given_i + level_error;
+    // Dynamic: the level by its error, the ceiling by the peak's excess (the encoder's
+    // overshoot). Where an earlier correction lowered the ceiling further than needed, and the
+    // limiter took loudness with it, part of it is given back, never above TP.
+    const double i = static_cast<double>(plan.targets.i) + level_error;
     double tp = static_cast<double>(plan.targets.tp);
     if (peak_excess > 0.1) {
       tp -= peak_excess;
-      // A linear pass applies one gain, so only a lower level lowers its peak.
-      if (plan.measured->causes.empty()) i = std::min(i, given_i - peak_excess);
+    } else if (tp < static_cast<double>(asked.tp)) {
+      tp = std::min(static_cast<double>(asked.tp), tp - peak_excess / 2);
     }
     plan.targets.i = static_cast<float>(std::clamp(i, i_range.min, i_range.max));
     plan.targets.tp = static_cast<float>(std::clamp(tp, tp_range.min, tp_range.max));
