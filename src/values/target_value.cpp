@@ -145,13 +145,15 @@ bool exact_shortcut(const Significand& s, float& magnitude) noexcept {
 // The standard library rounds correctly for any length. A text of at most 64 bytes is handed
 // over as it is: the magnitude tests have put x + I within [-48, 40], and the zeros dropped are
 // fewer than its bytes, so its written exponent is small too and the library reads it exactly.
-// A longer one goes over as the digits of D, then "e" and e, which the same tests and the digit
-// limit keep within 357 digits and [-357, 40]: neither its length nor its own exponent can
-// reach the library's limits.
+// A longer one goes over as the digits of D, then "e" and e. The digit limit with e < 0,
+// n - e + 17 <= 375, and e = (x + I) - n with x + I <= 40, give 2n <= 398: at most 199 digits
+// (with e >= 0 the magnitude tests allow at most 40), and e within [-248, 40]. Neither its length
+// nor its own exponent can reach the library's limits.
 float library_conversion(std::string_view text, const Significand& s) noexcept {
   const char* from = text.data();
   const char* to = from + text.size();
-  // 357 digits, "e", and a sign with at most three digits: 362 of the 365 bytes.
+  // At most 199 digits, "e", and a sign with at most three digits: well within the buffer, which
+  // is sized for the digit limit's own bound (max_significant_digits).
   char buffer[max_significant_digits + 8];
   if (text.size() > 64) {
     char* at = buffer;

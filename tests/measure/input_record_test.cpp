@@ -100,6 +100,8 @@ TEST(InputRecord, TakesOnlyTheFirstInputsOwnLines) {
   InputRecord no_duration = one_stream;
   no_duration.duration.reset();
   no_duration.bit_rate = 0;
+  InputRecord no_duration_with_rate = no_duration;
+  no_duration_with_rate.bit_rate = 900;
   InputRecord unmapped = one_stream;
   unmapped.measured.clear();
   InputRecord titled = one_stream;
@@ -140,6 +142,18 @@ TEST(InputRecord, TakesOnlyTheFirstInputsOwnLines) {
       {"a title longer than is kept",
        head + "    Metadata:\n      title           : " + std::string(1000, 't') + "\n" + mapping,
        long_title},
+      // A number field must begin with a digit, the first as much as the others.
+      {"a duration that is no time",
+       "Input #0, flac, from 'a.flac':\n  Duration: x0:02:00.50, bitrate: 900 kb/s\n" +
+           head.substr(head.find("  Stream")) + mapping,
+       no_duration_with_rate},
+      // A mapping of another input's stream measures none of input 0's, and the Output
+      // section's streams do not stand in for it.
+      {"a mapping of input 1 only",
+       head +
+           "Stream mapping:\n  Stream #1:0 -> #0:0 (pcm_s16le (native) -> pcm_s16le (native))\n" +
+           "Output #0, null, to 'pipe:':\n  Stream #0:0: Audio: pcm_s16le, 192000 Hz, mono\n",
+       unmapped},
       {"subtitles and data",
        head + "  Stream #0:1(eng): Subtitle: subrip\n  Stream #0:2: Data: bin_data\n" + mapping,
        others},

@@ -107,6 +107,16 @@ TEST(StatsReader, TakesOnlyWhatEndsAndIsShortEnoughToBeAState) {
   // A line that Windows ends with CR LF after the state hides nothing.
   EXPECT_TRUE(reader.feed("0:08.00 bitrate=N/A speed=9x    \r[aac @ 1] warning\r\n"));
   EXPECT_EQ(reader.latest(), (Stats{8.0, 9}));
+  // A state of exactly the longest length is one, in one piece or two.
+  std::string longest = "size=N/A time=00:00:08.50 speed=9x";
+  longest += std::string(StatsReader::max_state - longest.size(), ' ');
+  EXPECT_TRUE(reader.feed(longest + "\r"));
+  EXPECT_EQ(reader.latest(), (Stats{8.5, 9}));
+  longest.replace(longest.find("08.50"), 5, "08.75");
+  EXPECT_FALSE(reader.feed(longest.substr(0, 100)));
+  EXPECT_TRUE(reader.feed(longest.substr(100) + "\r"));
+  EXPECT_EQ(reader.latest(), (Stats{8.75, 9}));
+  reader.feed("size=N/A time=00:00:08.00 bitrate=N/A speed=9x    \r");
   // A run of text longer than any state is not one, however it ends.
   EXPECT_FALSE(reader.feed(std::string(StatsReader::max_state, 'x') + " time=00:00:09.00\r"));
   EXPECT_EQ(reader.latest(), (Stats{8.0, 9}));

@@ -51,6 +51,16 @@ TEST(NoReportNote, SaysWhatHappenedInTheUsersWords) {
        "ended:\n"
        "    \"[in#0 @ 0x5] Error opening input: No such file or directory\"\n"
        "    \"Error opening input file my file.wav.\"\n"},
+      // 5.1 says why in a line that begins "Error ", and goes on: the line is the note's.
+      {"a decoder that cannot open, 5.1", "in.wav", defaults,
+       "Error while opening decoder for input stream #0:0 : Invalid data found when processing "
+       "input\nlater 1\nlater 2\n",
+       true,
+       "note: ffmpeg printed no loudness report; the line that says why, then how its output "
+       "ended:\n"
+       "    \"Error while opening decoder for input stream #0:0 : Invalid data found when "
+       "processing input\"\n"
+       "    \"later 1\"\n"},
       {"a folder", "Music", defaults, "Music: Is a directory\r\n", true,
        "note: the input Music is a folder: gainscout measures one file at a time (ffmpeg: Is a "
        "directory)\n"},

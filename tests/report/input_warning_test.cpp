@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "measure/line_tail.hpp"
+
 #include <string>
 #include <vector>
 
@@ -83,6 +85,15 @@ TEST(LinearityWarnings, AddTheSampleRateLineOnceForADynamicPass) {
             linearity_warning(peak, "in.mkv") + linearity_warning(range, "in.mkv") + rate_line);
   EXPECT_EQ(linearity_warnings({rejected}, "in.mkv", record),
             linearity_warning(rejected, "in.mkv"));
+  // A stream line without a rate (ffmpeg leaves " N Hz" out when it is 0): the usual 48 kHz,
+  // not whatever a stream's rate is before it is read.
+  LineTail opus;
+  opus.feed(
+      "Input #0, ogg, from 'in.mkv':\n  Stream #0:0: Audio: opus\nStream mapping:\n"
+      "  Stream #0:0 -> #0:0 (opus (native) -> pcm_s16le (native))\n");
+  EXPECT_EQ(resampling_warning("in.mkv", opus.finish().input),
+            "gainscout: warning: in.mkv: loudnorm's dynamic mode resamples to 192 kHz, which a WAV "
+            "or FLAC output keeps: add -ar 48000 to the second pass\n");
   // Without the rate of the measured stream, the usual 48 kHz.
   EXPECT_EQ(linearity_warnings({range}, "in.mkv", InputRecord{}),
             linearity_warning(range, "in.mkv") +

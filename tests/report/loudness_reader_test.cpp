@@ -91,6 +91,9 @@ TEST(ParseLoudness, KeepsValuesAsDecodedTextsWithoutLookingAtThem) {
   // Escapes of every kind, a surrogate pair, text already in UTF-8, and a NUL by escape.
   expect_loudness(R"(["\"\\\/\b\f\n\r\t", "\u00e9\u20AC\ud83d\ude00", "é€😀", "\u0000", "'"])",
                   Loudness{"\"\\/\b\f\n\r\t", "é€😀", "é€😀", "\0"s, "'"});
+  // Hex digits of either case, every letter of them.
+  expect_loudness(R"(["\u00aa\u00AA", "\u00bb\u00cc", "\u00dd\u00ee", "\u00ff\u00fF", "\u0aBc"])",
+                  Loudness{"ªª", "»Ì", "Ýî", "ÿÿ", "\xE0\xAA\xBC"});
   // A key written with escapes is the same key.
   expect_loudness(R"({"input\u005fi":"1","\u0069nput_tp":"2","input_lra":"3","input_thresh":"4",)"
                   R"("target_offset":"5"})",

@@ -220,6 +220,8 @@ TEST(ParseTarget, MagnitudeTestsBeforeTheDigitLimit) {
       {"15" + repeat('0', 1000) + "e-1001", 1.5f, "1.5"},
       {"0." + repeat('1', 180) + "e-400", 0.0f, "0"},
       {"0." + repeat('1', 180) + "e400", infinity, "inf"},
+      // The sign of the exponent counts before the limit: 10^-401 times 10^+401.
+      {"0." + repeat('0', 400) + "1e+401", 1.0f, "1"},
       {"0." + repeat('1', 1000) + "e100000000000000000", infinity, "inf"},
       {"0." + repeat('1', 1000) + "e-100000000000000000", 0.0f, "0"},
       // A long integer is never held to the limit.
