@@ -147,7 +147,7 @@ bool exact_shortcut(const Significand& s, float& magnitude) noexcept {
 // fewer than its bytes, so its written exponent is small too and the library reads it exactly.
 // A longer one goes over as the digits of D, then "e" and e. The digit limit with e < 0,
 // n - e + 17 <= 375, and e = (x + I) - n with x + I <= 40, give 2n <= 398: at most 199 digits
-// (with e >= 0 the magnitude tests allow at most 40), and e within [-248, 40]. Neither its length
+// (with e >= 0 the magnitude tests allow at most 40), and e within [-203, 40]. Neither its length
 // nor its own exponent can reach the library's limits.
 float library_conversion(std::string_view text, const Significand& s) noexcept {
   const char* from = text.data();
