@@ -28,11 +28,11 @@ int fail(const FatalError& error) {
   return 101;
 }
 
-// `option` names the option in the note that says what it takes.
-float convert_target(const std::string& text, std::string_view option) {
+// `target` names the option in the note that says what it takes.
+float convert_target(const std::string& text, const TargetName& target) {
   auto value = parse_target(text);
   if (!value) {
-    throw FatalError::generic(value.error().description()).with_details(target_note(option, text));
+    throw FatalError::generic(value.error().description()).with_details(target_note(target, text));
   }
   return value.value();
 }
@@ -107,7 +107,7 @@ RunSettings build_run_settings(AcceptedArguments arguments) {
   const std::string* texts[] = {&arguments.i, &arguments.lra, &arguments.tp};
   for (std::size_t at = 0; at < target_names.size(); ++at) {
     settings.targets.*target_names[at].value =
-        convert_target(*texts[at], target_names[at].spellings());
+        convert_target(*texts[at], target_names[at]);
   }
   return settings;
 }

@@ -59,15 +59,15 @@ std::string option_name(const ValuedOption& option) {
 
 // A target text as gainscout converts it, with the note gainscout gives for one that is not a
 // number.
-std::optional<FolderCommandLineError> convert(const ValuedOption& option, std::string_view text,
+std::optional<FolderCommandLineError> convert(const TargetName& target, std::string_view text,
                                               float& value) {
   auto converted = parse_target(text);
   if (converted) {
     value = converted.value();
     return std::nullopt;
   }
-  return error(option_name(option) + " takes a number, not " + quoted(text),
-               target_note(option_name(option), text));
+  return error(target.spellings() + " takes a number, not " + quoted(text),
+               target_note(target, text));
 }
 
 std::optional<std::size_t> read_jobs(std::string_view text) {
@@ -111,7 +111,7 @@ FolderCommandLine complete(Reading& reading) {
   // In gainscout's order, so that the first target that is not a number is the one named.
   const std::string* texts[] = {&i, &lra, &tp};
   for (std::size_t at = 0; at < target_names.size(); ++at) {
-    auto failed = convert(valued_options[at], *texts[at], request.targets.*target_names[at].value);
+    auto failed = convert(target_names[at], *texts[at], request.targets.*target_names[at].value);
     if (failed) return *failed;
   }
   if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Report)]) {

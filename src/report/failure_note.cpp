@@ -162,9 +162,17 @@ std::string no_report_note(std::string_view input, const Targets& targets,
   return note;
 }
 
-std::string target_note(std::string_view option, std::string_view word) {
-  return "note: " + std::string(option) + " takes a number such as -16 or -23.5, not " +
-         quoted(word) + "\n";
+std::string target_note(const TargetName& target, std::string_view word) {
+  std::string note = "note: " + target.spellings() + " takes a number such as " +
+                     std::string(target.examples) + ", not " + quoted(word);
+  // The special words are taken in one spelling only, which a user may not guess.
+  std::string_view bare = word;
+  if (bare.starts_with("+") || bare.starts_with("-")) bare.remove_prefix(1);
+  std::string lower(bare);
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower == "inf" || lower == "infinity") note += " (infinity is written inf)";
+  if (lower == "nan") note += " (not a number is written NaN)";
+  return note + "\n";
 }
 
 }  // namespace gainscout

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "measure/ffmpeg_output.hpp"
+#include "values/target_names.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
@@ -19,8 +20,9 @@ namespace gainscout {
 std::string no_report_note(std::string_view input, const Targets& targets,
                            const DiagnosticTail& tail, bool first_line_quotes_last);
 
-// The note beneath "TargetParseError { ... }": which option, the word given, and what it takes.
-// `option` is the option's two spellings, as "-i (--i)".
-std::string target_note(std::string_view option, std::string_view word);
+// The note beneath "TargetParseError { ... }": which option, the word given, and what it takes,
+// with examples of the option's own. A word that is inf or NaN in another case ("Inf", "nan")
+// gets the spelling that is taken.
+std::string target_note(const TargetName& target, std::string_view word);
 
 }  // namespace gainscout

@@ -29,16 +29,17 @@ struct TargetName {
   std::string_view long_form;              // --tp, without the dashes
   std::string_view first_pass_parameter;   // "tp": loudnorm's option, as the first pass sets it
   std::string_view second_pass_parameter;  // "TP"
+  std::string_view examples;               // "-1 or -2.5": values a user may mean, for notes
 
   std::string spellings() const { return option_spellings(short_form, long_form); }
 };
 
 inline constexpr std::array<TargetName, 3> target_names{{
-    {&Targets::i, "I", 'i', "i", "I", "I"},
-    {&Targets::lra, "LRA", 'l', "lra", "LRA", "LRA"},
+    {&Targets::i, "I", 'i', "i", "I", "I", "-16 or -23.5"},
+    {&Targets::lra, "LRA", 'l', "lra", "LRA", "LRA", "7 or 11"},
     // loudnorm's option is "tp"; only the second-pass string writes it "TP", as loudnorm's
     // summary does.
-    {&Targets::tp, "TP", 't', "tp", "tp", "TP"},
+    {&Targets::tp, "TP", 't', "tp", "tp", "TP", "-1 or -2.5"},
 }};
 
 }  // namespace gainscout

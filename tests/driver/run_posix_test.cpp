@@ -162,7 +162,7 @@ TEST(Run, TheFatalReportNamesTheMainThreadAndSaysWhatTheTargetTakes) {
   EXPECT_EQ(without_location(result.err),
             "gainscout: fatal error in thread 'main': a required operation failed: "
             "TargetParseError { kind: Invalid }, at LOCATION\n"
-            "note: -l (--lra) takes a number such as -16 or -23.5, not \"x\"\n"
+            "note: -l (--lra) takes a number such as 7 or 11, not \"x\"\n"
             "note: for a stack trace, run the same command under gdb -ex 'catch throw' -ex run "
             "--args\n");
 }

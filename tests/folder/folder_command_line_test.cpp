@@ -86,7 +86,7 @@ TEST(FolderCommandLine, RejectsWhatCannotRun) {
 
   const FolderCommandLine line = read({"--tp", "-1dB", "in", "out"});
   EXPECT_EQ(std::get<FolderCommandLineError>(line).notes,
-            "note: -t (--tp) takes a number such as -16 or -23.5, not \"-1dB\"\n");
+            "note: -t (--tp) takes a number such as -1 or -2.5, not \"-1dB\"\n");
   std::vector<ArgumentWord> words{std::string("gainscout-folder"), std::nullopt,
                                   std::string("out")};
   EXPECT_EQ(std::get<FolderCommandLineError>(read_folder_command_line(words)).message,

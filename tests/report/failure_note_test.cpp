@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 #include <vector>
 
@@ -162,12 +164,26 @@ TEST(NoReportNote, SaysWhatHappenedInTheUsersWords) {
 }
 
 TEST(TargetNote, NamesTheOptionTheWordAndWhatItTakes) {
-  EXPECT_EQ(target_note("-i (--i)", "abc"),
-            "note: -i (--i) takes a number such as -16 or -23.5, not \"abc\"\n");
-  EXPECT_EQ(target_note("-t (--tp)", ""),
-            "note: -t (--tp) takes a number such as -16 or -23.5, not \"\"\n");
-  EXPECT_EQ(target_note("-l (--lra)", "6\x1B"),
-            "note: -l (--lra) takes a number such as -16 or -23.5, not \"6\\u{1b}\"\n");
+  const TargetName& i = target_names[0];
+  const TargetName& lra = target_names[1];
+  const TargetName& tp = target_names[2];
+  const std::vector<std::tuple<const TargetName*, std::string, std::string>> rows{
+      {&i, "abc", "note: -i (--i) takes a number such as -16 or -23.5, not \"abc\"\n"},
+      {&tp, "", "note: -t (--tp) takes a number such as -1 or -2.5, not \"\"\n"},
+      {&lra, "6\x1B", "note: -l (--lra) takes a number such as 7 or 11, not \"6\\u{1b}\"\n"},
+      // The special words in another case: the spelling that is taken.
+      {&i, "Inf",
+       "note: -i (--i) takes a number such as -16 or -23.5, not \"Inf\" (infinity is written "
+       "inf)\n"},
+      {&tp, "-INFINITY",
+       "note: -t (--tp) takes a number such as -1 or -2.5, not \"-INFINITY\" (infinity is "
+       "written inf)\n"},
+      {&lra, "nan",
+       "note: -l (--lra) takes a number such as 7 or 11, not \"nan\" (not a number is written "
+       "NaN)\n"},
+      {&lra, "nan5", "note: -l (--lra) takes a number such as 7 or 11, not \"nan5\"\n"},
+  };
+  for (const auto& [target, word, note] : rows) EXPECT_EQ(target_note(*target, word), note);
 }
 
 }  // namespace
