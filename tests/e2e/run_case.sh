@@ -162,7 +162,7 @@ case $case_name in
     ;;
   word_for_target)
     generate tone.wav -f lavfi -i "sine=frequency=440:duration=3"
-    fails_with_note tone.wav "note: -l (--lra) takes a number such as -16 or -23.5, not \"wide\"" \
+    fails_with_note tone.wav "note: -l (--lra) takes a number such as 7 or 11, not \"wide\"" \
       --lra wide
     ;;
   rejected_target)
