@@ -57,8 +57,10 @@ std::optional<int> measure_and_report(AcceptedArguments arguments, LineBufferedO
   // says so only in its summary: the user hears it here, before running it. The option string
   // and the status stay as they are, so scripts go on working.
   const Measurement& found = measurement.value();
-  const std::string warnings = several_streams_warning(settings.input, found.input) +
-                               linearity_warnings(found.causes, settings.input, found.input);
+  const std::string warnings =
+      several_streams_warning(settings.input, found.input) +
+      linearity_warnings(found.causes, settings.input, found.input) +
+      decoding_warning(settings.input, found.decoding_errors, found.first_decoding_error);
   if (!warnings.empty()) write_standard_error(warnings);
   const std::string options = compose_second_pass_options(settings.targets, found.loudness);
   if (auto error = output.write(options)) {
@@ -106,8 +108,7 @@ RunSettings build_run_settings(AcceptedArguments arguments) {
   // In the order of target_names: I, LRA, TP.
   const std::string* texts[] = {&arguments.i, &arguments.lra, &arguments.tp};
   for (std::size_t at = 0; at < target_names.size(); ++at) {
-    settings.targets.*target_names[at].value =
-        convert_target(*texts[at], target_names[at]);
+    settings.targets.*target_names[at].value = convert_target(*texts[at], target_names[at]);
   }
   return settings;
 }

@@ -52,6 +52,8 @@ TracksMeasurement measure_all(const RunSettings& settings, PassHooks hooks) {
     result.loudness = std::move(loudness.value());
   }
   measurement.input = std::move(tail.input);
+  measurement.decoding_errors = tail.decoding_errors;
+  measurement.first_decoding_error = std::move(tail.first_decoding_error);
   return measurement;
 }
 
@@ -75,6 +77,8 @@ Measurement measure(const RunSettings& settings, const PassHooks& hooks) {
   measurement.loudness = std::move(loudness.value());
   measurement.input = std::move(tail.input);
   measurement.causes = predict_linearity(settings.targets, measurement.loudness);
+  measurement.decoding_errors = tail.decoding_errors;
+  measurement.first_decoding_error = std::move(tail.first_decoding_error);
   return measurement;
 }
 

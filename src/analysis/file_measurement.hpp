@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct Measurement {
   Loudness loudness;
   InputRecord input;
   std::vector<LinearityCause> causes;
+  // The lines in which ffmpeg reported a frame it could not decode, and the first of them.
+  std::uint64_t decoding_errors = 0;
+  std::string first_decoding_error;
 };
 
 // Measures one file as gainscout does: runs ffmpeg's analysis with the settings' targets, cuts
@@ -46,6 +50,8 @@ struct TrackMeasurement {
 struct TracksMeasurement {
   InputRecord input;
   std::vector<TrackMeasurement> tracks;
+  std::uint64_t decoding_errors = 0;
+  std::string first_decoding_error;
 };
 
 // Measures every audio track of one file in one ffmpeg process, each with the settings'

@@ -390,6 +390,8 @@ class FolderRun {
       return plan.measured->loudness && !plan.kept_linear && !plan.measured->causes.empty() &&
              !will_fail(plan.measured->causes);
     });
+    errors += decoding_warning(file.source, measurement.decoding_errors,
+                               measurement.first_decoding_error);
     if (dynamic && !request_.keep_linear) {
       // gainscout's remedies are targets for a second pass that the folder's user does not
       // write: the options of this program that take them.

@@ -18,4 +18,13 @@ constexpr bool is_blank_line(std::string_view line) noexcept {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
+// Whether `line` is ffmpeg reporting a frame of the input it could not decode, as a damaged
+// recording makes it do while the analysis goes on: "Error while decoding stream #0:0: ...",
+// "[mp3float @ 0x...] Header missing", "... Invalid data found when processing input".
+constexpr bool is_decoding_error(std::string_view line) noexcept {
+  return line.find("Error while decoding") != std::string_view::npos ||
+         line.find("Invalid data found") != std::string_view::npos ||
+         line.find("Header missing") != std::string_view::npos;
+}
+
 }  // namespace gainscout

@@ -85,6 +85,10 @@ struct DiagnosticTail {
   std::vector<std::string> last_lines;
   // How many lines the whole text has.
   std::uint64_t line_count = 0;
+  // The lines in which ffmpeg reported a frame it could not decode, and the first of them (at
+  // most LineTail::decisive_size bytes).
+  std::uint64_t decoding_errors = 0;
+  std::string first_decoding_error;
   // With an analysis of every track (track_reports.hpp): each audio track's report text, by the
   // track's number among the audio streams; empty for a track that printed none.
   std::vector<std::string> track_reports;

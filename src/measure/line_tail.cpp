@@ -50,6 +50,30 @@ void LineTail::look_for_decisive(std::string_view line) {
   found_decisive_ = true;
 }
 
+// What every line is read for, once, as it ends.
+void LineTail::read_line(std::string_view line) {
+  if (!input_.done()) input_.read_line(line);
+  if (reads_tracks_) tracks_.read_line(line);
+  if (!found_decisive_) look_for_decisive(line);
+  if (is_decoding_error(line)) {
+    if (decoding_errors_ == 0) {
+      // ffmpeg's stats line, redrawn with carriage returns, may share the line: the part that
+      // holds the error is kept.
+      std::string_view part = line;
+      while (!part.empty()) {
+        const std::size_t cut = part.find('\r');
+        if (is_decoding_error(part.substr(0, cut))) {
+          part = part.substr(0, cut);
+          break;
+        }
+        part.remove_prefix(cut == std::string_view::npos ? part.size() : cut + 1);
+      }
+      first_decoding_error_ = part.substr(0, decisive_size);
+    }
+    ++decoding_errors_;
+  }
+}
+
 void LineTail::feed(std::string_view piece) {
   if (piece.empty()) return;
   PieceLines lines;
@@ -66,9 +90,7 @@ void LineTail::feed(std::string_view piece) {
       lines.first_is_partial = true;
     }
     line = without_carriage_return(line);
-    if (!input_.done()) input_.read_line(line);
-    if (reads_tracks_) tracks_.read_line(line);
-    if (!found_decisive_) look_for_decisive(line);
+    read_line(line);
     if (line == "}") lines.closing = lines.lines.size();
     lines.lines.push_back(line);
     start = end + 1;
@@ -87,9 +109,7 @@ DiagnosticTail LineTail::finish() {
     PieceLines last;
     last.first_is_partial = true;
     last.lines.push_back(without_carriage_return(partial_));
-    if (!input_.done()) input_.read_line(last.lines.front());
-    if (reads_tracks_) tracks_.read_line(last.lines.front());
-    if (!found_decisive_) look_for_decisive(last.lines.front());
+    read_line(last.lines.front());
     if (last.lines.front() == "}") last.closing = 0;
     keep(last);
   }
@@ -97,6 +117,8 @@ DiagnosticTail LineTail::finish() {
   DiagnosticTail tail;
   tail.input = input_.finish();
   tail.track_reports = tracks_.finish();
+  tail.decoding_errors = decoding_errors_;
+  tail.first_decoding_error = decoded(first_decoding_error_);
   tail.decisive_line = decoded(decisive_);
   tail.has_closing_line = has_closing_line_;
   tail.line_count = line_count_;

@@ -80,6 +80,7 @@ class LineTail {
   Line kept(PieceLines& piece, std::size_t index);
 
   void look_for_decisive(std::string_view line);
+  void read_line(std::string_view line);
 
   std::string input_name_;
   std::string decisive_;  // undecoded
@@ -87,6 +88,8 @@ class LineTail {
   std::string partial_;  // the start of a line whose line feed has not come yet
   InputRecordReader input_;
   bool reads_tracks_ = false;
+  std::uint64_t decoding_errors_ = 0;
+  std::string first_decoding_error_;  // undecoded
   TrackReportReader tracks_;
   Ring<report_size> recent_;
   Ring<shown_size> shown_;

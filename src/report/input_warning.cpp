@@ -59,4 +59,12 @@ std::string several_streams_warning(std::string_view input, const InputRecord& r
   return line;
 }
 
+std::string decoding_warning(std::string_view input, std::uint64_t count,
+                             std::string_view first_line) {
+  if (count == 0) return {};
+  return warning_prefix(input) + "ffmpeg reported " + std::to_string(count) + " decoding error" +
+         (count == 1 ? "" : "s") +
+         "; the measurement covers what it could decode: " + quoted(first_line) + "\n";
+}
+
 }  // namespace gainscout

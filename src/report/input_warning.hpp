@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,10 @@ std::string warning_prefix(std::string_view input);
 // safe: the option string applied to the measured stream alone, another track measured on its
 // own after extracting it. Empty for one stream or none, or when the mapping was not seen.
 std::string several_streams_warning(std::string_view input, const InputRecord& record);
+
+// When ffmpeg reported frames it could not decode during the analysis (a damaged recording):
+// one line with the count and the first such line, quoted. Empty for none.
+std::string decoding_warning(std::string_view input, std::uint64_t count,
+                             std::string_view first_line);
 
 }  // namespace gainscout

@@ -160,6 +160,30 @@ case $case_name in
     fails_with_note "no audio.mkv" \
       "note: the input no audio.mkv has no audio stream to measure (it has 1 video stream)"
     ;;
+  damaged_input)
+    # A recording with damaged frames is measured as before, with one warning that counts
+    # ffmpeg's decoding errors and quotes the first; the option string and the status stay.
+    generate whole.mp3 -f lavfi \
+      -i "anoisesrc=color=pink:amplitude=0.3:duration=20:seed=3,volume='0.6+0.4*sin(t/2)':eval=frame" \
+      -c:a libmp3lame -b:a 128k
+    python3 - <<'PY'
+data = bytearray(open("whole.mp3", "rb").read())
+for k in range(20):
+    at = len(data) // 4 + k * 4000
+    data[at:at + 40] = bytes((at * 7 + j * 13) % 256 for j in range(40))
+open("damaged.mp3", "wb").write(data)
+PY
+    status=0
+    options=$("$gainscout" damaged.mp3 2>warnings.txt) || status=$?
+    cat warnings.txt
+    [ "$status" -eq 0 ] || fail "gainscout ended with status $status"
+    [[ $options == "-af loudnorm=linear=true:"* ]] || fail "no option string: $options"
+    [ "$(grep -c 'decoding error' warnings.txt)" = 1 ] || fail "not one warning of decoding errors"
+    tail -n 1 warnings.txt | grep -qE '^gainscout: warning: damaged.mp3: ffmpeg reported [0-9]+ decoding errors?; the measurement covers what it could decode: "' ||
+      fail "the decoding errors are not the last warning"
+    "$gainscout" whole.mp3 >/dev/null 2>warnings.txt || fail "the whole file failed"
+    ! grep -q 'decoding error' warnings.txt || fail "a whole file was warned of decoding errors"
+    ;;
   word_for_target)
     generate tone.wav -f lavfi -i "sine=frequency=440:duration=3"
     fails_with_note tone.wav "note: -l (--lra) takes a number such as 7 or 11, not \"wide\"" \

@@ -101,5 +101,30 @@ TEST(LinearityWarnings, AddTheSampleRateLineOnceForADynamicPass) {
                 "a WAV or FLAC output keeps: add -ar 48000 to the second pass\n");
 }
 
+// A damaged input: the count and the first line of ffmpeg's decoding errors, counted as the
+// tail reads them, in whatever pieces; none, no line.
+TEST(DecodingWarning, CountsTheLinesAndQuotesTheFirst) {
+  const std::string text =
+      "Input #0, mp3, from 'in.mp3':\nStream mapping:\n"
+      "size=N/A time=00:00:00.00 bitrate=N/A speed=N/A    \r[mp3float @ 0x5] Header missing\r\n"
+      "Error while decoding stream #0:0: Invalid data found when processing input\n"
+      "size=N/A time=00:00:01.00 bitrate=N/A speed=9x\r"
+      "[mp3float @ 0x5] Header missing\n";
+  for (std::size_t size : {1u, 7u, 4096u}) {
+    LineTail tail;
+    for (std::size_t at = 0; at < text.size(); at += size) tail.feed(text.substr(at, size));
+    const DiagnosticTail kept = tail.finish();
+    EXPECT_EQ(kept.decoding_errors, 3u) << size;
+    EXPECT_EQ(kept.first_decoding_error, "[mp3float @ 0x5] Header missing") << size;
+  }
+  EXPECT_EQ(decoding_warning("in.mp3", 3, "[mp3float @ 0x5] Header missing"),
+            "gainscout: warning: in.mp3: ffmpeg reported 3 decoding errors; the measurement covers "
+            "what it could decode: \"[mp3float @ 0x5] Header missing\"\n");
+  EXPECT_EQ(decoding_warning("in.mp3", 1, "x\x1B"),
+            "gainscout: warning: in.mp3: ffmpeg reported 1 decoding error; the measurement covers "
+            "what it could decode: \"x\\u{1b}\"\n");
+  EXPECT_EQ(decoding_warning("in.mp3", 0, ""), "");
+}
+
 }  // namespace
 }  // namespace gainscout
