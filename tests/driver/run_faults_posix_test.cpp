@@ -129,7 +129,14 @@ TEST(HeavyFaults, GigabytesOfWarningsNeedNoMoreMemoryThanALine) {
   const ProcessResult result = run_process(options);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, default_options);
-  EXPECT_EQ(result.err, default_warning);
+  // Each of those lines is a frame that ffmpeg could not decode: one warning counts them all
+  // (2 GiB of 43-byte lines; the last, cut short, holds no error), after the warnings about the
+  // second pass.
+  EXPECT_EQ(result.err, std::string(default_warning) +
+                            "gainscout: warning: in.wav: ffmpeg reported " +
+                            std::to_string(2147483648 / 43) +
+                            " decoding errors; the measurement covers what it could decode: "
+                            "\"[mp3float @ 0x55d0c0a3b2c0] Header missing\"\n");
 }
 
 TEST(Faults, MemoryExhaustedEndsAtOnceWithTheSize) {
