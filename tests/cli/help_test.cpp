@@ -5,6 +5,8 @@
 
 #include "cli/command_line.hpp"
 #include "cli/help.hpp"
+#include "report/loudnorm_ranges.hpp"
+#include "support/file_bytes.hpp"
 
 namespace gainscout {
 namespace {
@@ -48,6 +50,19 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(Help, TextIsExact) { EXPECT_EQ(render_help("gainscout", default_author), expected_help); }
+
+// The help's LRA range is the fixed text of ffmpeg 4.1's loudnorm, while the warnings use the
+// range that loudnorm has taken since ffmpeg 5: both as the README's options section says.
+TEST(Help, KeepsTheFixedLraRangeWhileTheWarningsTakeLoudnormsOwn) {
+  const std::string help = render_help("gainscout", default_author);
+  EXPECT_NE(help.find("Loudness range target. Range is 1.0 - 20.0."), std::string::npos);
+  EXPECT_EQ(lra_range.min, 1);
+  EXPECT_EQ(lra_range.max, 50);
+  const std::string text = testing::read_file_bytes(GAINSCOUT_SOURCE_DIR "/README.md");
+  EXPECT_NE(text.find("range for `LRA`, 1.0 - 20.0, is loudnorm's of ffmpeg 4.1"),
+            std::string::npos);
+  EXPECT_NE(text.find("takes 1 to 50 since ffmpeg 5"), std::string::npos);
+}
 
 TEST(Help, InvocationNameShowsInTheUsageLineAndSpacesChangeTheHeader) {
   EXPECT_EQ(render_help("gainscout.exe", default_author),
