@@ -31,7 +31,12 @@ std::vector<std::string> track_analysis_arguments(const std::string& input,
 }
 
 void TrackReportReader::read_line(std::string_view line) {
-  if (line.starts_with(instance_prefix)) {
+  // ffmpeg's stats line, redrawn with carriage returns and written by another thread than the
+  // filters' (7.x), may come before the instance's line without a line end of its own.
+  const std::size_t redrawn = line.rfind('\r');
+  const std::string_view head = redrawn == std::string_view::npos ? line : line.substr(redrawn + 1);
+  if (head.starts_with(instance_prefix)) {
+    line = head;
     // "[loudnorm@track12 @ 0x55e3eb311dc0] ": the track's number, then the instance's address.
     std::string_view rest = line.substr(instance_prefix.size());
     std::size_t track = 0;
