@@ -137,7 +137,8 @@ bool StatsReader::feed(std::string_view piece) {
       while (start > floor && piece[start - 1] != '\r' && piece[start - 1] != '\n') --start;
       if (start > 0 && (piece[start - 1] == '\r' || piece[start - 1] == '\n')) {
         ended = take(piece.substr(start, end - start));
-        if (start == 1) break;
+        // The piece's first byte ends the state that began in an earlier piece: that one is
+        // looked at next, as the branch below, with nothing of this piece in it.
         end = start - 1;
         continue;
       }

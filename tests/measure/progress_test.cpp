@@ -107,6 +107,11 @@ TEST(StatsReader, TakesOnlyWhatEndsAndIsShortEnoughToBeAState) {
   // A line that Windows ends with CR LF after the state hides nothing.
   EXPECT_TRUE(reader.feed("0:08.00 bitrate=N/A speed=9x    \r[aac @ 1] warning\r\n"));
   EXPECT_EQ(reader.latest(), (Stats{8.0, 9}));
+  // A state whose carriage return is the first byte of the next piece, which goes on with what is
+  // no state: the state is taken all the same (the fuzzer found it dropped).
+  EXPECT_FALSE(reader.feed("size=N/A time=00:00:08.25 speed=9x"));
+  EXPECT_TRUE(reader.feed("\r\r\n[Parsed_loudnorm_0 @ 0x1] \n{\n"));
+  EXPECT_EQ(reader.latest(), (Stats{8.25, 9}));
   // A state of exactly the longest length is one, in one piece or two.
   std::string longest = "size=N/A time=00:00:08.50 speed=9x";
   longest += std::string(StatsReader::max_state - longest.size(), ' ');
