@@ -74,13 +74,17 @@ std::string render_folder_progress(std::size_t finished, std::size_t files, std:
                                    double share, std::optional<double> seconds_left,
                                    std::size_t width) {
   if (width == 0) width = 80;
-  const auto percent = static_cast<int>(std::floor(std::clamp(share, 0.0, 1.0) * 100));
+  // A share out of range (or not a number) is drawn as the nearest end.
+  share = std::isnan(share) ? 0.0 : std::clamp(share, 0.0, 1.0);
+  const auto percent = static_cast<int>(std::floor(share * 100));
   std::string head = std::to_string(finished) + "/" + std::to_string(files) + " files";
   if (failed > 0) head += ", " + std::to_string(failed) + " failed";
   std::string figure = std::to_string(percent) + "%";
   figure.insert(0, 4 - std::min<std::size_t>(figure.size(), 4), ' ');
   std::string tail;
-  if (seconds_left) tail = "  " + time_text(*seconds_left) + " left";
+  if (seconds_left && std::isfinite(*seconds_left) && *seconds_left >= 0 && *seconds_left < 1e9) {
+    tail = "  " + time_text(*seconds_left) + " left";
+  }
   constexpr std::size_t bar_size = 20;
   const auto filled = static_cast<std::size_t>(std::floor(share * bar_size));
   const std::string bar = " [" + std::string(std::min(filled, bar_size), '#') +
