@@ -24,7 +24,11 @@ std::string extension_of(const fs::path& name) {
   return text.substr(dot + 1);
 }
 
+// Whether `target` is a finished output: a file (not a folder that has its name) newer than the
+// input.
 bool newer(const fs::path& target, const fs::path& source) {
+  std::error_code error;
+  if (!fs::is_regular_file(target, error)) return false;
   const auto written = modification_time(target);
   const auto changed = modification_time(source);
   return written && changed && *written > *changed;

@@ -810,6 +810,27 @@ PY
     printf 'out/tone.wav: '
     expect_near "$(integrated_loudness out/tone.wav)" -16
     ;;
+  unmakeable_outputs)
+    # Outputs that cannot be made: a file where an output's folder must go, and a folder with an
+    # output's name. Each such file fails with the system's reason, and the others go on; no
+    # partial file is left.
+    mkdir -p in/sub in/other
+    generate in/sub/a.wav -f lavfi -i "$(signal 440)"
+    generate in/b.wav -f lavfi -i "$(signal 330)"
+    generate in/other/c.wav -f lavfi -i "$(signal 550)"
+    mkdir -p out/b.wav
+    printf 'in the way\n' >out/sub
+    folder in out
+    expect_status 1
+    expect_summary "1 done, 0 skipped, 0 left alone, 2 failed; 0 warned, 0 ignored"
+    grep -q '^failed: in/sub/a.wav: cannot make the folder out/sub: ' err.txt ||
+      fail "a.wav's failure does not name its folder"
+    grep -q '^failed: in/b.wav: cannot rename the finished file to out/b.wav: ' err.txt ||
+      fail "b.wav's failure does not name the folder in the way"
+    expect_done "in/other/c.wav -> out/other/c.wav"
+    [ -z "$(find out -name '*.partial.*')" ] || fail "a partial file is left"
+    [ -d out/b.wav ] && [ -f out/sub ] || fail "what was in the way was changed"
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "passed"
