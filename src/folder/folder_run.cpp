@@ -729,10 +729,11 @@ class FolderRun {
     }
     fs::rename(partial, target, error);
     if (error) {
+      // The reason is the rename's: the removal that follows has an error of its own.
+      const std::string reason = SystemError(error.value()).plain();
       fs::remove(partial, error);
       return failed(index, errors + "failed: " + name + ": cannot rename the finished file to " +
-                               shown_name(file.target) + ": " + SystemError(error.value()).plain() +
-                               "\n");
+                               shown_name(file.target) + ": " + reason + "\n");
     }
     entries_[index].tracks = report_tracks(plans);
     console_.report(errors, "done: " + name + " -> " + shown_name(file.target) +

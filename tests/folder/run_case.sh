@@ -825,8 +825,7 @@ PY
     expect_summary "1 done, 0 skipped, 0 left alone, 2 failed; 0 warned, 0 ignored"
     grep -q '^failed: in/sub/a.wav: cannot make the folder out/sub: ' err.txt ||
       fail "a.wav's failure does not name its folder"
-    grep -q '^failed: in/b.wav: cannot rename the finished file to out/b.wav: ' err.txt ||
-      fail "b.wav's failure does not name the folder in the way"
+    expect_line err.txt "failed: in/b.wav: cannot rename the finished file to out/b.wav: Is a directory (os error 21)"
     expect_done "in/other/c.wav -> out/other/c.wav"
     [ -z "$(find out -name '*.partial.*')" ] || fail "a partial file is left"
     [ -d out/b.wav ] && [ -f out/sub ] || fail "what was in the way was changed"
