@@ -830,6 +830,38 @@ PY
     [ -z "$(find out -name '*.partial.*')" ] || fail "a partial file is left"
     [ -d out/b.wav ] && [ -f out/sub ] || fail "what was in the way was changed"
     ;;
+  killed)
+    # The program killed outright (SIGKILL) while second passes run: no file under an output's
+    # name is incomplete, no ffmpeg of it is left running a few seconds later (each dies on its
+    # standard error, a pipe whose reader is gone), and the next run replaces the partial files
+    # and completes the folder.
+    mkdir in
+    for n in 1 2 3 4; do generate "in/$n.wav" -f lavfi -i "$(signal $((300 + n * 100)))"; done
+    # shellcheck disable=SC2016 # the fake's own code
+    fake_second_pass 'touch "'"$work"'/writing"; exec "$ffmpeg" -re "$@"'
+    PATH="$work/fake:$PATH" "$program" -j 2 in out >out.txt 2>err.txt &
+    pid=$!
+    for _ in $(seq 100); do
+      [ ! -e writing ] || break
+      sleep 0.1
+    done
+    [ -e writing ] || fail "the second pass did not start"
+    sleep 1
+    kill -KILL "$pid"
+    wait "$pid" || true
+    sleep 3
+    ! pgrep -f "$work/in/" >/dev/null || fail "an ffmpeg is still running: $(pgrep -af "$work/in/")"
+    while IFS= read -r -d '' file; do
+      duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
+      awk -v d="$duration" 'BEGIN { exit !(d >= 4.9) }' || fail "$file is cut short: $duration s"
+    done < <(find out -type f -not -name '.*' -print0)
+    [ -n "$(find out -name '.*.partial.wav')" ] || echo "(no partial file was left)"
+    folder -j 4 in out
+    expect_status 0
+    expect_summary "4 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    [ -z "$(find out -name '*.partial.*')" ] || fail "a partial file is left: $(find out -name '*.partial.*')"
+    expect_files out 1.wav 2.wav 3.wav 4.wav
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "passed"
