@@ -862,6 +862,35 @@ PY
     [ -z "$(find out -name '*.partial.*')" ] || fail "a partial file is left: $(find out -name '*.partial.*')"
     expect_files out 1.wav 2.wav 3.wav 4.wav
     ;;
+  full_disk)
+    # The output on a small file system that fills up: the file that does not fit fails with a
+    # line that names it and the system's words for a full disk, its partial file is removed, the
+    # files that fit are done, the status is 1; once space is freed, a second run completes the
+    # folder. Mounting needs root: elsewhere the case is skipped.
+    mkdir in small
+    generate in/a.wav -f lavfi -i "$(signal 440)"
+    generate in/b.wav -f lavfi -i "$(signal 330)"
+    generate in/big.wav -f lavfi -i "sine=frequency=550:duration=20,volume='0.5*(0.6+0.4*sin(t*2))':eval=frame"
+    if ! mount -t tmpfs -o size=3m tmpfs small 2>mount.err; then
+      echo "SKIPPED: no tmpfs can be mounted here: $(cat mount.err)" >&2
+      exit 77
+    fi
+    trap 'umount "$work/small" 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+    head -c 1200000 /dev/zero >small/filler
+    folder -j 1 in small/out
+    expect_status 1
+    expect_summary "2 done, 0 skipped, 0 left alone, 1 failed; 0 warned, 0 ignored"
+    grep -q '^failed: in/big.wav: the second pass (ffmpeg) ended with status ' err.txt ||
+      fail "big.wav is not reported as failed"
+    grep -q 'No space left on device' err.txt || fail "the line does not say that the disk is full"
+    [ -z "$(find small -name '*.partial.*')" ] || fail "a partial file is left"
+    expect_files small/out a.wav b.wav
+    rm small/filler
+    folder -j 1 in small/out
+    expect_status 0
+    expect_summary "1 done, 2 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_files small/out a.wav b.wav big.wav
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "passed"
