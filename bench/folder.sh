@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Figures of gainscout-folder, in one run on generated files:
 #   - a folder of 48 short files (10 s) and 4 long ones (5 min): the wall time of
-#     gainscout-folder -j N against the same two passes run as bare ffmpeg commands by GNU
-#     parallel -j N, and against the bash script that the program replaced (taken from the
-#     history), for N = 4 and the number of processors;
+#     gainscout-folder --no-check -j N against the same two passes run as bare ffmpeg commands by
+#     GNU parallel -j N, and against the bash script that the program replaced (taken from the
+#     history), for N = 4 and the number of processors; and gainscout-folder -j N with its
+#     check of what it wrote, which costs a third ffmpeg a file;
 #   - the folder program's own work, with a stand-in for ffmpeg (bench/folder_fake_ffmpeg.cpp)
-#     on 1,000 and 10,000 empty files: files per second and peak memory.
+#     on 1,000 and 10,000 empty files: files per second and peak memory (three children a file:
+#     the analysis, the second pass and the check).
 # Usage: bash bench/folder.sh   (builds what it needs; needs hyperfine and GNU parallel, installed
 # if missing). FOLDER_BENCH_RUNS sets the runs of each command (3).
 set -euo pipefail
@@ -54,20 +56,22 @@ for file in in/*; do
     "$file" "$file" "$codec" "${options#-af }" "bare/${file#in/}" >>bare-commands
 done
 
-for jobs in 4 "$(nproc)"; do
+for jobs in ${FOLDER_BENCH_JOBS:-4 $(nproc)}; do
   echo "== -j $jobs: gainscout-folder, bare ffmpeg by GNU parallel, the bash script" >&2
   hyperfine --runs "$runs" --export-json "folder-$jobs.json" \
     --prepare 'rm -rf out bare old; mkdir bare' \
-    "$folder -j $jobs in out" \
+    "$folder --no-check -j $jobs in out" \
     "parallel --will-cite -j $jobs < bare-commands" \
-    "./old-folder -j $jobs in old"
+    "./old-folder -j $jobs in old" \
+    "$folder -j $jobs in out"
   python3 - "folder-$jobs.json" "$jobs" <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
-program, bare, script = (r["mean"] for r in results)
-print(f"-j {sys.argv[2]}: gainscout-folder {program:.2f} s, bare ffmpeg by GNU parallel "
-      f"{bare:.2f} s, the bash script {script:.2f} s; ratio to bare {program / bare:.3f}, "
-      f"to the script {program / script:.3f}")
+program, bare, script, checked = (r["mean"] for r in results)
+print(f"-j {sys.argv[2]}: gainscout-folder --no-check {program:.2f} s, bare ffmpeg by GNU "
+      f"parallel {bare:.2f} s, the bash script {script:.2f} s; ratio to bare {program / bare:.3f}, "
+      f"to the script {program / script:.3f}; with the check {checked:.2f} s "
+      f"({checked / bare:.2f} times bare)")
 PY
 done
 

@@ -1,8 +1,9 @@
 // A stand-in for ffmpeg that answers gainscout-folder's three commands at once, so that a
 // benchmark of the folder program measures its own work (scanning, starting children, reading
 // their output, writing results) and nothing of ffmpeg's:
-//   - the analysis (an argument ending in "print_format=json"): the input's description, the
-//     stream mapping and a loudnorm report on standard error;
+//   - the analysis, and the check of what was written (an argument ending in
+//     "print_format=json"): the input's description, the stream mapping and the report of the
+//     first track's loudnorm instance, at the targets already, so that the check is content;
 //   - "-encoders": a listing of the encoders that Debian's ffmpeg has;
 //   - the second pass (anything else): an empty output file, the last argument.
 #include <cstdio>
@@ -16,9 +17,9 @@ constexpr std::string_view analysis =
     "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 44100 Hz, mono, s16, 705 kb/s\n"
     "Stream mapping:\n"
     "  Stream #0:0 -> #0:0 (pcm_s16le (native) -> pcm_s16le (native))\n"
-    "[Parsed_loudnorm_0 @ 0x55d0c8a0b540] \n"
+    "[loudnorm@track0 @ 0x55d0c8a0b540] \n"
     "{\n"
-    "\t\"input_i\" : \"-23.01\",\n"
+    "\t\"input_i\" : \"-16.01\",\n"
     "\t\"input_tp\" : \"-9.12\",\n"
     "\t\"input_lra\" : \"4.10\",\n"
     "\t\"input_thresh\" : \"-33.32\",\n"
