@@ -11,22 +11,27 @@ namespace gainscout {
 namespace {
 
 // The failures are raised where they happen, so that the report names that place, and caught
-// once, here.
-// The failure of a pass that printed no report that can be read, as gainscout reports it.
-[[noreturn]] void fail_without_report(const RunSettings& settings, const DiagnosticTail& tail,
-                                      SourceLocation location = SourceLocation::current()) {
+// once, below.
+
+// gainscout's reading of the analysis: the report cut from the tail and read as a Loudness, or
+// the failure as gainscout reports it.
+Loudness read_report(const RunSettings& settings, const DiagnosticTail& tail,
+                     SourceLocation location = SourceLocation::current()) {
   auto report = cut_report_text(tail);
   if (!report) {
     throw FatalError::plain(report.error().message, location)
         .with_details(no_report_note(settings.input, settings.targets, tail, true));
   }
   auto loudness = parse_loudness(report.value());
-  throw FatalError::generic(
-      loudness ? std::string("the report holds no track's values") : loudness.error().display(),
-      location)
-      .with_details(tail.has_closing_line
-                        ? std::string()
-                        : no_report_note(settings.input, settings.targets, tail, false));
+  if (!loudness) {
+    // Without a "}" line the last lines were read and failed: ffmpeg printed no report. A report
+    // that is there and malformed is shown as it is.
+    throw FatalError::generic(loudness.error().display(), location)
+        .with_details(tail.has_closing_line
+                          ? std::string()
+                          : no_report_note(settings.input, settings.targets, tail, false));
+  }
+  return std::move(loudness.value());
 }
 
 TracksMeasurement measure_all(const RunSettings& settings, PassHooks hooks) {
@@ -34,7 +39,11 @@ TracksMeasurement measure_all(const RunSettings& settings, PassHooks hooks) {
   DiagnosticTail tail = run_measurement_pass(settings, hooks);
   const bool any = std::any_of(tail.track_reports.begin(), tail.track_reports.end(),
                                [](const std::string& report) { return !report.empty(); });
-  if (!any) fail_without_report(settings, tail);
+  if (!any) {
+    // No track reported: the failure is gainscout's own, or else a report of no instance of ours.
+    (void)read_report(settings, tail);
+    throw FatalError::generic("the report holds no track's values");
+  }
   TracksMeasurement measurement;
   measurement.tracks.resize(tail.input.audio.size());
   for (std::size_t track = 0; track < measurement.tracks.size(); ++track) {
@@ -59,22 +68,9 @@ TracksMeasurement measure_all(const RunSettings& settings, PassHooks hooks) {
 
 Measurement measure(const RunSettings& settings, const PassHooks& hooks) {
   DiagnosticTail tail = run_measurement_pass(settings, hooks);
-  auto report = cut_report_text(tail);
-  if (!report) {
-    throw FatalError::plain(report.error().message)
-        .with_details(no_report_note(settings.input, settings.targets, tail, true));
-  }
-  auto loudness = parse_loudness(report.value());
-  if (!loudness) {
-    // Without a "}" line the last lines were read and failed: ffmpeg printed no report. A report
-    // that is there and malformed is shown as it is.
-    throw FatalError::generic(loudness.error().display())
-        .with_details(tail.has_closing_line
-                          ? std::string()
-                          : no_report_note(settings.input, settings.targets, tail, false));
-  }
+  Loudness loudness = read_report(settings, tail);
   Measurement measurement;
-  measurement.loudness = std::move(loudness.value());
+  measurement.loudness = std::move(loudness);
   measurement.input = std::move(tail.input);
   measurement.causes = predict_linearity(settings.targets, measurement.loudness);
   measurement.decoding_errors = tail.decoding_errors;

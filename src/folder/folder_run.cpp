@@ -21,6 +21,7 @@
 #include "folder/folder_report.hpp"
 #include "folder/media_scan.hpp"
 #include "folder/output_encoding.hpp"
+#include "measure/ffmpeg_lines.hpp"
 #include "measure/line_tail.hpp"
 #include "measure/progress.hpp"
 #include "report/input_warning.hpp"
@@ -148,19 +149,13 @@ class Console {
 };
 
 // What ffmpeg said last, for a second pass that failed: its last lines that hold more than a
-// stats line, each by the last part that its carriage returns leave, at most five.
+// stats line, each by its last piece that is no stats state, at most five.
 std::string ffmpeg_said(const DiagnosticTail& tail) {
   std::vector<std::string_view> said;
   for (const std::string& line : tail.last_lines) {
-    std::string_view rest = line;
-    std::string_view kept;
-    while (!rest.empty()) {
-      const std::size_t cut = rest.find('\r');
-      const std::string_view part = rest.substr(0, cut);
-      if (part.find_first_not_of(" \t") != std::string_view::npos && !read_stats(part)) kept = part;
-      if (cut == std::string_view::npos) break;
-      rest.remove_prefix(cut + 1);
-    }
+    const std::string_view kept = last_redrawn_piece(line, [](std::string_view piece) {
+      return piece.find_first_not_of(" \t") != std::string_view::npos && !read_stats(piece);
+    });
     if (!kept.empty()) said.push_back(kept);
   }
   if (said.size() > 5) said.erase(said.begin(), said.end() - 5);
@@ -287,7 +282,10 @@ bool will_fail(const std::vector<LinearityCause>& causes) {
 class FolderRun {
  public:
   FolderRun(FolderRequest request, std::vector<MediaFile> files, Console& console)
-      : request_(std::move(request)), files_(std::move(files)), console_(console) {}
+      : request_(std::move(request)), files_(std::move(files)), console_(console) {
+    outcomes_.assign(files_.size(), Outcome{});
+    entries_.assign(files_.size(), ReportEntry{});
+  }
 
   ChildGroup& group() noexcept { return group_; }
 
@@ -311,10 +309,6 @@ class FolderRun {
     return static_cast<std::size_t>(std::count_if(
         outcomes_.begin(), outcomes_.end(),
         [](const Outcome& outcome) { return outcome.warned && outcome.result != Result::Failed; }));
-  }
-  void prepare() {
-    outcomes_.assign(files_.size(), Outcome{});
-    entries_.assign(files_.size(), ReportEntry{});
   }
 
  private:
@@ -413,7 +407,7 @@ class FolderRun {
       return Outcome{Result::LeftAlone, warned};
     }
     if (request_.dry_run) {
-      console_.report(errors, dry_run_lines(file, measurement, plans));
+      console_.report(errors, dry_run_lines(file, plans));
       return Outcome{Result::Done, warned};
     }
     return write(index, kind, plans, std::move(errors), warned);
@@ -526,8 +520,7 @@ class FolderRun {
                        });
   }
 
-  std::string dry_run_lines(const MediaFile& file, const TracksMeasurement& measurement,
-                            const std::vector<TrackPlan>& plans) const {
+  std::string dry_run_lines(const MediaFile& file, const std::vector<TrackPlan>& plans) const {
     const std::string name = shown_name(file.source);
     const bool several = plans.size() > 1;
     std::string lines;
@@ -560,7 +553,6 @@ class FolderRun {
       }
       lines += line + "\n";
     }
-    (void)measurement;
     return lines;
   }
 
@@ -943,7 +935,6 @@ int run_folder(std::span<const ArgumentWord> words) {
       request.jobs > 0 ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
   const bool dry_run = request.dry_run;
   FolderRun run(std::move(request), std::move(scan.value().files), console);
-  run.prepare();
   std::atomic<int> interrupted{0};
   {
     tie_children_to_this_process();

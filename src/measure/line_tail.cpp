@@ -57,18 +57,10 @@ void LineTail::read_line(std::string_view line) {
   if (!found_decisive_) look_for_decisive(line);
   if (is_decoding_error(line)) {
     if (decoding_errors_ == 0) {
-      // ffmpeg's stats line, redrawn with carriage returns, may share the line: the part that
-      // holds the error is kept.
-      std::string_view part = line;
-      while (!part.empty()) {
-        const std::size_t cut = part.find('\r');
-        if (is_decoding_error(part.substr(0, cut))) {
-          part = part.substr(0, cut);
-          break;
-        }
-        part.remove_prefix(cut == std::string_view::npos ? part.size() : cut + 1);
-      }
-      first_decoding_error_ = part.substr(0, decisive_size);
+      // A stats state may share the line: the piece that holds the error is kept.
+      first_decoding_error_ = last_redrawn_piece(line, [](std::string_view piece) {
+                                return is_decoding_error(piece);
+                              }).substr(0, decisive_size);
     }
     ++decoding_errors_;
   }

@@ -1,5 +1,6 @@
 #include "measure/track_reports.hpp"
 
+#include "measure/ffmpeg_lines.hpp"
 #include "measure/ffmpeg_output.hpp"
 #include "measure/first_pass.hpp"
 #include "text/diagnostic_text.hpp"
@@ -31,10 +32,9 @@ std::vector<std::string> track_analysis_arguments(const std::string& input,
 }
 
 void TrackReportReader::read_line(std::string_view line) {
-  // ffmpeg's stats line, redrawn with carriage returns and written by another thread than the
-  // filters' (7.x), may come before the instance's line without a line end of its own.
-  const std::size_t redrawn = line.rfind('\r');
-  const std::string_view head = redrawn == std::string_view::npos ? line : line.substr(redrawn + 1);
+  // ffmpeg's stats line, written by another thread than the filters' (7.x), may come before the
+  // instance's line without a line end of its own.
+  const std::string_view head = last_redrawn_piece(line, [](std::string_view) { return true; });
   if (head.starts_with(instance_prefix)) {
     line = head;
     // "[loudnorm@track12 @ 0x55e3eb311dc0] ": the track's number, then the instance's address.

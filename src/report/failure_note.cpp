@@ -110,14 +110,9 @@ std::string cause_notes(std::string_view input, const Targets& targets,
 // A progress line that ffmpeg rewrote in place holds every state joined by carriage returns:
 // only the last one that is not blank was on the screen.
 std::string_view last_segment(std::string_view line) {
-  while (!line.empty()) {
-    const std::size_t cut = line.find_last_of('\r');
-    if (cut == std::string_view::npos) return line;
-    const std::string_view segment = line.substr(cut + 1);
-    if (segment.find_first_not_of(" \t") != std::string_view::npos) return segment;
-    line = line.substr(0, cut);
-  }
-  return line;
+  return last_redrawn_piece(line, [](std::string_view piece) {
+    return piece.find_first_not_of(" \t") != std::string_view::npos;
+  });
 }
 
 }  // namespace
