@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first the format check (scripts/check-format.sh), then
 # the fuzz targets for a short time, the whole suite in an ASan/UBSan build, the Windows build
-# under wine, the suite built with clang, the packages (scripts/test-packages.sh), and last the
-# suite in the release build with GCC (which ends the output with CTest's summary). The full exhaustive scan of the conversions is not among
+# under wine, the suite built with clang, the end-to-end tests with ffmpeg 9
+# (scripts/with-ffmpeg-9.sh), the packages (scripts/test-packages.sh), and last the suite in the
+# release build with GCC (which ends the output with CTest's summary). The full exhaustive scan of the conversions is not among
 # them: `ctest --test-dir build -L exhaustive` runs it (minutes on all cores).
 # GAINSCOUT_SKIP_FORMAT_CHECK=1 leaves the format check out, for a local run while a tree is
 # being formatted elsewhere; CI does not set it.
@@ -50,6 +51,15 @@ cmake --build "$clang_dir" >&2
 
 echo "== the test suite" >&2
 build
+echo "== the end-to-end tests with ffmpeg 9" >&2
+status=0
+bash "$here/with-ffmpeg-9.sh" ctest --test-dir "$build_dir" --output-on-failure -j "$test_jobs" \
+  -L e2e >&2 || status=$?
+case $status in
+  0) ;;
+  77) echo "ffmpeg 9 is not at hand here (see above): the end-to-end tests ran with 5.1 and 7.1 only" >&2 ;;
+  *) exit "$status" ;;
+esac
 bash "$here/test-packages.sh" >&2
 cd "$build_dir"
 ctest --output-on-failure -j "$test_jobs" -LE exhaustive

@@ -223,7 +223,10 @@ case $case_name in
     check_mixed_outputs out
     # The file that ffmpeg cannot read is named, with gainscout's message and note but not its
     # hint to run it under a debugger.
-    expect_line err.txt 'failed: in/x.wav: ffmpeg printed no loudness report; its last line was "in/x.wav: Invalid data found when processing input"'
+    # ffmpeg's own last line differs between versions: "in/x.wav: Invalid data ..." up to 6,
+    # "Error opening input files: Invalid data ..." since 7.
+    grep -qE '^failed: in/x\.wav: ffmpeg printed no loudness report; its last line was "(in/x\.wav|Error opening input files): Invalid data found when processing input"$' \
+      err.txt || fail "no line on the last line ffmpeg printed for in/x.wav in err.txt"
     expect_line err.txt "note: the input in/x.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
     ! grep -q 'note: for a stack trace' err.txt || fail "gainscout's debugger hint is shown"
     # gainscout's warnings as it writes them, and a line for each file done.

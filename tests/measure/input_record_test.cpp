@@ -46,22 +46,26 @@ TEST(InputRecord, ReadsTheCapturedDescriptionsOfEveryBuild) {
 }
 
 // A video with two audio tracks: the mapping names the one measured, and only the input's own
-// stream lines count, not those of the Output section. 7.1 writes the container's id in brackets.
+// stream lines count, not those of the Output section. 7.1 writes the container's id in brackets;
+// 9.0 shows an MP4 track's title as "name", which is not the title.
 TEST(InputRecord, ReadsSeveralAudioStreamsAndTheOneMapped) {
   struct Row {
     std::string name, first_codec, second_codec, title;
     std::uint32_t first_rate, second_rate;
+    double duration;
   };
-  for (const auto& [name, first_codec, second_codec, title, first_rate, second_rate] :
+  for (const auto& [name, first_codec, second_codec, title, first_rate, second_rate, duration] :
        std::vector<Row>{{"two-audio-tracks-5.1-linux.stderr", "aac (LC)", "aac (LC)",
-                         "Director's commentary", 0, 0},
+                         "Director's commentary", 0, 0, 3.02},
                         {"two-audio-tracks-7.1-linux.stderr", "aac (mp4a / 0x6134706D)",
-                         "aac (mp4a / 0x6134706D)", "", 69, 68}}) {
+                         "aac (mp4a / 0x6134706D)", "", 69, 68, 3.04},
+                        {"two-audio-tracks-9.0-linux.stderr", "aac (LC) (mp4a / 0x6134706D)",
+                         "aac (LC) (mp4a / 0x6134706D)", "", 69, 69, 3.0}}) {
     SCOPED_TRACE(name);
     const InputRecord record = record_of(read_capture(name.c_str()));
     EXPECT_TRUE(record.described);
     ASSERT_TRUE(record.duration);
-    EXPECT_NEAR(*record.duration, name.find("5.1") != std::string::npos ? 3.02 : 3.04, 1e-9);
+    EXPECT_NEAR(*record.duration, duration, 1e-9);
     EXPECT_EQ(
         record.audio,
         (std::vector<InputStream>{

@@ -79,9 +79,13 @@ TEST(ReadStats, ReadsTheTimeAndTheSpeed) {
 // The last stats state of each capture, whatever the pieces.
 TEST(StatsReader, FindsTheNewestStateOfEveryBuildInPiecesOfAnySize) {
   const std::vector<std::pair<const char*, Stats>> captures{
-      {"ffmpeg-4.1-windows.stderr", {5.0, 27.7}},        {"ffmpeg-5.1-linux.stderr", {5.0, 22.6}},
-      {"ffmpeg-7.1-linux.stderr", {5.0, 26.7}},          {"ffmpeg-7.1-windows.stderr", {5.0, 21.4}},
+      {"ffmpeg-4.1-windows.stderr", {5.0, 27.7}},
+      {"ffmpeg-5.1-linux.stderr", {5.0, 22.6}},
+      {"ffmpeg-7.1-linux.stderr", {5.0, 26.7}},
+      {"ffmpeg-7.1-windows.stderr", {5.0, 21.4}},
+      {"ffmpeg-9.0-linux.stderr", {5.0, 34.2}},
       {"two-audio-tracks-5.1-linux.stderr", {3.04, 48}},
+      {"two-audio-tracks-9.0-linux.stderr", {3.0, 51.5}},
   };
   for (const auto& [name, last] : captures) {
     const std::string text = read_capture(name);
