@@ -8,8 +8,9 @@
 namespace gainscout {
 
 void repair_process_state() {
-  // A standard descriptor that the parent closed would otherwise be taken by the first pipe
-  // this program opens, and the option string or a report would end up in it. Occupying it
+  // A standard descriptor that the parent closed would otherwise be taken by the first file or
+  // pipe this program opens: gainscout-folder's report file would get the lines meant for
+  // standard output mixed into it, or a child's pipe the lines meant for people. Occupying it
   // with the null device keeps the rule that a missing stream swallows what is written.
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) == -1) {

@@ -785,6 +785,31 @@ assert results["in/a.wav"] == "skipped" and results["in/tone.wav"] == "done", re
 print("the report reads as JSON and says what happened")
 PY
     ;;
+  closed_streams)
+    # Started with standard output, standard error or both closed: the report file, the first
+    # file the program opens, must not take the free descriptor 1 or 2 and get the lines meant
+    # for people mixed into it, nor may a pipe to an ffmpeg; every file is still done.
+    mkdir in
+    generate in/a.wav -f lavfi -i "$(signal 440)"
+    generate in/b.flac -f lavfi -i "$(signal 550)"
+    remember_inputs
+    for closing in '>&-' '2>&-' '>&- 2>&-' '<&- >&- 2>&-'; do
+      rm -rf out report.jsonl
+      status=0
+      eval '"$program" -j 2 --report report.jsonl in out' "$closing" || status=$?
+      echo "--- gainscout-folder with $closing: status $status"
+      check_inputs
+      expect_status 0
+      expect_files out a.wav b.flac
+      python3 - report.jsonl <<'PY' || fail "with $closing the report is not two JSON lines"
+import json, sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+entries = [json.loads(line) for line in lines]
+assert sorted(entry["input"] for entry in entries) == ["in/a.wav", "in/b.flac"], lines
+assert all(entry["result"] == "done" for entry in entries), lines
+PY
+    done
+    ;;
   keep_linear)
     # --keep-linear: a steady tone (a range loudnorm takes for "not measured") gets one gain by
     # the volume filter; a wide range with a high peak a lower I and a higher LRA; both land
