@@ -107,6 +107,7 @@ std::string render_report_line(const ReportEntry& entry) {
     add_number(out, "output_tp", track.output_tp);
     add_key(out, "retries");
     out += std::to_string(track.retries);
+    add_number(out, "gain_db", track.gain_db);
     out += '}';
   }
   out += "]}\n";

@@ -22,6 +22,9 @@ struct ReportTrack {
   std::optional<float> target_i, target_lra, target_tp;  // the targets last used
   std::optional<double> output_i, output_tp;             // what the check measured
   int retries = 0;
+  // The gain of ffmpeg's volume filter: all of it in mode "volume", the one after loudnorm
+  // that a check asked for in mode "dynamic"; none otherwise.
+  std::optional<double> gain_db;
 };
 
 struct ReportEntry {

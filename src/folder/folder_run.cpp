@@ -185,6 +185,10 @@ struct TrackPlan {
   // can do that, the gain applied with the volume filter instead of loudnorm.
   bool kept_linear = false;
   std::optional<double> volume_db;
+  // A dynamic pass corrected by a check: a gain after loudnorm, which moves the level and the
+  // peak that the encoder made of loudnorm's output alike, as no change of loudnorm's targets
+  // does (its limiter answers them unevenly).
+  double gain_db = 0;
 };
 
 std::string_view result_name(Result result) {
@@ -230,6 +234,11 @@ std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans) {
     track.output_i = plan.output_i;
     track.output_tp = plan.output_tp;
     track.retries = plan.retries;
+    if (plan.volume_db) {
+      track.gain_db = *plan.volume_db;
+    } else if (plan.gain_db != 0) {
+      track.gain_db = plan.gain_db;
+    }
     tracks.push_back(std::move(track));
   }
   return tracks;
@@ -648,18 +657,27 @@ class FolderRun {
       }
       return;
     }
-    // Dynamic: the level by its error, the ceiling by the peak's excess (the encoder's
-    // overshoot). Where an earlier correction lowered the ceiling further than needed, and the
-    // limiter took loudness with it, part of it is given back, never above TP.
-    const double i = static_cast<double>(plan.targets.i) + level_error;
-    double tp = static_cast<double>(plan.targets.tp);
-    if (peak_excess > 0.1) {
-      tp -= peak_excess;
-    } else if (tp < static_cast<double>(asked.tp)) {
-      tp = std::min(static_cast<double>(asked.tp), tp - peak_excess / 2);
+    // Dynamic: the encoder's output has its own crest (true peak above loudness), some tenths
+    // of a dB more than loudnorm's. Where that crest fits between I and TP, a gain after
+    // loudnorm places it: at I, or lower so that the peak stays 0.15 dB below TP, which leaves
+    // the level at most a quarter LU below I. Where it does not fit, loudnorm's ceiling is
+    // lowered by the excess and a margin, and the gain makes up for the loudness that the
+    // limiter takes, about a quarter of what the ceiling gives up.
+    double level = *plan.output_i;
+    double peak = *plan.output_tp;
+    const double crest_excess =
+        (peak - level) - (static_cast<double>(asked.tp) - static_cast<double>(asked.i));
+    if (crest_excess > 0.1) {
+      const double lowered = crest_excess + 0.2;
+      plan.targets.tp = static_cast<float>(
+          std::clamp(static_cast<double>(plan.targets.tp) - lowered, tp_range.min, tp_range.max));
+      level -= lowered / 4;
+      peak -= lowered;
     }
-    plan.targets.i = static_cast<float>(std::clamp(i, i_range.min, i_range.max));
-    plan.targets.tp = static_cast<float>(std::clamp(tp, tp_range.min, tp_range.max));
+    const double gain =
+        std::min(static_cast<double>(asked.i) - level, static_cast<double>(asked.tp) - 0.15 - peak);
+    // In hundredths, as the filter is given it.
+    plan.gain_db = std::round((plan.gain_db + gain) * 100) / 100;
   }
 
   Outcome write(std::size_t index, const ContainerKind& kind, std::vector<TrackPlan>& plans,
@@ -794,7 +812,13 @@ class FolderRun {
       } else {
         const std::string options =
             compose_second_pass_options(plan.targets, *plan.measured->loudness);
-        add({"-filter" + at, options.substr(options.find(' ') + 1)});
+        std::string filter = options.substr(options.find(' ') + 1);
+        if (plan.gain_db != 0) {
+          filter += ",volume=";
+          format_binary64(std::round(plan.gain_db * 100) / 100, filter);
+          filter += "dB";
+        }
+        add({"-filter" + at, filter});
       }
       if (plan.stream->sample_rate > 0) {
         add({"-ar" + at, std::to_string(plan.stream->sample_rate)});
