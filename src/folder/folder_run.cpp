@@ -30,6 +30,7 @@
 #include "report/second_pass.hpp"
 #include "system/child_group.hpp"
 #include "system/child_process.hpp"
+#include "system/file_time.hpp"
 #include "system/interrupt_watch.hpp"
 #include "system/standard_streams.hpp"
 #include "system/system_error.hpp"
@@ -244,6 +245,23 @@ std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans) {
   return tracks;
 }
 
+// What tells whether an input changed while it was being done: its size and the time its
+// contents last changed. None when the file cannot be asked (it is gone).
+struct InputState {
+  std::uintmax_t size = 0;
+  std::int64_t time = 0;
+  bool operator==(const InputState&) const = default;
+};
+
+std::optional<InputState> input_state(const std::string& source) {
+  std::error_code error;
+  const fs::path path = path_of(source);
+  const std::uintmax_t size = fs::file_size(path, error);
+  const auto time = modification_time(path);
+  if (error || !time) return std::nullopt;
+  return InputState{size, *time};
+}
+
 // How often the second pass is redone for a file whose output missed its targets.
 constexpr int max_corrections = 2;
 
@@ -369,6 +387,7 @@ class FolderRun {
   Outcome process(std::size_t index) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
+    const std::optional<InputState> before = input_state(file.source);
     RunSettings settings{file.source, request_.targets};
     PassHooks hooks;
     hooks.group = &group_;
@@ -419,7 +438,7 @@ class FolderRun {
       console_.report(errors, dry_run_lines(file, plans));
       return Outcome{Result::Done, warned};
     }
-    return write(index, kind, plans, std::move(errors), warned);
+    return write(index, kind, plans, before, std::move(errors), warned);
   }
 
   // What becomes of each audio track: normalized with its own values and encoding, or copied
@@ -680,8 +699,19 @@ class FolderRun {
     plan.gain_db = std::round((plan.gain_db + gain) * 100) / 100;
   }
 
+  // The failure line of an input that is not as it was when it was measured: what was written
+  // from it is neither what was measured nor what the input is now. None when it is unchanged.
+  static std::optional<std::string> input_changed(const MediaFile& file,
+                                                  const std::optional<InputState>& before) {
+    const std::optional<InputState> now = input_state(file.source);
+    if (now && now == before) return std::nullopt;
+    return "failed: " + shown_name(file.source) + ": the input " + (now ? "changed" : "went away") +
+           " while it was being normalized, so nothing is written; a new run takes it as it is "
+           "then\n";
+  }
+
   Outcome write(std::size_t index, const ContainerKind& kind, std::vector<TrackPlan>& plans,
-                std::string errors, bool warned) {
+                const std::optional<InputState>& before, std::string errors, bool warned) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     const fs::path target = path_of(file.target);
@@ -697,6 +727,8 @@ class FolderRun {
       if (auto failure = run_second_pass(index, kind, plans, partial)) {
         fs::remove(partial, error);
         if (group_.ended()) return Outcome{Result::Interrupted};
+        // ffmpeg's own failure on an input that went away says less than this.
+        if (auto changed = input_changed(file, before)) failure = std::move(changed);
         return failed(index, errors + *failure);
       }
       if (group_.ended()) {
@@ -736,6 +768,10 @@ class FolderRun {
         correct(plan);
         ++plan.retries;
       }
+    }
+    if (auto changed = input_changed(file, before)) {
+      fs::remove(partial, error);
+      return failed(index, errors + *changed);
     }
     fs::rename(partial, target, error);
     if (error) {

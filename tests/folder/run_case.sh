@@ -816,6 +816,50 @@ PY
         fail "$file measures I $level LUFS and TP $peak dBTP, for I -16 and TP -1"
     done
     ;;
+  input_changes)
+    # Inputs that go away, are cut short or are replaced by another file between their
+    # measurement and the end of their second pass (an ffmpeg in front of the real one does it
+    # as the second pass starts): each fails with a line that says so, nothing is written under
+    # its name and no partial file stays; the file left alone is done. A new run takes them.
+    mkdir in bin
+    for name in gone cut swapped kept; do generate "in/$name.wav" -f lavfi -i "$(signal 440)"; done
+    generate other.wav -f lavfi -i "$(signal 880 0.2)"
+    real=$(command -v ffmpeg)
+    cat >bin/ffmpeg <<WRAPPER
+#!/usr/bin/env bash
+# The second pass names a partial output; its input is the victim.
+input= partial=
+for word; do
+  [ "\$previous" != -i ] || input=\$word
+  case \$word in *.partial.*) partial=1 ;; esac
+  previous=\$word
+done
+if [ -n "\$partial" ]; then
+  case \$input in
+    in/gone.wav) rm -f in/gone.wav ;;
+    in/cut.wav) truncate -s 50000 in/cut.wav ;;
+    in/swapped.wav) cp other.wav in/.next.wav && mv in/.next.wav in/swapped.wav ;;
+  esac
+fi
+exec "$real" "\$@"
+WRAPPER
+    chmod +x bin/ffmpeg
+    status=0
+    PATH="$work/bin:$PATH" "$program" -j 4 in out >out.txt 2>err.txt || status=$?
+    cat out.txt err.txt
+    expect_status 1
+    expect_summary "1 done, 0 skipped, 0 left alone, 3 failed; 0 warned, 0 ignored"
+    for name in gone cut swapped; do
+      verb=changed
+      [ "$name" != gone ] || verb="went away"
+      expect_line err.txt "failed: in/$name.wav: the input $verb while it was being normalized, so nothing is written; a new run takes it as it is then"
+    done
+    expect_files out kept.wav
+    folder in out
+    expect_status 0
+    expect_summary "2 done, 1 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_files out cut.wav kept.wav swapped.wav
+    ;;
   closed_streams)
     # Started with standard output, standard error or both closed: the report file, the first
     # file the program opens, must not take the free descriptor 1 or 2 and get the lines meant
