@@ -33,9 +33,9 @@ require_packages() {
 }
 
 require_build_tools() {
-  # zsh, fish and GNU parallel run the README's recipes.
+  # zsh, fish and GNU parallel run the README's recipes; GNU time measures peak memory.
   require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg python3 unicode-data \
-    zsh fish parallel
+    time zsh fish parallel
 }
 
 # Configures a build directory with Ninja, the CI options and the options given. It runs every
