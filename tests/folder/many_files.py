@@ -3,7 +3,8 @@ file done, a second run skips them all, and the peak memory stays flat, well und
 of every file's output would take: the list of the files and a report record of each are all
 that may grow.
 
-many_files.py GAINSCOUT-FOLDER FAKE-FFMPEG-FOLDER
+many_files.py GAINSCOUT-FOLDER FAKE-FFMPEG-FOLDER check|unchecked
+(unchecked: the peak memory is shown but not held to a limit, for a sanitizer build)
 """
 import json
 import os
@@ -12,7 +13,7 @@ import sys
 import tempfile
 import time
 
-program, fake = sys.argv[1:3]
+program, fake, memory = sys.argv[1:4]
 environment = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
 
 
@@ -54,8 +55,9 @@ with tempfile.TemporaryDirectory(prefix="gainscout-many.") as work:
         figures[count] = peak_of(source, f"peak-{count}")
     small, large = figures[1000], figures[10000]
     print(f"peak memory: {small / 1024:.1f} MiB for 1,000 files, {large / 1024:.1f} MiB for 10,000")
-    assert large - small < 16 * 1024, figures
-    assert large < 64 * 1024, figures
+    if memory == "check":
+        assert large - small < 16 * 1024, figures
+        assert large < 64 * 1024, figures
 
     summary, seconds = run("--report", "report.jsonl", "in-10000", "out")
     print(f"10,000 files in {seconds:.2f} s: {summary}")
