@@ -786,35 +786,21 @@ print("the report reads as JSON and says what happened")
 PY
     ;;
   on_target)
-    # Every output track lands within 0.5 LU of I and at most 0.1 dB above TP, as loudnorm's
-    # analysis measures it (the meter that measured the input): lossy outputs at their inputs'
-    # bit rates, whose encoders add loudness and peaks of their own, linear and dynamic, and
-    # lossless ones. (ffmpeg's ebur128 filter can read such a file some tenths of a LU apart.)
+    # Every output track lands on the targets: lossy outputs at their inputs' bit rates, whose
+    # encoders add loudness and peaks of their own, linear and dynamic, and lossless ones.
     mkdir in
-    wide() {  # wide SEED LEVEL: a minute of pink noise with a wide range, normalized dynamically
-      printf "anoisesrc=color=pink:amplitude=%s:duration=60:seed=%s,volume='0.6+0.4*sin(t/3)':eval=frame" \
-        "$2" "$1"
-    }
-    generate in/wide.mp3 -f lavfi -i "$(wide 11 0.3)" -ar 44100 -c:a libmp3lame -b:a 96k
-    generate in/wide-64k.mp3 -f lavfi -i "$(wide 21 0.4)" -ar 44100 -c:a libmp3lame -b:a 64k
-    generate in/wide.m4a -f lavfi -i "$(wide 99 0.5)" -c:a aac -b:a 96k
-    generate in/wide-64k.m4a -f lavfi -i "$(wide 24 0.7)" -ar 44100 -c:a aac -b:a 64k
-    generate in/wide.opus -f lavfi -i "$(wide 11 0.3)" -ar 48000 -c:a libopus -b:a 64k
-    generate in/wide.flac -f lavfi -i "$(wide 12 0.3)" -ar 44100
+    generate in/wide.mp3 -f lavfi -i "$(wide_noise 11 0.3)" -ar 44100 -c:a libmp3lame -b:a 96k
+    generate in/wide-64k.mp3 -f lavfi -i "$(wide_noise 21 0.4)" -ar 44100 -c:a libmp3lame -b:a 64k
+    generate in/wide.m4a -f lavfi -i "$(wide_noise 99 0.5)" -c:a aac -b:a 96k
+    generate in/wide-64k.m4a -f lavfi -i "$(wide_noise 24 0.7)" -ar 44100 -c:a aac -b:a 64k
+    generate in/wide.opus -f lavfi -i "$(wide_noise 11 0.3)" -ar 48000 -c:a libopus -b:a 64k
+    generate in/wide.flac -f lavfi -i "$(wide_noise 12 0.3)" -ar 44100
     generate in/speech.mp3 -f lavfi -i "$(signal 300 0.2)" -ar 44100 -c:a libmp3lame -b:a 128k
     generate in/speech.ogg -f lavfi -i "$(signal 500 0.2)" -ar 48000 -c:a libvorbis
     generate in/speech.wav -f lavfi -i "$(signal 440 0.2)" -ar 48000
     folder -j 4 in out
     expect_status 0
-    for file in in/*; do
-      file=out/${file#in/}
-      ffmpeg -nostdin -hide_banner -i "$file" -af loudnorm=print_format=json -f null - 2>report.txt
-      read -r level peak < <(awk -F'"' '$2 == "input_i" { i = $4 } $2 == "input_tp" { p = $4 }
-        END { print i, p }' report.txt)
-      echo "$file: I $level LUFS, TP $peak dBTP"
-      awk -v i="$level" -v p="$peak" 'BEGIN { exit !(i >= -16.5 && i <= -15.5 && p <= -0.9) }' ||
-        fail "$file measures I $level LUFS and TP $peak dBTP, for I -16 and TP -1"
-    done
+    for file in in/*; do expect_on_target "out/${file#in/}"; done
     ;;
   input_changes)
     # Inputs that go away, are cut short or are replaced by another file between their

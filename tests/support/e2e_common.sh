@@ -36,6 +36,25 @@ expect_near() {  # expect_near MEASURED TARGET
   echo "integrated loudness $1 LUFS for target $2"
 }
 
+# A minute of pink noise whose level moves widely, which loudnorm normalizes dynamically.
+wide_noise() {  # wide_noise SEED LEVEL
+  printf "anoisesrc=color=pink:amplitude=%s:duration=60:seed=%s,volume='0.6+0.4*sin(t/3)':eval=frame" \
+    "$2" "$1"
+}
+
+# A file that landed on the default targets: within 0.5 LU of I -16 and at most 0.1 dB above TP
+# -1, as loudnorm's analysis measures it (the meter that measured the input; ffmpeg's ebur128
+# filter can read a file some tenths of a LU apart).
+expect_on_target() {  # expect_on_target FILE
+  local level peak
+  ffmpeg -nostdin -hide_banner -i "$1" -af loudnorm=print_format=json -f null - 2>report.txt
+  read -r level peak < <(awk -F'"' '$2 == "input_i" { i = $4 } $2 == "input_tp" { p = $4 }
+    END { print i, p }' report.txt)
+  echo "$1: I $level LUFS, TP $peak dBTP"
+  awk -v i="$level" -v p="$peak" 'BEGIN { exit !(i >= -16.5 && i <= -15.5 && p <= -0.9) }' ||
+    fail "$1 measures I $level LUFS and TP $peak dBTP, for I -16 and TP -1"
+}
+
 # The Windows form of a Linux directory, as wine's drive Z: shows it.
 windows_path() {
   local path

@@ -387,30 +387,17 @@ case $case_name in
     ;;
   folder_lossy_7_1)
     # gainscout-folder.exe with ffmpeg 7.1 on a folder of lossy files, linear and dynamic: each
-    # output, measured by Debian's loudnorm, lands within 0.5 LU of I and at most 0.1 dB above
-    # TP, the lossy encoders' own peaks corrected.
+    # output lands on the targets, the lossy encoders' own peaks corrected.
     mkdir in
-    wide() {  # wide SEED LEVEL: a minute of pink noise with a wide range
-      printf "anoisesrc=color=pink:amplitude=%s:duration=60:seed=%s,volume='0.6+0.4*sin(t/3)':eval=frame" \
-        "$2" "$1"
-    }
-    generate in/wide.mp3 -f lavfi -i "$(wide 11 0.3)" -ar 44100 -c:a libmp3lame -b:a 96k
+    generate in/wide.mp3 -f lavfi -i "$(wide_noise 11 0.3)" -ar 44100 -c:a libmp3lame -b:a 96k
     # This build has no muxer for .m4a (ipod): AAC goes into .mp4.
-    generate in/wide.mp4 -f lavfi -i "$(wide 99 0.5)" -c:a aac -b:a 96k
-    generate in/wide.opus -f lavfi -i "$(wide 11 0.3)" -ar 48000 -c:a libopus -b:a 64k
+    generate in/wide.mp4 -f lavfi -i "$(wide_noise 99 0.5)" -c:a aac -b:a 96k
+    generate in/wide.opus -f lavfi -i "$(wide_noise 11 0.3)" -ar 48000 -c:a libopus -b:a 64k
     generate in/speech.mp3 -f lavfi -i "$(folder_signal 300)" -ar 44100 -b:a 128k
     run_folder "$ffmpeg_7_1" "$folder_program" -j 4 in out
     expect_folder_status 0
     expect_folder_summary "4 done, 0 skipped, 0 left alone, 0 failed; 3 warned, 0 ignored"
-    for file in wide.mp3 wide.mp4 wide.opus speech.mp3; do
-      ffmpeg -nostdin -hide_banner -i "out/$file" -af loudnorm=print_format=json -f null - \
-        2>report.txt
-      read -r level peak < <(awk -F'"' '$2 == "input_i" { i = $4 } $2 == "input_tp" { p = $4 }
-        END { print i, p }' report.txt)
-      echo "out/$file: I $level LUFS, TP $peak dBTP"
-      awk -v i="$level" -v p="$peak" 'BEGIN { exit !(i >= -16.5 && i <= -15.5 && p <= -0.9) }' ||
-        fail "out/$file measures I $level LUFS and TP $peak dBTP, for I -16 and TP -1"
-    done
+    for file in wide.mp3 wide.mp4 wide.opus speech.mp3; do expect_on_target "out/$file"; done
     ;;
   folder_terminated)
     # gainscout-folder.exe ended by TerminateProcess (taskkill /F) while second passes run: the
