@@ -402,31 +402,37 @@ case $case_name in
   folder_terminated)
     # gainscout-folder.exe ended by TerminateProcess (taskkill /F) while second passes run: the
     # Job object that holds its children closes with it and ends every ffmpeg.exe; no output is
-    # left under its name cut short, and the next run completes the folder.
-    mkdir in
+    # left under its name cut short, and the next run completes the folder. The other cases run
+    # in the same wine at the same time: the program runs under a name of its own, which
+    # taskkill then names, and the inputs have names of their own, by which the ffmpeg.exe
+    # processes of this case are found.
+    mkdir in zip
+    cp "$folder_program" zip/folder-terminated.exe
     for n in 1 2; do
-      generate "in/$n.wav" -f lavfi -i "anoisesrc=color=pink:amplitude=0.1:duration=300:seed=$n" \
-        -ar 44100
+      generate "in/terminated-$n.wav" -f lavfi \
+        -i "anoisesrc=color=pink:amplitude=0.1:duration=300:seed=$n" -ar 44100
     done
-    run_folder "$ffmpeg_7_1" "$folder_program" -j 2 in out &
+    run_folder "$ffmpeg_7_1" zip/folder-terminated.exe -j 2 in out &
     runner=$!
     for _ in $(seq 600); do
       [ -z "$(find out -name '.*.partial.wav' 2>/dev/null)" ] || break
       sleep 0.1
     done
     [ -n "$(find out -name '.*.partial.wav' 2>/dev/null)" ] || fail "no second pass started"
-    "$wine" taskkill /F /IM gainscout-folder.exe
+    "$wine" taskkill /F /IM folder-terminated.exe
     wait "$runner" || true
     sleep 3
-    ! pgrep -f 'ffmpeg\.exe' >/dev/null || fail "an ffmpeg.exe is still running: $(pgrep -af 'ffmpeg\.exe')"
+    ! pgrep -f 'terminated-[12]\.wav' >/dev/null ||
+      fail "an ffmpeg.exe is still running: $(pgrep -af 'terminated-[12]\.wav')"
     [ -z "$(find out -type f -not -name '.*')" ] || fail "an output is there: $(find out -type f -not -name '.*')"
-    run_folder "$ffmpeg_7_1" "$folder_program" -j 2 --no-check in out
+    run_folder "$ffmpeg_7_1" zip/folder-terminated.exe -j 2 --no-check in out
     expect_folder_status 0
     expect_folder_summary "2 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
     [ -z "$(find out -name '.*.partial.*')" ] || fail "a partial file is left: $(find out -name '.*.partial.*')"
     for n in 1 2; do
-      duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "out/$n.wav")
-      awk -v d="$duration" 'BEGIN { exit !(d >= 299.9) }' || fail "out/$n.wav is cut short: $duration s"
+      duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "out/terminated-$n.wav")
+      awk -v d="$duration" 'BEGIN { exit !(d >= 299.9) }' ||
+        fail "out/terminated-$n.wav is cut short: $duration s"
     done
     ;;
   folder_4_1)
