@@ -790,7 +790,7 @@ PY
     # encoders add loudness and peaks of their own, linear and dynamic, and lossless ones.
     mkdir in
     generate in/wide.mp3 -f lavfi -i "$(wide_noise 11 0.3)" -ar 44100 -c:a libmp3lame -b:a 96k
-    generate in/wide-64k.mp3 -f lavfi -i "$(wide_noise 21 0.4)" -ar 44100 -c:a libmp3lame -b:a 64k
+    generate in/wide-128k.mp3 -f lavfi -i "$(wide_noise 21 0.4)" -ar 44100 -c:a libmp3lame -b:a 128k
     generate in/wide.m4a -f lavfi -i "$(wide_noise 99 0.5)" -c:a aac -b:a 96k
     generate in/wide-64k.m4a -f lavfi -i "$(wide_noise 24 0.7)" -ar 44100 -c:a aac -b:a 64k
     generate in/wide.opus -f lavfi -i "$(wide_noise 11 0.3)" -ar 48000 -c:a libopus -b:a 64k
