@@ -48,15 +48,13 @@ fi
 # that run ffmpeg in their build folder.
 # shellcheck disable=SC2016
 unshare --mount --propagation private bash -c '
-  set -e
   scratch=$1 root=$2 repo=$3
   shift 3
-  mount --bind "$scratch" "$scratch"
-  mount --make-shared "$scratch"
-  mount --bind "$scratch" "$root$scratch"
-  mkdir -p "$root$repo"
-  mount --bind "$repo" "$root$repo"
-  mount -o remount,bind,ro "$root$repo"
-  set +e
+  mount --bind "$scratch" "$scratch" && mount --make-shared "$scratch" &&
+    mount --bind "$scratch" "$root$scratch" && mkdir -p "$root$repo" &&
+    mount --bind "$repo" "$root$repo" && mount -o remount,bind,ro "$root$repo" || {
+    echo "the folders cannot be mounted into the root folder here; the command is not run" >&2
+    exit 77
+  }
   TMPDIR="$scratch/tmp" PATH="$scratch/bin:$PATH" "$@"
 ' with-ffmpeg-9 "$scratch" "$root" "$repo" "$@"
