@@ -245,6 +245,13 @@ std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans) {
   return tracks;
 }
 
+// ffmpeg's volume filter for a gain, in hundredths of a dB: "volume=-1.25dB".
+std::string volume_filter(double gain_db) {
+  std::string filter = "volume=";
+  format_binary64(std::round(gain_db * 100) / 100, filter);
+  return filter + "dB";
+}
+
 // What tells whether an input changed while it was being done: its size and the time its
 // contents last changed. None when the file cannot be asked (it is gone).
 struct InputState {
@@ -842,17 +849,14 @@ class FolderRun {
       const std::string at = ":a:" + std::to_string(track);
       for (std::string& word : plan.encoding.arguments(at)) arguments.push_back(std::move(word));
       if (plan.volume_db) {
-        std::string gain = "volume=";
-        format_binary64(std::round(*plan.volume_db * 100) / 100, gain);
-        add({"-filter" + at, gain + "dB"});
+        add({"-filter" + at, volume_filter(*plan.volume_db)});
       } else {
         const std::string options =
             compose_second_pass_options(plan.targets, *plan.measured->loudness);
         std::string filter = options.substr(options.find(' ') + 1);
         if (plan.gain_db != 0) {
-          filter += ",volume=";
-          format_binary64(std::round(plan.gain_db * 100) / 100, filter);
-          filter += "dB";
+          filter += ',';
+          filter += volume_filter(plan.gain_db);
         }
         add({"-filter" + at, filter});
       }
