@@ -114,31 +114,6 @@ expect_output() {
   expect_near "$(integrated_loudness "$file")" -16
 }
 
-# The integrated loudness of one audio track of a file, K counting the audio tracks from 0.
-track_loudness() {  # track_loudness FILE K
-  ffmpeg -nostdin -hide_banner -i "$1" -map "0:a:$2" -af ebur128 -f null - 2>&1 |
-    awk '/Integrated loudness:/ { summary = 1 } summary && $1 == "I:" { print $2; exit }'
-}
-
-# An output of several audio tracks: its streams, and each audio track's codec, sample rate and
-# channels ("flac,44100,1"), each normalized near -16 LUFS.
-# expect_tracks FILE TYPES TRACK...
-expect_tracks() {
-  local file=$1 types track=0 want found
-  [ -f "$file" ] || fail "no output $file"
-  types=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$file" | paste -sd,)
-  [ "$types" = "$2" ] || fail "$file holds $types, expected $2"
-  shift 2
-  for want in "$@"; do
-    found=$(ffprobe -v error -select_streams "a:$track" \
-      -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$file")
-    [ "$found" = "$want" ] || fail "$file: audio track $track is $found, expected $want"
-    printf '%s, track %s: ' "$file" "$track"
-    expect_near "$(track_loudness "$file" "$track")" -16
-    track=$((track + 1))
-  done
-}
-
 # A signal whose level moves enough for a loudness range that loudnorm normalizes linearly in a
 # few seconds. signal FREQUENCY [LEVEL]
 signal() {
@@ -212,6 +187,17 @@ fake_second_pass() {
     printf 'ffmpeg=%q\n%s\n' "$(command -v ffmpeg)" "$1"
   } >fake/ffmpeg
   chmod +x fake/ffmpeg
+}
+
+# Waits until a fake second pass that touches "writing" has started, and a second longer, so
+# that the passes are under way. wait_for_second_pass
+wait_for_second_pass() {
+  for _ in $(seq 100); do
+    [ ! -e writing ] || break
+    sleep 0.1
+  done
+  [ -e writing ] || fail "the second pass did not start"
+  sleep 1
 }
 
 case $case_name in
@@ -378,12 +364,7 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
     status=0
     PATH="$work/fake:$PATH" "$program" in out >out.txt 2>err.txt &
     pid=$!
-    for _ in $(seq 100); do
-      [ ! -e writing ] || break
-      sleep 0.1
-    done
-    [ -e writing ] || fail "the second pass did not start"
-    sleep 1
+    wait_for_second_pass
     [ -n "$(find out -name '.a.partial.wav')" ] || fail "no partial file while the pass runs"
     kill -TERM "$pid"
     wait "$pid" || status=$?
@@ -629,12 +610,7 @@ END
         PATH="$work/fake:$PATH" "$program" -j 2 in out >out.txt 2>err.txt &
       fi
       pid=$!
-      for _ in $(seq 100); do
-        [ ! -e writing ] || break
-        sleep 0.1
-      done
-      [ -e writing ] || fail "the second pass did not start"
-      sleep 1
+      wait_for_second_pass
       [ -n "$(find out -name '.*.partial.wav')" ] || fail "no partial file while the passes run"
       children=$(pgrep -P "$pid" | paste -sd, -)
       [ -n "$children" ] || fail "no ffmpeg under the program"
@@ -930,12 +906,7 @@ PY
     fake_second_pass 'touch "'"$work"'/writing"; exec "$ffmpeg" -re "$@"'
     PATH="$work/fake:$PATH" "$program" -j 2 in out >out.txt 2>err.txt &
     pid=$!
-    for _ in $(seq 100); do
-      [ ! -e writing ] || break
-      sleep 0.1
-    done
-    [ -e writing ] || fail "the second pass did not start"
-    sleep 1
+    wait_for_second_pass
     kill -KILL "$pid"
     wait "$pid" || true
     sleep 3

@@ -36,6 +36,31 @@ expect_near() {  # expect_near MEASURED TARGET
   echo "integrated loudness $1 LUFS for target $2"
 }
 
+# The integrated loudness of one audio track of a file, K counting the audio tracks from 0.
+track_loudness() {  # track_loudness FILE K
+  ffmpeg -nostdin -hide_banner -i "$1" -map "0:a:$2" -af ebur128 -f null - 2>&1 |
+    awk '/Integrated loudness:/ { summary = 1 } summary && $1 == "I:" { print $2; exit }'
+}
+
+# An output of several audio tracks: its streams, and each audio track's codec, sample rate and
+# channels ("flac,44100,1"), each normalized near -16 LUFS.
+# expect_tracks FILE TYPES TRACK...
+expect_tracks() {
+  local file=$1 types track=0 want found
+  [ -f "$file" ] || fail "no output $file"
+  types=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$file" | paste -sd,)
+  [ "$types" = "$2" ] || fail "$file holds $types, expected $2"
+  shift 2
+  for want in "$@"; do
+    found=$(ffprobe -v error -select_streams "a:$track" \
+      -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$file")
+    [ "$found" = "$want" ] || fail "$file: audio track $track is $found, expected $want"
+    printf '%s, track %s: ' "$file" "$track"
+    expect_near "$(track_loudness "$file" "$track")" -16
+    track=$((track + 1))
+  done
+}
+
 # A minute of pink noise whose level moves widely, which loudnorm normalizes dynamically.
 wide_noise() {  # wide_noise SEED LEVEL
   printf "anoisesrc=color=pink:amplitude=%s:duration=60:seed=%s,volume='0.6+0.4*sin(t/3)':eval=frame" \

@@ -195,25 +195,6 @@ expect_folder_output() {
   expect_near "$(integrated_loudness "$file")" -16
 }
 
-# Each audio track of an output of the folder program: its codec, rate and channels
-# ("aac,44100,1"), and its loudness near -16 LUFS. expect_folder_tracks FILE TYPES TRACK...
-expect_folder_tracks() {
-  local file=$1 track=0 want found
-  [ -f "$file" ] || fail "no output $file"
-  found=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$file" | paste -sd,)
-  [ "$found" = "$2" ] || fail "$file holds $found, expected $2"
-  shift 2
-  for want in "$@"; do
-    found=$(ffprobe -v error -select_streams "a:$track" \
-      -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$file")
-    [ "$found" = "$want" ] || fail "$file: audio track $track is $found, expected $want"
-    printf '%s, track %s: ' "$file" "$track"
-    expect_near "$(ffmpeg -nostdin -hide_banner -i "$file" -map "0:a:$track" -af ebur128 -f null - 2>&1 |
-      awk '/Integrated loudness:/ { summary = 1 } summary && $1 == "I:" { print $2; exit }')" -16
-    track=$((track + 1))
-  done
-}
-
 # A signal whose level moves enough for loudnorm to normalize it linearly in a few seconds.
 folder_signal() {  # folder_signal FREQUENCY [LEVEL]
   printf "sine=frequency=%s:duration=5,volume='%s*(0.6+0.4*sin(t*2))':eval=frame" "$1" "${2:-0.5}"
@@ -371,7 +352,7 @@ case $case_name in
       fail "the MP3 lost bit rate"
     expect_folder_output "out/$name" audio pcm_s16le 32000 1
     expect_folder_output out/-dash.wav audio pcm_s16le 16000 1
-    expect_folder_tracks out/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
+    expect_tracks out/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
     # Without --linear-only the tone is done, at its own rate; what is done is skipped.
     run_folder "$ffmpeg_7_1" zip/gainscout-folder.exe in out
     expect_folder_status 1
@@ -446,7 +427,7 @@ case $case_name in
     run_folder "$ffmpeg_4_1" "$folder_program" -j 4 music music/normalized
     expect_folder_status 0
     expect_folder_summary "3 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
-    expect_folder_tracks music/normalized/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
+    expect_tracks music/normalized/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
     expect_folder_output "music/normalized/R&B (live)/x^y & z.flac" audio flac 48000 1
     expect_folder_output music/normalized/lossless.mp4 audio aac 44100 1
     run_folder "$ffmpeg_4_1" "$folder_program" music\\ music\\normalized
