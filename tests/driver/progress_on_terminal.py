@@ -5,20 +5,14 @@ standard error a pipe. Also with a warning, a fatal failure, TERM=dumb and an in
 progress_on_terminal.py GAINSCOUT FAKE_FFMPEG_DIR FIXTURES_DIR
 """
 
-import fcntl
 import os
-import pty
-import select
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from terminal_screen import screen_of  # noqa: E402
+from terminal_screen import open_terminal, read_all, screen_of  # noqa: E402
 
 gainscout, fake_dir, fixtures = sys.argv[1:4]
 failures = []
@@ -59,9 +53,7 @@ def run(stderr_file, words, term="xterm", on_terminal=True, interrupt_after=None
         "TERM": term,
         "LC_ALL": "C.UTF-8",
     }
-    master, slave = pty.openpty() if on_terminal else os.pipe()
-    if on_terminal:
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 60, 0, 0))
+    master, slave = open_terminal(60, on_terminal)
     child = subprocess.Popen(
         [gainscout] + words,
         stdin=subprocess.DEVNULL,
@@ -71,22 +63,16 @@ def run(stderr_file, words, term="xterm", on_terminal=True, interrupt_after=None
         start_new_session=True,
     )
     os.close(slave)
-    data, interrupted = b"", False
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], 0.1)
-        if ready:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:  # the terminal's other end is closed: EIO
-                chunk = b""
-            if not chunk:
-                break
-            data += chunk
+    interrupted = False
+
+    def interrupt(data):
+        nonlocal interrupted
         if interrupt_after and not interrupted and data.count(b"analysing") >= interrupt_after:
             # Ctrl-C reaches the whole foreground group: gainscout and ffmpeg alike.
             os.killpg(child.pid, signal.SIGINT)
             interrupted = True
+
+    data = read_all(master, 60, interrupt)
     out = child.stdout.read()
     status = child.wait()
     os.close(master)

@@ -5,19 +5,13 @@ shows exactly what a pipe gets; with TERM=dumb not a byte of it.
 progress_on_terminal.py GAINSCOUT_FOLDER
 """
 
-import fcntl
 import os
-import pty
-import select
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from terminal_screen import screen_of  # noqa: E402
+from terminal_screen import open_terminal, read_all, screen_of  # noqa: E402
 
 program = sys.argv[1]
 failures = []
@@ -31,25 +25,11 @@ def fail(message):
 def run(work, output, term="xterm", on_terminal=True):
     environment = dict(os.environ, TERM=term, LC_ALL="C.UTF-8",
                        PATH=os.path.join(work, "slow") + ":" + os.environ["PATH"])
-    master, slave = pty.openpty() if on_terminal else os.pipe()
-    if on_terminal:
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 70, 0, 0))
+    master, slave = open_terminal(70, on_terminal)
     child = subprocess.Popen([program, "-j", "2", "in", output], cwd=work,
                              stdin=subprocess.DEVNULL, stdout=slave, stderr=slave, env=environment)
     os.close(slave)
-    data = b""
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], 0.1)
-        if not ready:
-            continue
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:  # the terminal's other end is closed: EIO
-            chunk = b""
-        if not chunk:
-            break
-        data += chunk
+    data = read_all(master, 120)
     status = child.wait()
     os.close(master)
     return status, data

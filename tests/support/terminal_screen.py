@@ -1,4 +1,42 @@
-"""What a terminal shows after a program's bytes, for the tests of the progress lines."""
+"""What a terminal shows after a program's bytes, for the tests of the progress lines, and the
+two ends of such a terminal."""
+
+import fcntl
+import os
+import pty
+import select
+import struct
+import termios
+import time
+
+
+def open_terminal(columns, on_terminal=True):
+    """A pseudo-terminal of 24 rows and `columns` columns, or a pipe when not `on_terminal`:
+    (the end to read, the end to give the program)."""
+    master, slave = pty.openpty() if on_terminal else os.pipe()
+    if on_terminal:
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+    return master, slave
+
+
+def read_all(master, seconds, on_data=None):
+    """Everything that comes from `master` until the program's end closes it or `seconds` pass,
+    calling on_data(bytes so far) after each read and each tenth of a second."""
+    data = b""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.1)
+        if ready:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's other end is closed: EIO
+                chunk = b""
+            if not chunk:
+                break
+            data += chunk
+        if on_data:
+            on_data(data)
+    return data
 
 
 def screen_of(data):
