@@ -65,6 +65,18 @@ struct InputRecord {
   bool operator==(const InputRecord&) const = default;
 };
 
+// What the standard meter printed of one track: the figures of its last 100 ms block, at the
+// meter's full precision (three decimals; the true peak as a linear value), and the true peak
+// of its summary, in tenths of a dB but over every sample, the last block's included.
+struct TrackMeter {
+  std::optional<double> i;                // LUFS; -70 when no block was above the gate
+  std::optional<double> lra;              // LU
+  std::optional<double> true_peak;        // linear, the highest of the channels
+  std::optional<double> summary_peak_db;  // dBTP
+
+  bool operator==(const TrackMeter&) const = default;
+};
+
 // What the report stage needs of ffmpeg's standard error, decoded as UTF-8 (each maximal
 // ill-formed subpart one U+FFFD, as decode_diagnostic_text decodes). The text's lines are the
 // pieces between line feeds, each without one carriage return at its end; a text that ends with
@@ -92,6 +104,8 @@ struct DiagnosticTail {
   // With an analysis of every track (track_reports.hpp): each audio track's report text, by the
   // track's number among the audio streams; empty for a track that printed none.
   std::vector<std::string> track_reports;
+  // With the standard meter on every track: what it printed of each, by the same numbers.
+  std::vector<TrackMeter> track_meters;
 
   // What ffmpeg wrote, as far as a person reading it is concerned.
   enum class Said { Nothing, OnlyBlankLines, Lines };

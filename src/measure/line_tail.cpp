@@ -109,6 +109,7 @@ DiagnosticTail LineTail::finish() {
   DiagnosticTail tail;
   tail.input = input_.finish();
   tail.track_reports = tracks_.finish();
+  tail.track_meters = tracks_.finish_meters();
   tail.decoding_errors = decoding_errors_;
   tail.first_decoding_error = decoded(first_decoding_error_);
   tail.decisive_line = decoded(decisive_);

@@ -27,13 +27,13 @@ FatalError failure_of(const StartFailure& failure, std::string_view program,
 
 DiagnosticTail run_measurement_pass(const RunSettings& settings, const PassHooks& hooks) {
   // A pass in a group is ended by the group's owner, and by nothing else.
-  auto child = ChildProcess::start("ffmpeg",
-                                   hooks.all_tracks
-                                       ? track_analysis_arguments(settings.input, settings.targets)
-                                       : first_pass_arguments(settings),
-                                   {},
-                                   hooks.group != nullptr ? ChildProcess::Interrupts::OwnersOnly
-                                                          : ChildProcess::Interrupts::Shared);
+  auto child = ChildProcess::start(
+      "ffmpeg",
+      hooks.all_tracks ? track_analysis_arguments(settings.input, settings.targets, hooks.analysis)
+                       : first_pass_arguments(settings),
+      {},
+      hooks.group != nullptr ? ChildProcess::Interrupts::OwnersOnly
+                             : ChildProcess::Interrupts::Shared);
   if (!child) throw failure_of(child.error(), hooks.program);
   const ChildGroup::Membership membership(hooks.group, child.value());
   ErrorStream stream(settings.input, hooks.on_stats, hooks.all_tracks);

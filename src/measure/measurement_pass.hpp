@@ -20,6 +20,8 @@ struct PassHooks {
   // Every audio track measured, each by a loudnorm of its own (track_reports.hpp), instead of
   // the one that ffmpeg picks.
   bool all_tracks = false;
+  // With all_tracks: what is run on each track.
+  TrackAnalysis analysis;
 };
 
 // Runs ffmpeg's loudnorm analysis over the input in the current directory and returns what the

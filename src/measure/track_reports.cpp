@@ -1,5 +1,8 @@
 #include "measure/track_reports.hpp"
 
+#include <charconv>
+#include <optional>
+
 #include "measure/ffmpeg_lines.hpp"
 #include "measure/ffmpeg_output.hpp"
 #include "measure/first_pass.hpp"
@@ -8,52 +11,151 @@
 namespace gainscout {
 namespace {
 
-constexpr std::string_view instance_prefix = "[loudnorm@track";
+// "[loudnorm@track12 @ 0x55e3eb311dc0] rest": the kind of the instance, its track and what
+// follows the bracket.
+struct InstanceLine {
+  std::string_view kind;
+  std::size_t track = 0;
+  std::string_view rest;
+};
+
+std::optional<InstanceLine> instance_line(std::string_view line) {
+  constexpr std::string_view suffix = "@track";
+  if (!line.starts_with('[')) return std::nullopt;
+  const std::size_t at = line.find(suffix);
+  if (at == std::string_view::npos || at > 16) return std::nullopt;
+  InstanceLine instance{line.substr(1, at - 1)};
+  std::string_view rest = line.substr(at + suffix.size());
+  std::size_t digits = 0;
+  while (digits < rest.size() && digits < 3 && rest[digits] >= '0' && rest[digits] <= '9') {
+    instance.track = instance.track * 10 + static_cast<std::size_t>(rest[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || instance.track >= max_tracks) return std::nullopt;
+  rest.remove_prefix(digits);
+  if (!rest.starts_with(" @ ")) return std::nullopt;
+  const std::size_t close = rest.find("] ");
+  instance.rest = close == std::string_view::npos ? std::string_view() : rest.substr(close + 2);
+  return instance;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A number as the meter prints it ("-23.012", "-inf", "0.891"); none for anything else.
+std::optional<double> meter_number(std::string_view text) {
+  double value = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failure != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 }  // namespace
 
-std::vector<std::string> track_analysis_arguments(const std::string& input,
-                                                  const Targets& targets) {
+std::vector<std::string> track_analysis_arguments(const std::string& input, const Targets& targets,
+                                                  const TrackAnalysis& analysis) {
   // "0:a?": without audio, ffmpeg goes on to say that the output has no stream, as the note
   // for gainscout's own pass expects. A map that matches nothing leaves ffmpeg to pick streams
   // itself, so the other kinds are switched off.
-  std::vector<std::string> arguments{"-i",  input, "-hide_banner", "-vn",
-                                     "-sn", "-dn", "-map",         "0:a?"};
+  std::vector<std::string> arguments{"-i", input, "-hide_banner", "-vn", "-sn", "-dn"};
+  if (analysis.only.empty()) {
+    arguments.insert(arguments.end(), {"-map", "0:a?"});
+  } else {
+    for (std::size_t track : analysis.only) {
+      arguments.insert(arguments.end(), {"-map", "0:a:" + std::to_string(track)});
+    }
+  }
   const std::string filter = compose_first_pass_filter(targets);
   // compose_first_pass_filter begins "loudnorm=": the instance's name goes before the "=".
   const std::string options = filter.substr(filter.find('='));
-  arguments.reserve(arguments.size() + 2 * max_tracks + 3);
-  for (std::size_t track = 0; track < max_tracks; ++track) {
+  const std::size_t count = analysis.only.empty() ? max_tracks : analysis.only.size();
+  arguments.reserve(arguments.size() + 2 * count + 3);
+  for (std::size_t track = 0; track < count; ++track) {
+    const std::string name = "@track" + std::to_string(track);
+    std::string filters;
+    if (analysis.meter) {
+      filters = "ebur128" + name + "=peak=true:metadata=1,ametadata" + name + "=mode=print";
+    }
+    if (analysis.loudnorm) {
+      if (!filters.empty()) filters += ',';
+      filters += "loudnorm" + name + options;
+    }
     arguments.push_back("-filter:a:" + std::to_string(track));
-    arguments.push_back("loudnorm@track" + std::to_string(track) + options);
+    arguments.push_back(std::move(filters));
   }
   for (const char* word : {"-f", "null", "-"}) arguments.emplace_back(word);
   return arguments;
+}
+
+TrackMeter& TrackReportReader::meter(std::size_t track) {
+  if (meters_.size() <= track) meters_.resize(track + 1);
+  return meters_[track];
+}
+
+void TrackReportReader::read_meter_line(std::size_t track, std::string_view text) {
+  constexpr std::string_view prefix = "lavfi.r128.";
+  if (!text.starts_with(prefix)) return;
+  text.remove_prefix(prefix.size());
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return;
+  const std::string_view key = text.substr(0, equals);
+  const std::optional<double> value = meter_number(text.substr(equals + 1));
+  if (!value) return;
+  TrackMeter& figures = meter(track);
+  if (key == "I") {
+    figures.i = *value;
+  } else if (key == "LRA") {
+    figures.lra = *value;
+  } else if (key.starts_with("true_peaks_ch")) {
+    // The peaks are the highest so far, channel by channel: each block's are the whole track's
+    // until then. The first channel of a block starts the block's highest.
+    if (key == "true_peaks_ch0" || !figures.true_peak || *value > *figures.true_peak) {
+      figures.true_peak = *value;
+    }
+  }
 }
 
 void TrackReportReader::read_line(std::string_view line) {
   // ffmpeg's stats line, written by another thread than the filters' (7.x), may come before the
   // instance's line without a line end of its own.
   const std::string_view head = last_redrawn_piece(line, [](std::string_view) { return true; });
-  if (head.starts_with(instance_prefix)) {
-    line = head;
-    // "[loudnorm@track12 @ 0x55e3eb311dc0] ": the track's number, then the instance's address.
-    std::string_view rest = line.substr(instance_prefix.size());
-    std::size_t track = 0;
-    std::size_t digits = 0;
-    while (digits < rest.size() && digits < 3 && rest[digits] >= '0' && rest[digits] <= '9') {
-      track = track * 10 + static_cast<std::size_t>(rest[digits] - '0');
-      ++digits;
-    }
+  if (const std::optional<InstanceLine> instance = instance_line(head)) {
     open_ = max_tracks;
-    if (digits == 0 || track >= max_tracks || !rest.substr(digits).starts_with(" @ ")) return;
-    if (reports_.size() <= track) {
-      reports_.resize(track + 1);
-      line_counts_.resize(track + 1);
+    summary_ = max_tracks;
+    if (instance->kind == "ametadata") {
+      read_meter_line(instance->track, instance->rest);
+    } else if (instance->kind == "ebur128") {
+      if (trimmed(instance->rest) == "Summary:") {
+        summary_ = instance->track;
+        summary_peaks_ = false;
+      }
+    } else if (instance->kind == "loudnorm") {
+      const std::size_t track = instance->track;
+      if (reports_.size() <= track) {
+        reports_.resize(track + 1);
+        line_counts_.resize(track + 1);
+      }
+      reports_[track].clear();
+      line_counts_[track] = 0;
+      open_ = track;
     }
-    reports_[track].clear();
-    line_counts_[track] = 0;
-    open_ = track;
+    return;
+  }
+  if (summary_ != max_tracks) {
+    // The summary's lines carry no instance name: "  True peak:", then "    Peak:  -1.2 dBFS".
+    const std::string_view text = trimmed(line);
+    if (text == "True peak:") {
+      summary_peaks_ = true;
+    } else if (summary_peaks_ && text.starts_with("Peak:") && text.ends_with(" dBFS")) {
+      const std::string_view number = trimmed(text.substr(5, text.size() - 5 - 5));
+      if (const std::optional<double> peak = meter_number(number)) {
+        meter(summary_).summary_peak_db = *peak;
+      }
+      summary_ = max_tracks;
+    }
     return;
   }
   if (open_ == max_tracks) return;
@@ -68,8 +170,17 @@ void TrackReportReader::read_line(std::string_view line) {
 std::vector<std::string> TrackReportReader::finish() {
   std::vector<std::string> reports = std::move(reports_);
   for (std::string& report : reports) report = decode_diagnostic_text(report);
-  *this = TrackReportReader();
+  reports_.clear();
+  line_counts_.clear();
+  open_ = max_tracks;
   return reports;
+}
+
+std::vector<TrackMeter> TrackReportReader::finish_meters() {
+  std::vector<TrackMeter> meters = std::move(meters_);
+  meters_.clear();
+  summary_ = max_tracks;
+  return meters;
 }
 
 }  // namespace gainscout

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "measure/ffmpeg_output.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
@@ -15,9 +16,23 @@ namespace gainscout {
 // prints them in. Options for tracks the input does not have are ignored by ffmpeg.
 inline constexpr std::size_t max_tracks = 64;
 
-// -i INPUT -hide_banner -vn -sn -dn -map 0:a? -filter:a:K loudnorm@trackK=<filter> (K from 0 to
-// max_tracks - 1) -f null -, the filter text as gainscout's first pass writes it.
-std::vector<std::string> track_analysis_arguments(const std::string& input, const Targets& targets);
+// What the analysis of every track runs on each track.
+struct TrackAnalysis {
+  // The standard meter: ffmpeg's ebur128 with true peak, its figures printed for each 100 ms by
+  // an ametadata instance named after the track ("ametadata@track1").
+  bool meter = false;
+  // loudnorm's analysis with the targets, after the meter in the same decode.
+  bool loudnorm = true;
+  // The audio tracks to analyse, by number among the input's audio streams; empty for all. The
+  // reports are then by position in this list.
+  std::vector<std::size_t> only;
+};
+
+// -i INPUT -hide_banner -vn -sn -dn -map 0:a? -filter:a:K <filters> (K from 0 to max_tracks - 1)
+// -f null -, loudnorm's filter text as gainscout's first pass writes it, named
+// "loudnorm@trackK"; with `only`, -map 0:a:N for each track chosen in place of 0:a?.
+std::vector<std::string> track_analysis_arguments(const std::string& input, const Targets& targets,
+                                                  const TrackAnalysis& analysis = {});
 
 // Reads the reports of the named instances from ffmpeg's standard error line by line (each line
 // without its line end), keeping for each track only the lines from its instance's line to the
@@ -33,9 +48,17 @@ class TrackReportReader {
   // gainscout's: its lines joined by line feeds, decoded as UTF-8 (each ill-formed subpart one
   // U+FFFD). Empty for a track that gave none.
   std::vector<std::string> finish();
+  // For each track up to the last one that the meter printed for, what it printed.
+  std::vector<TrackMeter> finish_meters();
 
  private:
+  void read_meter_line(std::size_t track, std::string_view text);
+  TrackMeter& meter(std::size_t track);
+
   std::vector<std::string> reports_;
+  std::vector<TrackMeter> meters_;
+  std::size_t summary_ = max_tracks;  // the track whose meter summary is being read
+  bool summary_peaks_ = false;        // within the summary's "True peak:" part
   std::vector<std::size_t> line_counts_;
   std::size_t open_ = max_tracks;  // the track whose report is being read, or max_tracks
 };

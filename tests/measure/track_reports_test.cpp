@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,58 @@ TEST(TrackReports, AsksForATrackAtATime) {
   EXPECT_EQ(arguments[9], "loudnorm@track0=I=-23:LRA=7:tp=-2:print_format=json");
   EXPECT_EQ(arguments[8 + 2 * 63], "-filter:a:63");
   EXPECT_EQ(arguments.back(), "-");
+}
+
+// The standard meter's figures of each track: its last block's I, LRA and the highest channel's
+// true peak at full precision, and the summary's peak, whose lines carry no instance name.
+TEST(TrackReports, ReadsTheMetersFiguresOfEachTrack) {
+  std::string text;
+  for (const char* block : {"-23.512", "-22.340"}) {
+    text +=
+        "[ametadata@track1 @ 0x55f4a808d2c0] frame:20   pts:96000   pts_time:2\n"
+        "[ametadata@track1 @ 0x55f4a808d2c0] lavfi.r128.M=-22.101\n"
+        "[ametadata@track1 @ 0x55f4a808d2c0] lavfi.r128.I=" +
+        std::string(block) +
+        "\n"
+        "[ametadata@track1 @ 0x55f4a808d2c0] lavfi.r128.LRA=4.250\n"
+        "[ametadata@track1 @ 0x55f4a808d2c0] lavfi.r128.true_peaks_ch0=0.160\n"
+        "[ametadata@track1 @ 0x55f4a808d2c0] lavfi.r128.true_peaks_ch1=0.201\n"
+        "size=N/A time=00:00:01.90 bitrate=N/A speed= 107x    \r"
+        "[ametadata@track0 @ 0x55f4a808d000] lavfi.r128.I=-70.000\n"
+        "[ametadata@track0 @ 0x55f4a808d000] lavfi.r128.true_peaks_ch0=0.000\n";
+  }
+  text +=
+      "[ebur128@track1 @ 0x55f4a8084a00] Summary:\n\n  Integrated loudness:\n"
+      "    I:         -22.3 LUFS\n    Threshold: -32.3 LUFS\n\n  Loudness range:\n"
+      "    LRA:         4.3 LU\n    Threshold:   0.0 LUFS\n\n  True peak:\n"
+      "    Peak:      -13.8 dBFS\n"
+      "[ebur128@track0 @ 0x55f4a801ae40] Summary:\n\n  True peak:\n    Peak:       -inf dBFS\n"
+      "    Peak:      -1.0 dBFS\n";
+  const std::vector<TrackMeter> meters = testing::tracks_tail_of_text(text).track_meters;
+  ASSERT_EQ(meters.size(), 2u);
+  EXPECT_EQ(meters[1], (TrackMeter{-22.34, 4.25, 0.201, -13.8}));
+  ASSERT_TRUE(meters[0].summary_peak_db.has_value());
+  EXPECT_EQ(meters[0].i, -70);
+  EXPECT_EQ(meters[0].true_peak, 0);
+  EXPECT_TRUE(std::isinf(*meters[0].summary_peak_db)) << "a later Peak line is not the summary's";
+}
+
+// The check measures only the tracks it names, with the meter alone.
+TEST(TrackReports, AsksForTheMeterOnTheChosenTracks) {
+  const std::vector<std::string> arguments =
+      track_analysis_arguments("out.mkv", {-16, 6, -1}, TrackAnalysis{true, false, {2, 0}});
+  EXPECT_EQ(
+      arguments,
+      (std::vector<std::string>{
+          "-i", "out.mkv", "-hide_banner", "-vn", "-sn", "-dn", "-map", "0:a:2", "-map", "0:a:0",
+          "-filter:a:0", "ebur128@track0=peak=true:metadata=1,ametadata@track0=mode=print",
+          "-filter:a:1", "ebur128@track1=peak=true:metadata=1,ametadata@track1=mode=print", "-f",
+          "null", "-"}));
+  const std::vector<std::string> both =
+      track_analysis_arguments("in.wav", {-16, 6, -1}, TrackAnalysis{true, true, {}});
+  EXPECT_EQ(both[9],
+            "ebur128@track0=peak=true:metadata=1,ametadata@track0=mode=print,"
+            "loudnorm@track0=I=-16:LRA=6:tp=-1:print_format=json");
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+#include "folder/track_decision.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace gainscout {
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The meter's absolute gate: it prints this I when no block was above it.
+constexpr double meter_floor = -70;
+// The tolerances of a landing: the level within 0.5 LU of I, the true peak at most 0.1 dB above
+// TP (the meter prints tenths); a next try aims this far below TP.
+constexpr double level_tolerance = 0.5;
+constexpr double peak_tolerance = 0.1;
+constexpr double peak_aim = 0.05;
+
+double decibels(double linear) { return 20 * std::log10(linear); }
+
+}  // namespace
+
+std::optional<MeteredTrack> metered_track(const TrackMeter& meter) {
+  if (!meter.i && !meter.true_peak && !meter.summary_peak_db) return std::nullopt;
+  MeteredTrack track;
+  track.i = meter.i && std::isfinite(*meter.i) && *meter.i > meter_floor ? *meter.i : -infinity;
+  track.lra = meter.lra && std::isfinite(*meter.lra) ? *meter.lra : 0;
+  // The summary's tenth: the peak of every sample lies within 0.05 dB of it.
+  const std::optional<double> summary_bound =
+      meter.summary_peak_db ? std::optional<double>(*meter.summary_peak_db + 0.05) : std::nullopt;
+  std::optional<double> block_bound;
+  if (meter.true_peak && *meter.true_peak >= 0) {
+    // Printed in thousandths: the value is at most half of one above what was printed.
+    block_bound = decibels(*meter.true_peak + 0.0005);
+  }
+  if (block_bound && summary_bound) {
+    // The last block's value misses the samples after it; where the summary shows a higher
+    // peak than it can hold, those samples hold the peak and only the summary bounds it.
+    const bool whole = *block_bound >= *meter.summary_peak_db - 0.05;
+    track.tp = whole ? std::min(*block_bound, *summary_bound) : *summary_bound;
+  } else if (block_bound) {
+    track.tp = *block_bound;
+  } else if (summary_bound) {
+    track.tp = *summary_bound;
+  } else {
+    return std::nullopt;
+  }
+  if (std::isnan(track.tp)) return std::nullopt;
+  return track;
+}
+
+double rounded_gain(double gain_db) {
+  // The tiny nudge keeps a gain such as 6.4, which is 63999.99999... ten-thousandths in binary,
+  // from losing one of them.
+  return std::floor(gain_db * 10000 + 1e-6) / 10000;
+}
+
+std::optional<TrackDecision> decide_track(const Targets& targets, const MeteredTrack& input,
+                                          bool dynamic) {
+  if (!std::isfinite(input.i) || !std::isfinite(input.tp) || std::isnan(input.lra)) {
+    return std::nullopt;
+  }
+  const double wanted = static_cast<double>(targets.i) - input.i;
+  const double allowed = static_cast<double>(targets.tp) - input.tp;
+  TrackDecision decision;
+  if (dynamic &&
+      (wanted - allowed > level_tolerance || input.lra > static_cast<double>(targets.lra))) {
+    decision.mode = TrackMode::Dynamic;
+    return decision;
+  }
+  decision.held_by_peak = allowed < wanted;
+  decision.gain_db = rounded_gain(std::min(wanted, allowed));
+  return decision;
+}
+
+MeteredTrack predicted_output(const MeteredTrack& input, const TrackDecision& decision) {
+  return MeteredTrack{input.i + decision.gain_db, input.tp + decision.gain_db, input.lra};
+}
+
+Landing judge_landing(const Targets& targets, const TrackDecision& decision,
+                      const MeteredTrack& output) {
+  const auto i = static_cast<double>(targets.i);
+  const auto tp = static_cast<double>(targets.tp);
+  if (!std::isfinite(output.i) || std::isnan(output.tp)) return Landing::OffTarget;
+  // The figures come in thousandths: a hair's width over a bound is not over it.
+  constexpr double hair = 1e-9;
+  if (output.tp > tp + peak_tolerance + hair) return Landing::OffTarget;
+  if (std::abs(output.i - i) <= level_tolerance + hair) return Landing::OnTarget;
+  if (decision.mode == TrackMode::Linear && output.i < i &&
+      output.tp >= tp - level_tolerance - hair) {
+    return Landing::HeldByPeak;
+  }
+  return Landing::OffTarget;
+}
+
+std::optional<double> corrected_gain(const Targets& targets, const TrackDecision& decision,
+                                     const MeteredTrack& output) {
+  if (!std::isfinite(output.i) || !std::isfinite(output.tp)) return std::nullopt;
+  const double shift = std::min(static_cast<double>(targets.i) - output.i,
+                                static_cast<double>(targets.tp) - peak_aim - output.tp);
+  if (std::abs(shift) < 0.005) return std::nullopt;
+  return rounded_gain(decision.gain_db + shift);
+}
+
+bool lands_better(const Targets& targets, const TrackDecision& decision,
+                  const MeteredTrack& candidate, const MeteredTrack& best) {
+  if (!std::isfinite(candidate.i) || std::isnan(candidate.tp)) return false;
+  if (!std::isfinite(best.i) || std::isnan(best.tp)) return true;
+  const bool candidate_off = judge_landing(targets, decision, candidate) == Landing::OffTarget;
+  const bool best_off = judge_landing(targets, decision, best) == Landing::OffTarget;
+  if (candidate_off != best_off) return !candidate_off;
+  const double ceiling = static_cast<double>(targets.tp) + peak_tolerance;
+  const double candidate_excess = std::max(0.0, candidate.tp - ceiling);
+  const double best_excess = std::max(0.0, best.tp - ceiling);
+  if (std::abs(candidate_excess - best_excess) > 0.005) return candidate_excess < best_excess;
+  const auto i = static_cast<double>(targets.i);
+  return std::abs(candidate.i - i) < std::abs(best.i - i);
+}
+
+FileVerdict file_verdict(std::span<const Landing> landings) {
+  const bool off = std::any_of(landings.begin(), landings.end(),
+                               [](Landing landing) { return landing == Landing::OffTarget; });
+  return off ? FileVerdict::OffTarget : FileVerdict::Done;
+}
+
+}  // namespace gainscout

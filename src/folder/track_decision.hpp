@@ -1,0 +1,87 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "measure/ffmpeg_output.hpp"
+#include "values/target_value.hpp"
+
+namespace gainscout {
+
+// What the folder program decides for one audio track, as plain functions of figures: how it is
+// normalized, whether what was written landed, what the next try changes, and what the file
+// comes to. Nothing here runs ffmpeg or touches a file; every function is pure.
+
+// One track's figures by the standard meter (ffmpeg's ebur128 with true peak).
+struct MeteredTrack {
+  double i = 0;    // LUFS; -inf when no block was above the meter's absolute gate (silence)
+  double tp = 0;   // dBTP: the highest the true peak can be, given the meter's precision
+  double lra = 0;  // LU
+
+  bool operator==(const MeteredTrack&) const = default;
+};
+
+// The figures that the meter's printed values allow, or none when it printed no loudness and
+// no peak. The true peak is the finer of the two bounds the meter gives: its last block's
+// linear value in thousandths (fine near full scale, coarse at low levels, blind to the samples
+// after the last whole block), or its summary in tenths of a dB over every sample.
+std::optional<MeteredTrack> metered_track(const TrackMeter& meter);
+
+enum class TrackMode {
+  Linear,   // one gain (ffmpeg's volume)
+  Dynamic,  // loudnorm's dynamic mode, then a gain that a check may correct
+};
+
+struct TrackDecision {
+  TrackMode mode = TrackMode::Linear;
+  // The gain of the volume filter in dB: the whole change when linear, the one after loudnorm
+  // when dynamic (0 until a check corrects it). In ten-thousandths, rounded down.
+  double gain_db = 0;
+  // Linear: the gain stops short of I - input I because the true peak would pass TP.
+  bool held_by_peak = false;
+};
+
+// The way to normalize a track that measures `input`: linear, with the gain from its I to the
+// target, lowered so that its true peak lands at TP at most; dynamic only when `dynamic` allows
+// it and the peak would hold the track more than 0.5 LU below I or its range is above LRA
+// (loudnorm's dynamic mode then reaches I). None for a track with nothing to normalize from:
+// silence, or figures that are not finite.
+std::optional<TrackDecision> decide_track(const Targets& targets, const MeteredTrack& input,
+                                          bool dynamic);
+
+// What a linear gain makes of a track, sample for sample: its I and true peak move by the gain,
+// its range not at all. Exact for a lossless output at the input's sample rate.
+MeteredTrack predicted_output(const MeteredTrack& input, const TrackDecision& decision);
+
+// How an output track landed.
+enum class Landing {
+  OnTarget,    // within 0.5 LU of I, true peak at most TP + 0.1 dB
+  HeldByPeak,  // linear, below I, at the level that its true peak allows (within 0.5 dB of TP)
+  OffTarget,   // anything else, unmeasurable figures included
+};
+
+Landing judge_landing(const Targets& targets, const TrackDecision& decision,
+                      const MeteredTrack& output);
+
+// The gain for the next try of a track that landed off target as `output`: moved by the level's
+// error, but never so far that the peak passes TP (aimed 0.05 dB below it, under the meter's
+// precision). None when no gain moves it toward its targets.
+std::optional<double> corrected_gain(const Targets& targets, const TrackDecision& decision,
+                                     const MeteredTrack& output);
+
+// Whether `candidate` landed nearer the targets than `best`: a landing on target (or held by
+// the peak) first, then the smaller excess of the true peak over TP + 0.1, then the smaller
+// distance from I.
+bool lands_better(const Targets& targets, const TrackDecision& decision,
+                  const MeteredTrack& candidate, const MeteredTrack& best);
+
+// What a file comes to: done when every track it normalized landed on target or held by its
+// peak, off target when any did not (it is written all the same, and counted apart).
+enum class FileVerdict { Done, OffTarget };
+FileVerdict file_verdict(std::span<const Landing> landings);
+
+// The gain in dB rounded down to ten-thousandths, as the volume filter is given it, so that
+// the peak that the gain was chosen for is never passed.
+double rounded_gain(double gain_db);
+
+}  // namespace gainscout

@@ -1,0 +1,214 @@
+#include "folder/track_decision.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gainscout {
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+const double nan = std::nan("");
+
+Targets targets(float i, float lra, float tp) { return Targets{i, lra, tp}; }
+
+const Targets podcast = targets(-16, 6, -1);
+
+TEST(TrackDecision, ChoosesTheModeAndTheGain) {
+  struct Case {
+    std::string what;
+    Targets asked;
+    MeteredTrack input;
+    bool dynamic;
+    std::optional<TrackMode> mode;  // none: nothing to normalize
+    double gain;
+    bool held;
+  };
+  const std::vector<Case> cases{
+      // A 22.05 kHz MP3 podcast at -22.4 LUFS whose peak is near TP already: linear, it gains
+      // what the peak leaves; only --dynamic reaches I, through loudnorm.
+      {"peaky podcast", podcast, {-22.4, -1.1, 5}, false, TrackMode::Linear, 0.1, true},
+      {"peaky podcast, --dynamic", podcast, {-22.4, -1.1, 5}, true, TrackMode::Dynamic, 0, false},
+      {"quiet speech", podcast, {-27.25, -13.5, 4}, false, TrackMode::Linear, 11.25, false},
+      {"quiet speech, --dynamic",
+       podcast,
+       {-27.25, -13.5, 4},
+       true,
+       TrackMode::Linear,
+       11.25,
+       false},
+      {"loud master lowered", podcast, {-8.3, 0.4, 5}, false, TrackMode::Linear, -7.7, false},
+      // The -i -10 MP3: 10 LU short, with room for 2 dB of peak.
+      {"-i -10", targets(-10, 6, -1), {-20, -3, 5}, false, TrackMode::Linear, 2, true},
+      // A wide range alone asks for the dynamic mode, only where it is allowed.
+      {"wide range", podcast, {-20, -10, 14}, false, TrackMode::Linear, 4, false},
+      {"wide range, --dynamic", podcast, {-20, -10, 14}, true, TrackMode::Dynamic, 0, false},
+      // Held by its peak by less than the tolerance: linear even with --dynamic.
+      {"held by 0.4 LU", podcast, {-18, -2.6, 3}, true, TrackMode::Linear, 1.6, true},
+      // loudnorm's bounds.
+      {"I -5, TP 0", targets(-5, 50, 0), {-30, -20, 3}, false, TrackMode::Linear, 20, true},
+      {"I -70, TP -9", targets(-70, 1, -9), {-20, -1, 3}, false, TrackMode::Linear, -50, false},
+      // Gains rounded down to ten-thousandths, so the peak is never passed.
+      {"rounded down", podcast, {-16.00004, -1.00006, 3}, false, TrackMode::Linear, 0, false},
+      {"not finite: silence", podcast, {-inf, -inf, 0}, false, std::nullopt, 0, false},
+      {"not finite: NaN level", podcast, {nan, -3, 0}, false, std::nullopt, 0, false},
+      {"not finite: NaN peak", podcast, {-20, nan, 0}, false, std::nullopt, 0, false},
+      {"not finite: infinite peak", podcast, {-20, inf, 0}, false, std::nullopt, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<TrackDecision> decision = decide_track(c.asked, c.input, c.dynamic);
+    ASSERT_EQ(decision.has_value(), c.mode.has_value());
+    if (!decision) continue;
+    EXPECT_EQ(decision->mode, *c.mode);
+    EXPECT_NEAR(decision->gain_db, c.gain, 1e-9);
+    EXPECT_EQ(decision->held_by_peak, c.held);
+    if (decision->mode == TrackMode::Linear) {
+      EXPECT_TRUE(std::isfinite(decision->gain_db));
+      const MeteredTrack output = predicted_output(c.input, *decision);
+      EXPECT_LE(output.tp, static_cast<double>(c.asked.tp) + 1e-12);
+      EXPECT_NE(judge_landing(c.asked, *decision, output), Landing::OffTarget);
+    }
+  }
+}
+
+TEST(TrackDecision, JudgesALanding) {
+  const TrackDecision linear{TrackMode::Linear, 3, false};
+  const TrackDecision dynamic{TrackMode::Dynamic, 0, false};
+  struct Case {
+    std::string what;
+    TrackDecision decision;
+    MeteredTrack output;
+    Landing landing;
+  };
+  const std::vector<Case> cases{
+      {"on target", linear, {-16.0, -1.3, 5}, Landing::OnTarget},
+      {"0.5 LU above", linear, {-15.5, -1.0, 5}, Landing::OnTarget},
+      {"0.5 LU below", linear, {-16.5, -1.3, 5}, Landing::OnTarget},
+      {"peak 0.1 dB above TP", linear, {-16.0, -0.9, 5}, Landing::OnTarget},
+      {"peak 0.101 dB above TP", linear, {-16.0, -0.899, 5}, Landing::OffTarget},
+      // The dynamic podcast that the encoder took above TP.
+      {"dynamic, TP +1.4", dynamic, {-16.0, 1.4, 5}, Landing::OffTarget},
+      {"0.6 LU loud", linear, {-15.4, -1.5, 5}, Landing::OffTarget},
+      {"held at TP", linear, {-22.3, -1.0, 5}, Landing::HeldByPeak},
+      {"held, 0.5 dB under TP", linear, {-22.3, -1.5, 5}, Landing::HeldByPeak},
+      {"low with room to spare", linear, {-22.3, -3.0, 5}, Landing::OffTarget},
+      {"dynamic cannot be held", dynamic, {-17.0, -1.0, 5}, Landing::OffTarget},
+      {"silent output", linear, {-inf, -inf, 0}, Landing::OffTarget},
+      {"NaN level", linear, {nan, -1.0, 0}, Landing::OffTarget},
+      {"NaN peak", linear, {-16, nan, 0}, Landing::OffTarget},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(judge_landing(podcast, c.decision, c.output), c.landing);
+  }
+}
+
+TEST(TrackDecision, CorrectsOnlyTowardTheTargets) {
+  struct Case {
+    std::string what;
+    Targets asked;
+    TrackDecision decision;
+    MeteredTrack output;
+    std::optional<double> gain;
+  };
+  const std::vector<Case> cases{
+      // The dynamic podcast: loudnorm's ceiling kept, the gain after it lowered by the excess.
+      {"dynamic over TP", podcast, {TrackMode::Dynamic, 0, false}, {-16.0, 1.4, 5}, -2.45},
+      // An encoder that added a dB of peak to a linear track held by its peak.
+      {"linear over TP", podcast, {TrackMode::Linear, 0.1, true}, {-22.3, -0.1, 5}, -0.85},
+      {"low, room", podcast, {TrackMode::Linear, 3, false}, {-16.8, -4.0, 5}, 3.8},
+      {"low, room for part", podcast, {TrackMode::Linear, 3, false}, {-16.8, -1.45, 5}, 3.4},
+      {"loud", podcast, {TrackMode::Linear, 3, false}, {-15.3, -3.0, 5}, 2.3},
+      // The -i -10 MP3 that the encoder took above TP: lower, never up.
+      {"-i -10 over TP", targets(-10, 6, -1), {TrackMode::Linear, 2, true}, {-18, 0.2, 5}, 0.75},
+      {"nothing to move", podcast, {TrackMode::Linear, 3, false}, {-16.0, -1.05, 5}, std::nullopt},
+      {"silent output", podcast, {TrackMode::Linear, 3, false}, {-inf, -inf, 0}, std::nullopt},
+      {"NaN output", podcast, {TrackMode::Linear, 3, false}, {nan, -2, 0}, std::nullopt},
+      {"infinite peak", podcast, {TrackMode::Linear, 3, false}, {-16, inf, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<double> gain = corrected_gain(c.asked, c.decision, c.output);
+    ASSERT_EQ(gain.has_value(), c.gain.has_value());
+    if (!gain) continue;
+    EXPECT_NEAR(*gain, *c.gain, 1e-9);
+    // The move goes toward the targets: down when the peak or the level is over, up only
+    // while the peak has room.
+    const double shift = *gain - c.decision.gain_db;
+    if (c.output.tp > static_cast<double>(c.asked.tp) + 0.1 ||
+        c.output.i > static_cast<double>(c.asked.i) + 0.5) {
+      EXPECT_LT(shift, 0);
+    } else {
+      EXPECT_LE(c.output.tp + shift, static_cast<double>(c.asked.tp));
+    }
+  }
+}
+
+TEST(TrackDecision, KeepsTheBetterLanding) {
+  const TrackDecision linear{TrackMode::Linear, 3, false};
+  struct Case {
+    std::string what;
+    MeteredTrack candidate;
+    MeteredTrack best;
+    bool better;
+  };
+  const std::vector<Case> cases{
+      {"on target beats a clipped one", {-16.4, -1.2, 5}, {-16.0, 0.5, 5}, true},
+      {"a clipped one never beats on target", {-16.0, 0.5, 5}, {-16.4, -1.2, 5}, false},
+      {"less peak excess", {-17.5, -0.5, 5}, {-16.0, 0.4, 5}, true},
+      {"nearer I when both land", {-16.1, -1.2, 5}, {-16.4, -1.2, 5}, true},
+      {"farther from I", {-16.45, -1.2, 5}, {-16.1, -1.2, 5}, false},
+      {"a silent try never wins", {-inf, -inf, 0}, {-18, 0.5, 5}, false},
+      {"anything beats an unmeasured best", {-18, 0.5, 5}, {nan, nan, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lands_better(podcast, linear, c.candidate, c.best), c.better);
+  }
+}
+
+TEST(TrackDecision, ReadsTheMetersFigures) {
+  struct Case {
+    std::string what;
+    TrackMeter meter;
+    std::optional<MeteredTrack> track;
+  };
+  const std::vector<Case> cases{
+      // Near full scale the block's thousandths are finer than the summary's tenth.
+      {"fine block peak", {-16.012, 5.1, 0.891, -1.0}, MeteredTrack{-16.012, -0.99757, 5.1}},
+      // At low levels a thousandth is coarse: the summary bounds it better.
+      {"coarse block peak", {-33.8, 0, 0.031, -30.1}, MeteredTrack{-33.8, -30.05, 0}},
+      // A peak after the last whole block: only the summary holds it.
+      {"peak in the last samples", {-20, 3, 0.5, -3.0}, MeteredTrack{-20, -2.95, 3}},
+      {"no summary", {-20, 3, 0.5, std::nullopt}, MeteredTrack{-20, -6.01192, 3}},
+      {"no block", {std::nullopt, std::nullopt, std::nullopt, -3.0}, MeteredTrack{-inf, -2.95, 0}},
+      {"below the gate", {-70, 0, 0.0, -91.2}, MeteredTrack{-inf, -91.15, 0}},
+      {"nothing printed", {}, std::nullopt},
+      {"NaN peak", {-20, 3, nan, std::nullopt}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<MeteredTrack> track = metered_track(c.meter);
+    ASSERT_EQ(track.has_value(), c.track.has_value());
+    if (!track) continue;
+    EXPECT_EQ(track->i, c.track->i);
+    EXPECT_NEAR(track->tp, c.track->tp, 1e-4);
+    EXPECT_EQ(track->lra, c.track->lra);
+  }
+}
+
+TEST(TrackDecision, AFileIsDoneWhenEveryTrackLanded) {
+  const std::vector<Landing> landed{Landing::OnTarget, Landing::HeldByPeak};
+  const std::vector<Landing> missed{Landing::OnTarget, Landing::OffTarget};
+  EXPECT_EQ(file_verdict(landed), FileVerdict::Done);
+  EXPECT_EQ(file_verdict(missed), FileVerdict::OffTarget);
+  EXPECT_EQ(file_verdict({}), FileVerdict::Done);
+}
+
+}  // namespace
+}  // namespace gainscout
