@@ -37,17 +37,24 @@ Loudness read_report(const RunSettings& settings, const DiagnosticTail& tail,
 TracksMeasurement measure_all(const RunSettings& settings, PassHooks hooks) {
   hooks.all_tracks = true;
   DiagnosticTail tail = run_measurement_pass(settings, hooks);
-  const bool any = std::any_of(tail.track_reports.begin(), tail.track_reports.end(),
-                               [](const std::string& report) { return !report.empty(); });
-  if (!any) {
+  const bool any_report = std::any_of(tail.track_reports.begin(), tail.track_reports.end(),
+                                      [](const std::string& report) { return !report.empty(); });
+  const bool any_figure =
+      std::any_of(tail.track_meters.begin(), tail.track_meters.end(),
+                  [](const TrackMeter& meter) { return meter != TrackMeter{}; });
+  if (!any_report && !any_figure) {
     // No track reported: the failure is gainscout's own, or else a report of no instance of ours.
     (void)read_report(settings, tail);
     throw FatalError::generic("the report holds no track's values");
   }
   TracksMeasurement measurement;
-  measurement.tracks.resize(tail.input.audio.size());
+  // With chosen tracks, the output of the analysis holds those alone, by their place in the list.
+  measurement.tracks.resize(hooks.analysis.only.empty() ? tail.input.audio.size()
+                                                        : hooks.analysis.only.size());
   for (std::size_t track = 0; track < measurement.tracks.size(); ++track) {
     TrackMeasurement& result = measurement.tracks[track];
+    if (track < tail.track_meters.size()) result.meter = tail.track_meters[track];
+    if (!hooks.analysis.loudnorm) continue;
     if (track >= tail.track_reports.size() || tail.track_reports[track].empty()) {
       result.failure = "loudnorm printed no report for it";
       continue;

@@ -37,7 +37,10 @@ struct Measurement {
 
 // One audio track of an analysis of every track.
 struct TrackMeasurement {
-  // The five measured values; none when the track printed no report or one that does not read.
+  // What the standard meter printed of it, with the meter in the analysis (PassHooks::analysis).
+  TrackMeter meter;
+  // The five measured values, with loudnorm in the analysis; none when the track printed no
+  // report or one that does not read.
   std::optional<Loudness> loudness;
   // Why there are none, in a few words for a warning ("loudnorm printed no report for it").
   std::string failure;
@@ -54,10 +57,12 @@ struct TracksMeasurement {
   std::string first_decoding_error;
 };
 
-// Measures every audio track of one file in one ffmpeg process, each with the settings'
-// targets: for the track that gainscout measures, the values are those that gainscout prints.
-// Fails as measure_file does when ffmpeg printed no report at all (it cannot read the input, or
-// the input has no audio); a track without a report of its own is only that track's failure.
+// Measures every audio track of one file in one ffmpeg process (or those that hooks.analysis
+// chooses), each with what hooks.analysis runs: loudnorm with the settings' targets, whose
+// values for the track that gainscout measures are those that gainscout prints, and the
+// standard meter. Fails as measure_file does when ffmpeg printed no report and no meter figure
+// at all (it cannot read the input, or the input has no audio); a track without a report of
+// its own is only that track's failure.
 // Thread-safe.
 [[nodiscard]] Expected<TracksMeasurement, FatalError> measure_tracks(const RunSettings& settings,
                                                                      PassHooks hooks = {});

@@ -6,6 +6,7 @@
 
 #include "folder/output_encoding.hpp"
 #include "report/failure_note.hpp"
+#include "report/loudnorm_ranges.hpp"
 #include "text/quoted_text.hpp"
 #include "values/target_names.hpp"
 
@@ -42,10 +43,9 @@ constexpr std::array<ValuedOption, 7> valued_options{{
 struct Reading {
   std::optional<std::string> values[valued_options.size()];
   std::vector<std::string> names;
-  bool linear_only = false;
   bool dry_run = false;
   bool check = true;
-  bool keep_linear = false;
+  bool dynamic = false;
 };
 
 FolderCommandLineError error(std::string message, std::string notes = {}) {
@@ -88,10 +88,9 @@ FolderCommandLine complete(Reading& reading) {
   FolderRequest request;
   request.input = std::move(reading.names[0]);
   request.output = std::move(reading.names[1]);
-  request.linear_only = reading.linear_only;
   request.dry_run = reading.dry_run;
   request.check = reading.check;
-  request.keep_linear = reading.keep_linear;
+  request.dynamic = reading.dynamic;
   std::string i = "-16.0", lra = "6.0", tp = "-1.0";
   if (const auto& name = reading.values[static_cast<std::size_t>(Valued::Preset)]) {
     const Preset* found = nullptr;
@@ -113,6 +112,21 @@ FolderCommandLine complete(Reading& reading) {
   for (std::size_t at = 0; at < target_names.size(); ++at) {
     auto failed = convert(target_names[at], *texts[at], request.targets.*target_names[at].value);
     if (failed) return *failed;
+  }
+  // What loudnorm would refuse is refused here, before any file is measured, in gainscout's
+  // words for the same refusal.
+  const OptionRange* ranges[] = {&i_range, &lra_range, &tp_range};
+  for (std::size_t at = 0; at < target_names.size(); ++at) {
+    const float value = request.targets.*target_names[at].value;
+    const auto wide = static_cast<double>(value);
+    if (wide >= ranges[at]->min && wide <= ranges[at]->max) continue;
+    std::string min, max, given;
+    format_target(static_cast<float>(ranges[at]->min), min);
+    format_target(static_cast<float>(ranges[at]->max), max);
+    format_target(value, given);
+    return error("loudnorm takes " + std::string(target_names[at].display) + " from " + min +
+                 " to " + max + ", not " + given + ": give " + target_names[at].spellings() +
+                 " a value in that range");
   }
   if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Report)]) {
     if (value->empty()) return error("--report takes a file's name, or - for standard output");
@@ -171,16 +185,17 @@ FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words) 
     }
     if (word == "-h" || word == "--help") return FolderHelp{};
     if (word == "-V" || word == "--version") return FolderVersion{};
-    if (word == "--linear-only") {
-      reading.linear_only = true;
+    if (word == "--linear-only" || word == "--keep-linear") {
+      return error(word + " is gone: every track is linear unless --dynamic is given",
+                   "note: a track is normalized by one gain, lowered where its true peak would "
+                   "pass TP; --dynamic lets loudnorm's dynamic mode reach I instead\n");
+    }
+    if (word == "--dynamic") {
+      reading.dynamic = true;
       continue;
     }
     if (word == "-n" || word == "--dry-run") {
       reading.dry_run = true;
-      continue;
-    }
-    if (word == "--keep-linear") {
-      reading.keep_linear = true;
       continue;
     }
     if (word == "--no-check") {
@@ -252,25 +267,23 @@ std::string render_folder_help() {
       "                         unchanged [default: every track]\n"
       "    -j, --jobs N         Files done at the same time, 1 to 9999 [default: the number of\n"
       "                         processors]\n"
-      "    --linear-only        Leave alone a track that loudnorm would normalize dynamically:\n"
-      "                         it is copied unchanged, and a file with no other track is\n"
-      "                         reported, not written\n"
-      "    --keep-linear        Keep a track linear that loudnorm would normalize dynamically:\n"
-      "                         a lower I where the true peak is in the way, a higher LRA\n"
-      "                         where the range is, or else one gain by the volume filter;\n"
-      "                         the done line says where it landed\n"
-      "    --no-check           Do not measure what was written (one ffmpeg fewer a file): by\n"
-      "                         default each output track is measured, and the second pass\n"
-      "                         redone, at most twice, with corrected targets for a track\n"
-      "                         more than 0.5 LU from I or 0.1 dB above TP\n"
-      "    --report FILE        Write a JSON Lines report, one object a file (schema 1, in the\n"
+      "    --dynamic            Let loudnorm's dynamic mode bring to I a track that its true\n"
+      "                         peak would hold more than 0.5 LU below I, or whose loudness\n"
+      "                         range is above LRA [default: every track linear, by one gain]\n"
+      "    --no-check           Do not measure the lossy and dynamic outputs (one ffmpeg fewer\n"
+      "                         a file); by default each such track is measured, and written\n"
+      "                         again, at most twice, when it missed its targets\n"
+      "    --report FILE        Write a JSON Lines report, one object a file (schema 2, in the\n"
       "                         manual page); - for standard output, where the lines for\n"
       "                         people then go to standard error\n"
       "    -n, --dry-run        Measure every file and say what would be done; write nothing\n"
       "    -h, --help           Prints this help and exits\n"
       "    -V, --version        Prints the version and exits\n"
       "\n"
-      "The targets are read as gainscout reads its own. Presets:\n";
+      "The targets are read as gainscout reads its own, in the ranges that loudnorm takes (I\n"
+      "-70 to -5, LRA 1 to 50, TP -9 to 0). --linear-only and --keep-linear, of earlier\n"
+      "releases, are gone: linear is the default, and --dynamic asks for the other mode.\n"
+      "Presets:\n";
   for (const Preset& preset : presets) {
     std::string row = "    " + std::string(preset.name);
     row.resize(17, ' ');
@@ -281,12 +294,16 @@ std::string render_folder_help() {
   text +=
       "\n"
       "For each file, in this order:\n"
-      "    1. One ffmpeg measures every audio track, each as gainscout measures a file;\n"
-      "       gainscout's warnings are shown, naming the file and, of several, the track. A\n"
-      "       file that cannot be measured is reported as failed with the reason, and the\n"
-      "       others go on.\n"
-      "    2. ffmpeg's second pass applies loudnorm to each audio track with its own measured\n"
-      "       values, at its sample rate, and copies every other stream where the container\n"
+      "    1. One ffmpeg measures every audio track with the standard meter, ffmpeg's ebur128\n"
+      "       with true peak (EBU Tech 3341 and 3342, ITU-R BS.1770-4; loudnorm's own meter\n"
+      "       reads up to half a LU low), and with --dynamic also with loudnorm's analysis, in\n"
+      "       the same decode. A file that cannot be measured is reported as failed with the\n"
+      "       reason, and the others go on.\n"
+      "    2. ffmpeg's second pass writes each audio track with one gain (ffmpeg's volume), from\n"
+      "       its I to the target, lowered where its true peak would pass TP; with --dynamic, a\n"
+      "       track that the peak or the range keeps from I goes through loudnorm's dynamic\n"
+      "       mode with its measured values instead. The second pass keeps each track's sample\n"
+      "       rate and copies every other stream where the container\n"
       "       takes it: the video and the cover art (not into WAV, AIFF, Ogg, Opus or AAC\n"
       "       files), subtitles and attachments (MKV, MP4, MOV, WebM, TS). A track without a\n"
       "       measurable loudness (silence) is copied unchanged, with a warning. Each track\n"
@@ -309,9 +326,15 @@ std::string render_folder_help() {
   }
   text += row + "\n";
   text +=
-      "    3. ffmpeg writes a hidden file beside the output, .NAME.partial.EXT, which is renamed\n"
-      "       to the output's name only when the second pass succeeded: an interrupted or failed\n"
-      "       run leaves no half file under the output's name.\n"
+      "    3. A lossless output of a linear track lands exactly where the gain puts it, so it\n"
+      "       is not measured again. A lossy or dynamic output is measured by the standard\n"
+      "       meter; a track more than 0.5 LU from I or more than 0.1 dB above TP is written\n"
+      "       again with a corrected gain (at most twice, the others copied from the try\n"
+      "       before), and the best try of each track is kept.\n"
+      "    4. ffmpeg writes hidden files beside the output, .NAME.partial.EXT (and\n"
+      "       .NAME.partial-2.EXT for a further try); the one kept is renamed to the output's\n"
+      "       name only when whole: an interrupted or failed run leaves no half file under the\n"
+      "       output's name.\n"
       "\n"
       "Media files are those with one of these extensions, in any case:\n"
       "   ";
@@ -328,16 +351,29 @@ std::string render_folder_help() {
       "An output that exists and is newer than its input counts as done: the file is skipped,\n"
       "so that a second run does only what the first left undone or what changed since.\n"
       "\n"
-      "What is printed: a line per file done (\"done: INPUT -> OUTPUT (I -16.0 LUFS, TP -1.2\n"
-      "dBTP)\", the output's figures as the check measured them) or left alone on\n"
-      "standard output, failures and warnings on standard error, the lines of one file\n"
-      "together; at the end the summary:\n"
-      "    gainscout-folder: D done, S skipped, L left alone, F failed; W warned, I ignored\n"
+      "A file is done when every track it normalized landed: within 0.5 LU of I and at\n"
+      "most 0.1 dB above TP, or, for a linear track that its true peak holds below I, at\n"
+      "the level the peak allows. A file whose track could not be brought there (a dynamic\n"
+      "track that its encoder takes above TP, say) is written all the same, and counted\n"
+      "off-target.\n"
+      "\n"
+      "What is printed: a line per file on standard output, with each normalized track's\n"
+      "figures by the standard meter (measured, or for a lossless linear output predicted\n"
+      "to the sample):\n"
+      "    done: INPUT -> OUTPUT (I -16.0 LUFS, TP -1.2 dBTP)\n"
+      "    done: INPUT -> OUTPUT (I -22.3 LUFS, TP -1.0 dBTP, 6.3 LU below I -16, held by its\n"
+      "    true peak)\n"
+      "    off-target: INPUT -> OUTPUT (I -18.4 LUFS, TP -1.0 dBTP, off I -16 and TP -1 after\n"
+      "    2 corrections)\n"
+      "failures and warnings on standard error, the lines of one file together; at the end\n"
+      "the summary:\n"
+      "    gainscout-folder: D done, O off-target, S skipped, F failed; W warned, I ignored\n"
       "On a terminal, a progress line shows the files done, the failures and the time left.\n"
       "\n"
-      "Exit status: 0 when no file failed (an empty folder included), 1 when any failed, 2\n"
-      "when the command line is wrong or the run cannot start, 130 or 143 when interrupted\n"
-      "(every ffmpeg is ended and every partial file removed first).\n"
+      "Exit status: 0 when every file is done or skipped (an empty folder included), 1 when\n"
+      "any failed, 3 when none failed but some landed off target, 2 when the command line\n"
+      "is wrong or the run cannot start (this ffmpeg lacks a filter it needs, say), 130 or\n"
+      "143 when interrupted (every ffmpeg is ended and every partial file removed first).\n"
       "\n"
       "ffmpeg is found as gainscout finds it (on the PATH; on Windows also beside the program).\n";
   return text;

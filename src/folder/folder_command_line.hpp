@@ -33,14 +33,13 @@ struct FolderRequest {
   // The audio tracks to normalize, each a number among a file's audio streams ("0", "2") or a
   // language ("eng"); empty for all of them. The others are copied unchanged.
   std::vector<std::string> audio;
-  bool linear_only = false;
   bool dry_run = false;
-  // Whether what was written is measured, and the second pass redone for a track that missed
-  // its targets (--no-check turns it off).
+  // Whether a lossy output is measured, and a track that missed its targets written again
+  // (--no-check turns it off). A lossless linear output lands where it was predicted.
   bool check = true;
-  // Whether a track that loudnorm would normalize dynamically gets the remedy that keeps it
-  // linear instead (--keep-linear).
-  bool keep_linear = false;
+  // Whether a track whose peak or range keeps it from I is normalized by loudnorm's dynamic
+  // mode (--dynamic) instead of by one gain that stops at TP.
+  bool dynamic = false;
   // Where the JSON Lines report goes: a file, "-" for standard output (the lines for people
   // then go to standard error), or none.
   std::optional<std::string> report;
@@ -61,8 +60,9 @@ using FolderCommandLine =
 // Reads the words after argument zero. Options and the two names may come in any order; "--"
 // ends the options. An option's value is the rest of its word ("-j4", "-j=4", "--jobs=4") or the
 // next word, whatever it looks like, so that "-i -23" gives I the text -23. The targets are
-// converted as gainscout converts its own (parse_target, with the same defaults and notes); a
-// preset sets I and TP, and an option given beside it wins, in whatever order. Help and
+// converted as gainscout converts its own (parse_target, with the same defaults and notes) and
+// must lie in the ranges that loudnorm takes; a preset sets I and TP, and an option given
+// beside it wins, in whatever order. Help and
 // version answer at once, whatever else the line holds. Pure; allocates.
 [[nodiscard]] FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words);
 

@@ -64,21 +64,12 @@ void add_target(std::string& out, std::string_view key, std::optional<float> val
   format_target(*value, out);
 }
 
-void add_measured(std::string& out, std::string_view key, const std::optional<std::string>& text) {
-  add_key(out, key);
-  if (!text) {
-    out += "null";
-  } else {
-    add_string(out, *text);
-  }
-}
-
 }  // namespace
 
 std::string render_report_line(const ReportEntry& entry) {
   std::string out = "{";
   add_key(out, "schema");
-  out += '1';
+  out += '2';
   add_text(out, "input", entry.input);
   add_text(out, "output", entry.output);
   add_text(out, "result", entry.result);
@@ -94,20 +85,22 @@ std::string render_report_line(const ReportEntry& entry) {
     add_text(out, "language", track.language);
     add_text(out, "title", track.title);
     add_text(out, "codec", track.codec);
-    add_measured(out, "input_i", track.input_i);
-    add_measured(out, "input_tp", track.input_tp);
-    add_measured(out, "input_lra", track.input_lra);
-    add_measured(out, "input_thresh", track.input_thresh);
+    add_number(out, "input_i", track.input_i);
+    add_number(out, "input_tp", track.input_tp);
+    add_number(out, "input_lra", track.input_lra);
     add_text(out, "action", track.action);
     add_text(out, "mode", track.mode);
     add_target(out, "target_i", track.target_i);
     add_target(out, "target_lra", track.target_lra);
     add_target(out, "target_tp", track.target_tp);
+    add_number(out, "gain_db", track.gain_db);
     add_number(out, "output_i", track.output_i);
     add_number(out, "output_tp", track.output_tp);
+    add_key(out, "measured");
+    out += track.measured ? "true" : "false";
+    add_text(out, "landing", track.landing);
     add_key(out, "retries");
     out += std::to_string(track.retries);
-    add_number(out, "gain_db", track.gain_db);
     out += '}';
   }
   out += "]}\n";

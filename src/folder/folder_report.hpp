@@ -8,30 +8,35 @@
 namespace gainscout {
 
 // One object of the JSON Lines report of gainscout-folder, which programs read instead of the
-// lines for people. Schema 1; the manual page documents every key.
+// lines for people. Schema 2; the manual page documents every key.
 struct ReportTrack {
   std::size_t index = 0;  // among the file's audio tracks, from 0
   std::string stream;     // "0:1", as ffmpeg names it
   std::string language;
   std::string title;
   std::string codec;
-  // The measured texts of the report, as loudnorm wrote them; none when not measured.
-  std::optional<std::string> input_i, input_tp, input_lra, input_thresh;
-  std::string action;  // "normalized", "copied", "left alone"
+  // The input's figures by the standard meter; none when it gave none (-inf for silence, which
+  // the report writes as null too).
+  std::optional<double> input_i, input_tp, input_lra;
+  std::string action;  // "normalized", "copied"
   std::string mode;    // "linear", "dynamic"; empty unless normalized
-  std::optional<float> target_i, target_lra, target_tp;  // the targets last used
-  std::optional<double> output_i, output_tp;             // what the check measured
-  int retries = 0;
-  // The gain of ffmpeg's volume filter: all of it in mode "volume", the one after loudnorm
-  // that a check asked for in mode "dynamic"; none otherwise.
+  std::optional<float> target_i, target_lra, target_tp;  // the run's targets, when normalized
+  // The gain of ffmpeg's volume filter: the whole change in mode "linear", the one after
+  // loudnorm in mode "dynamic".
   std::optional<double> gain_db;
+  // The output's figures by the standard meter, measured by the check or, for a lossless
+  // linear output, predicted from the input's (exact); none when neither.
+  std::optional<double> output_i, output_tp;
+  bool measured = false;  // output_i and output_tp are the check's
+  std::string landing;    // "on-target", "held-by-peak", "off-target"; empty when not known
+  int retries = 0;
 };
 
 struct ReportEntry {
   std::string input;
   std::string output;
-  std::string result;  // "done", "skipped", "left alone", "failed"
-  std::string reason;  // the failure's first line, or why it was left alone; empty otherwise
+  std::string result;  // "done", "off-target", "skipped", "failed"
+  std::string reason;  // the failure's first line, or why it was skipped; empty otherwise
   std::vector<ReportTrack> tracks;
 };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,12 +22,11 @@
 #include "folder/folder_report.hpp"
 #include "folder/media_scan.hpp"
 #include "folder/output_encoding.hpp"
+#include "folder/track_decision.hpp"
 #include "measure/ffmpeg_lines.hpp"
 #include "measure/line_tail.hpp"
 #include "measure/progress.hpp"
 #include "report/input_warning.hpp"
-#include "report/linearity_warning.hpp"
-#include "report/loudnorm_ranges.hpp"
 #include "report/second_pass.hpp"
 #include "system/child_group.hpp"
 #include "system/child_process.hpp"
@@ -46,7 +46,7 @@ namespace {
 constexpr std::string_view program = "gainscout-folder";
 
 // How one file ended.
-enum class Result { Done, LeftAlone, Failed, Interrupted };
+enum class Result { Done, OffTarget, Failed, Interrupted };
 
 struct Outcome {
   Result result = Result::Failed;
@@ -166,44 +166,58 @@ std::string ffmpeg_said(const DiagnosticTail& tail) {
 }
 
 // What the second pass does with one audio track.
-enum class TrackAction { Normalize, Copy, LeaveAlone };
+enum class TrackAction { Normalize, Copy };
 
 struct TrackPlan {
   TrackAction action = TrackAction::Copy;
   const InputStream* stream = nullptr;
   const TrackMeasurement* measured = nullptr;
-  AudioEncoding encoding;  // for Normalize
-  Targets targets;         // for Normalize: the run's, or as corrected after a check
+  std::optional<MeteredTrack> input;  // the input's figures by the standard meter
+  AudioEncoding encoding;             // for Normalize
+  TrackDecision decision;             // for Normalize: the mode, and the gain of the last try
   std::string warnings;
-  // What the check measured of the output track, and how often it was written again.
-  std::optional<double> output_i;
-  std::optional<double> output_tp;
+  // Whether a check measures what was written: a dynamic track, or a lossy encoder's output.
+  // A lossless linear output lands where it was predicted.
+  bool checked = false;
+  // The output's figures (measured, or predicted) and how they landed, of the best try.
+  std::optional<MeteredTrack> output;
+  Landing landing = Landing::OnTarget;
+  double best_gain_db = 0;
+  // The written file that holds the best try: an index into the file's written files.
+  std::size_t best_file = 0;
   int retries = 0;
-  // Where the track is to land: the run's targets, or those that --keep-linear chose; the
-  // check compares the output with these.
-  Targets intended;
-  // --keep-linear: the targets were changed so that loudnorm stays linear, or, where no target
-  // can do that, the gain applied with the volume filter instead of loudnorm.
-  bool kept_linear = false;
-  std::optional<double> volume_db;
-  // A dynamic pass corrected by a check: a gain after loudnorm, which moves the level and the
-  // peak that the encoder made of loudnorm's output alike, as no change of loudnorm's targets
-  // does (its limiter answers them unevenly).
-  double gain_db = 0;
+  // No further try is made: it landed, or the last try came out no better.
+  bool settled = false;
 };
 
 std::string_view result_name(Result result) {
   switch (result) {
     case Result::Done: return "done";
-    case Result::LeftAlone: return "left alone";
+    case Result::OffTarget: return "off-target";
     case Result::Failed: return "failed";
     case Result::Interrupted: break;
   }
   return "interrupted";
 }
 
+std::string_view landing_name(Landing landing) {
+  switch (landing) {
+    case Landing::OnTarget: return "on-target";
+    case Landing::HeldByPeak: return "held-by-peak";
+    case Landing::OffTarget: break;
+  }
+  return "off-target";
+}
+
+// A figure in thousandths, the meter's own precision: what a prediction adds to it is no finer.
+std::optional<double> thousandths(std::optional<double> value) {
+  if (!value || !std::isfinite(*value)) return value;
+  return std::round(*value * 1000) / 1000;
+}
+
 // What the report says of each track.
-std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans) {
+std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans, const Targets& targets,
+                                       bool written) {
   std::vector<ReportTrack> tracks;
   for (std::size_t index = 0; index < plans.size(); ++index) {
     const TrackPlan& plan = plans[index];
@@ -213,42 +227,37 @@ std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans) {
     track.language = plan.stream->language;
     track.title = plan.stream->title;
     track.codec = std::string(plan.stream->codec_name());
-    if (const auto& loudness = plan.measured->loudness) {
-      track.input_i = loudness->input_i;
-      track.input_tp = loudness->input_tp;
-      track.input_lra = loudness->input_lra;
-      track.input_thresh = loudness->input_thresh;
+    if (plan.input) {
+      track.input_i = thousandths(plan.input->i);
+      track.input_tp = thousandths(plan.input->tp);
+      track.input_lra = thousandths(plan.input->lra);
     }
-    switch (plan.action) {
-      case TrackAction::Normalize:
-        track.action = "normalized";
-        track.mode = plan.volume_db                                      ? "volume"
-                     : plan.measured->causes.empty() || plan.kept_linear ? "linear"
-                                                                         : "dynamic";
-        track.target_i = plan.targets.i;
-        track.target_lra = plan.targets.lra;
-        track.target_tp = plan.targets.tp;
-        break;
-      case TrackAction::Copy: track.action = "copied"; break;
-      case TrackAction::LeaveAlone: track.action = "left alone"; break;
-    }
-    track.output_i = plan.output_i;
-    track.output_tp = plan.output_tp;
-    track.retries = plan.retries;
-    if (plan.volume_db) {
-      track.gain_db = *plan.volume_db;
-    } else if (plan.gain_db != 0) {
-      track.gain_db = plan.gain_db;
+    if (plan.action == TrackAction::Normalize) {
+      track.action = "normalized";
+      track.mode = plan.decision.mode == TrackMode::Dynamic ? "dynamic" : "linear";
+      track.target_i = targets.i;
+      track.target_lra = targets.lra;
+      track.target_tp = targets.tp;
+      track.gain_db = plan.best_gain_db;
+      if (written && plan.output) {
+        track.output_i = thousandths(plan.output->i);
+        track.output_tp = thousandths(plan.output->tp);
+        track.measured = plan.checked;
+        track.landing = landing_name(plan.landing);
+      }
+      track.retries = plan.retries;
+    } else {
+      track.action = "copied";
     }
     tracks.push_back(std::move(track));
   }
   return tracks;
 }
 
-// ffmpeg's volume filter for a gain, in hundredths of a dB: "volume=-1.25dB".
+// ffmpeg's volume filter for a gain, in ten-thousandths of a dB: "volume=-1.2345dB".
 std::string volume_filter(double gain_db) {
   std::string filter = "volume=";
-  format_binary64(std::round(gain_db * 100) / 100, filter);
+  format_binary64(rounded_gain(gain_db), filter);
   return filter + "dB";
 }
 
@@ -269,7 +278,7 @@ std::optional<InputState> input_state(const std::string& source) {
   return InputState{size, *time};
 }
 
-// How often the second pass is redone for a file whose output missed its targets.
+// How often a track that missed its targets is written again.
 constexpr int max_corrections = 2;
 
 // A measured figure in tenths, as ebur128 shows it: "-16.0". Not a number shows as loudnorm
@@ -278,6 +287,8 @@ std::string one_decimal(double value) {
   if (!std::isfinite(value)) return value < 0 ? "-inf" : value > 0 ? "inf" : "nan";
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
+  // "-0.0" says no more than "0.0".
+  if (std::string_view(text) == "-0.0") return "0.0";
   return text;
 }
 
@@ -297,19 +308,15 @@ std::string track_label(std::size_t track, const InputStream& stream) {
   return label;
 }
 
-// gainscout's warning line about one track of several: the track named after the file's name.
-std::string labelled(const std::string& warning, std::string_view input, const std::string& label) {
-  if (label.empty()) return warning;
-  const std::string prefix = warning_prefix(input);
-  return prefix + label + ": " + warning.substr(prefix.size());
-}
-
-bool will_fail(const std::vector<LinearityCause>& causes) {
-  return std::any_of(causes.begin(), causes.end(), [](const LinearityCause& cause) {
-    return cause.kind == LinearityCauseKind::NotANumber ||
-           cause.kind == LinearityCauseKind::OutOfRange ||
-           cause.kind == LinearityCauseKind::NoLoudness;
-  });
+// The name of the n-th file that a file's second pass writes: the partial file's own name for
+// the first, ".NAME.partial-2.EXT" for a second try, and so on; all hidden, all passed over by
+// the scan.
+fs::path try_path(const fs::path& partial, std::size_t attempt) {
+  if (attempt == 0) return partial;
+  const std::string name = text_of(partial.filename());
+  const std::size_t at = name.find(".partial") + std::string_view(".partial").size();
+  return partial.parent_path() /
+         path_of(name.substr(0, at) + "-" + std::to_string(attempt + 1) + name.substr(at));
 }
 
 // Everything the workers share.
@@ -391,20 +398,33 @@ class FolderRun {
     }
   }
 
+  // The hooks of a measuring pass: in this run's group, with the file's progress when given.
+  PassHooks pass_hooks(std::optional<std::size_t> progress_of) {
+    PassHooks hooks;
+    hooks.group = &group_;
+    hooks.program = program;
+    if (progress_of) {
+      hooks.on_stats = [this, index = *progress_of](const Stats& stats,
+                                                    std::optional<double> duration) {
+        console_.update([&](FolderProgress& progress) {
+          progress.measuring(index, stats.time.value_or(0), duration);
+        });
+      };
+    }
+    return hooks;
+  }
+
   Outcome process(std::size_t index) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     const std::optional<InputState> before = input_state(file.source);
     RunSettings settings{file.source, request_.targets};
-    PassHooks hooks;
-    hooks.group = &group_;
-    hooks.program = program;
-    hooks.on_stats = [this, index](const Stats& stats, std::optional<double> duration) {
-      console_.update([&](FolderProgress& progress) {
-        progress.measuring(index, stats.time.value_or(0), duration);
-      });
-    };
-    auto measured = measure_tracks(settings, hooks);
+    PassHooks analysis = pass_hooks(index);
+    // The standard meter on every track; loudnorm's analysis only where a dynamic pass may
+    // need its values, in the same decode.
+    analysis.analysis.meter = true;
+    analysis.analysis.loudnorm = request_.dynamic;
+    auto measured = measure_tracks(settings, analysis);
     if (group_.ended()) return Outcome{Result::Interrupted};
     if (!measured) {
       return failed(index, "failed: " + name + ": " + measured.error().message() + "\n" +
@@ -415,32 +435,10 @@ class FolderRun {
     std::vector<TrackPlan> plans = plan_tracks(file, measurement, kind);
     std::string errors;
     for (const TrackPlan& plan : plans) errors += plan.warnings;
-    const bool dynamic = std::any_of(plans.begin(), plans.end(), [](const TrackPlan& plan) {
-      return plan.measured->loudness && !plan.kept_linear && !plan.measured->causes.empty() &&
-             !will_fail(plan.measured->causes);
-    });
     errors += decoding_warning(file.source, measurement.decoding_errors,
                                measurement.first_decoding_error);
-    if (dynamic && !request_.keep_linear) {
-      // gainscout's remedies are targets for a second pass that the folder's user does not
-      // write: the options of this program that take them.
-      errors += std::string(program) + ": warning: " + name +
-                ": --keep-linear takes the remedy above, or -i, -l and -t give other targets\n";
-    }
     const bool warned = !errors.empty();
-    const bool any_normalized = std::any_of(plans.begin(), plans.end(), [](const TrackPlan& plan) {
-      return plan.action == TrackAction::Normalize;
-    });
-    const bool any_left = std::any_of(plans.begin(), plans.end(), [](const TrackPlan& plan) {
-      return plan.action == TrackAction::LeaveAlone;
-    });
-    entries_[index].tracks = report_tracks(plans);
-    if (!any_normalized && any_left) {
-      entries_[index].reason = "loudnorm would normalize it dynamically (--linear-only)";
-      console_.report(errors, "left alone: " + name +
-                                  ": loudnorm would normalize it dynamically (--linear-only)\n");
-      return Outcome{Result::LeftAlone, warned};
-    }
+    entries_[index].tracks = report_tracks(plans, request_.targets, false);
     if (request_.dry_run) {
       console_.report(errors, dry_run_lines(file, plans));
       return Outcome{Result::Done, warned};
@@ -448,9 +446,10 @@ class FolderRun {
     return write(index, kind, plans, before, std::move(errors), warned);
   }
 
-  // What becomes of each audio track: normalized with its own values and encoding, or copied
-  // as it is (not chosen with -a, not measurable, or left alone by --linear-only), with the
-  // warnings that say why, each naming the track when the file has several.
+  // What becomes of each audio track: normalized with its own gain (or dynamically, with
+  // --dynamic, where its peak or range keeps it from I) and its own encoding, or copied as it is
+  // (not chosen with -a, or without a loudness to start from), with the warnings that say why,
+  // each naming the track when the file has several.
   std::vector<TrackPlan> plan_tracks(const MediaFile& file, const TracksMeasurement& measurement,
                                      const ContainerKind& kind) {
     std::vector<TrackPlan> plans;
@@ -461,88 +460,38 @@ class FolderRun {
       TrackPlan plan;
       plan.stream = &stream;
       plan.measured = &measured;
-      const std::string label = several ? track_label(track, stream) : std::string();
+      plan.input = metered_track(measured.meter);
+      const std::string about = std::string(program) + ": warning: " + shown_name(file.source) +
+                                ": " + (several ? track_label(track, stream) + ": " : "");
+      std::optional<TrackDecision> decision;
+      if (plan.input) decision = decide_track(request_.targets, *plan.input, request_.dynamic);
+      if (decision && decision->mode == TrackMode::Dynamic && !measured.loudness) {
+        // loudnorm's dynamic mode needs loudnorm's own values of the track.
+        plan.warnings += about + measured.failure + "; it is normalized linearly\n";
+        decision = decide_track(request_.targets, *plan.input, false);
+      }
       if (!selected(track, stream)) {
         plan.action = TrackAction::Copy;
-      } else if (!measured.loudness) {
+      } else if (!decision) {
         plan.action = TrackAction::Copy;
-        plan.warnings = std::string(program) + ": warning: " + shown_name(file.source) + ": " +
-                        (several ? label + ": " : std::string()) + measured.failure +
-                        "; it is copied unchanged\n";
+        plan.warnings += about +
+                         (plan.input ? std::string("it has no loudness to normalize (silence, or "
+                                                   "nothing above the meter's gate)")
+                                     : std::string("the meter gave no figures for it")) +
+                         "; it is copied unchanged\n";
       } else {
-        if (will_fail(measured.causes)) {
-          // No second pass is tried on it, so gainscout's "the second pass will fail" would
-          // mislead: what the folder's user needs is why, and what is done instead.
-          plan.action = TrackAction::Copy;
-          for (const LinearityCause& cause : measured.causes) {
-            std::string text = linearity_warning(cause, file.source);
-            text = text.substr(warning_prefix(file.source).size());
-            constexpr std::string_view fails = "the second pass will fail: ";
-            if (text.starts_with(fails)) text.erase(0, fails.size());
-            text.pop_back();  // the line end
-            plan.warnings += std::string(program) + ": warning: " + shown_name(file.source) + ": " +
-                             (several ? label + ": " : std::string()) + text +
-                             "; it is copied unchanged\n";
-          }
-        } else {
-          for (const LinearityCause& cause : measured.causes) {
-            plan.warnings += labelled(linearity_warning(cause, file.source), file.source, label);
-          }
-        }
-        if (will_fail(measured.causes)) {
-          // Settled above: copied.
-        } else if (!measured.causes.empty() && request_.linear_only) {
-          plan.action = TrackAction::LeaveAlone;
-        } else {
-          plan.action = TrackAction::Normalize;
-          plan.targets = request_.targets;
-          if (request_.keep_linear && !measured.causes.empty()) {
-            keep_linear(plan, *measured.loudness);
-            // The remedy is taken instead of told.
-            if (plan.kept_linear) plan.warnings.clear();
-          }
-          plan.intended = plan.targets;
-          plan.encoding = choose_encoding(
-              kind, stream, measurement.input,
-              needs_encoder_list(kind, stream) ? encoders() : std::span<const std::string>());
-        }
+        plan.action = TrackAction::Normalize;
+        plan.decision = *decision;
+        plan.best_gain_db = decision->gain_db;
+        plan.encoding = choose_encoding(
+            kind, stream, measurement.input,
+            needs_encoder_list(kind, stream) ? encoders() : std::span<const std::string>());
+        plan.checked =
+            request_.check && (decision->mode == TrackMode::Dynamic || !plan.encoding.lossless);
       }
       plans.push_back(std::move(plan));
     }
     return plans;
-  }
-
-  // --keep-linear: the remedy that the prediction names, taken. A true peak above TP lowers I
-  // to the highest level that stays linear, a range above LRA raises LRA to it (within
-  // loudnorm's limit); where that is not enough (a range of 0.00, which loudnorm takes for "not
-  // measured"), the gain I - measured_I is applied with the volume filter, lowered so that the
-  // true peak stays at TP.
-  void keep_linear(TrackPlan& plan, const Loudness& loudness) const {
-    Targets targets = plan.targets;
-    for (const LinearityCause& cause : plan.measured->causes) {
-      if (cause.kind == LinearityCauseKind::PeakAboveTp && !cause.i_remedy.empty()) {
-        if (auto value = parse_target(cause.i_remedy)) targets.i = value.value();
-      }
-      if (cause.kind == LinearityCauseKind::RangeAboveLra && !cause.lra_remedy.empty()) {
-        if (auto value = parse_target(cause.lra_remedy)) targets.lra = value.value();
-      }
-    }
-    if (predict_linearity(targets, loudness).empty()) {
-      plan.targets = targets;
-      plan.kept_linear = true;
-      return;
-    }
-    const std::optional<double> measured_i = read_loudnorm_number(loudness.input_i);
-    const std::optional<double> measured_tp = read_loudnorm_number(loudness.input_tp);
-    if (!measured_i || !measured_tp || !std::isfinite(*measured_i) ||
-        !std::isfinite(*measured_tp)) {
-      return;
-    }
-    const double gain = std::min(static_cast<double>(plan.targets.i) - *measured_i,
-                                 static_cast<double>(plan.targets.tp) - *measured_tp);
-    plan.volume_db = gain;
-    plan.targets.i = static_cast<float>(*measured_i + gain);
-    plan.kept_linear = true;
   }
 
   // Whether -a chose the track: by its number among the audio streams, or by its language.
@@ -555,6 +504,12 @@ class FolderRun {
                        });
   }
 
+  // "I -16.0 LUFS, TP -1.3 dBTP, LRA 5.2 LU"
+  static std::string input_figures(const MeteredTrack& figures) {
+    return "I " + one_decimal(figures.i) + " LUFS, TP " + one_decimal(figures.tp) + " dBTP, LRA " +
+           one_decimal(figures.lra) + " LU";
+  }
+
   std::string dry_run_lines(const MediaFile& file, const std::vector<TrackPlan>& plans) const {
     const std::string name = shown_name(file.source);
     const bool several = plans.size() > 1;
@@ -564,25 +519,21 @@ class FolderRun {
       std::string line = "measured: " + name;
       if (several) line.append(1, ' ').append(track_label(track, *plan.stream));
       line += ": ";
-      if (plan.measured->loudness) {
-        const Loudness& loudness = *plan.measured->loudness;
-        line += "I " + loudness.input_i + ", TP " + loudness.input_tp + ", LRA " +
-                loudness.input_lra + ", threshold " + loudness.input_thresh + ", offset " +
-                loudness.target_offset + "; ";
-      }
+      if (plan.input) line += input_figures(*plan.input) + "; ";
       if (plan.action == TrackAction::Normalize) {
-        line += std::string("would write ") + shown_name(file.target) + " " +
-                (plan.volume_db ? "linearly, by a gain of " + one_decimal(*plan.volume_db) + " dB,"
-                 : plan.measured->causes.empty() || plan.kept_linear ? std::string("linearly")
-                                                                     : std::string("dynamically")) +
+        line += "would write " + shown_name(file.target) + " " +
+                (plan.decision.mode == TrackMode::Dynamic
+                     ? std::string("dynamically")
+                     : "linearly, by a gain of " + gain_text(plan.decision.gain_db) + " dB") +
                 " with " +
                 (plan.encoding.encoder.empty() ? std::string("ffmpeg's default encoder")
                                                : plan.encoding.encoder);
         if (plan.encoding.bit_rate > 0) {
           line += " at " + std::to_string(plan.encoding.bit_rate) + " kb/s";
         }
-      } else if (plan.action == TrackAction::LeaveAlone) {
-        line += "would leave it alone (--linear-only)";
+        if (plan.decision.held_by_peak) {
+          line += ", " + below_note(predicted_output(*plan.input, plan.decision).i);
+        }
       } else {
         line += "would copy it unchanged";
       }
@@ -591,15 +542,37 @@ class FolderRun {
     return lines;
   }
 
-  // Runs the second pass into the partial file; the failure line (with ffmpeg's last words) when
-  // it failed, none when the partial file is whole.
+  // A gain in hundredths, with its sign: "+6.40", "-2.45".
+  static std::string gain_text(double gain_db) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f", gain_db);
+    return text;
+  }
+
+  // "6.3 LU below I -16, held by its true peak"
+  std::string below_note(double level) const {
+    return one_decimal(static_cast<double>(request_.targets.i) - level) + " LU below I " +
+           target_text(request_.targets.i) + ", held by its true peak";
+  }
+
+  // Where each audio track of a written file comes from: encoded from the input, or copied
+  // from one of the pass's inputs (0 is the input itself, the others earlier tries).
+  struct TrackSource {
+    bool encode = false;
+    std::size_t input = 0;
+  };
+
+  // Runs a second pass into `into`; the failure line (with ffmpeg's last words) when it failed,
+  // none when the file is whole.
   std::optional<std::string> run_second_pass(std::size_t index, const ContainerKind& kind,
                                              const std::vector<TrackPlan>& plans,
-                                             const fs::path& partial) {
+                                             const std::vector<fs::path>& tries,
+                                             const std::vector<TrackSource>& sources,
+                                             const fs::path& into) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     const std::vector<std::string> arguments =
-        second_pass_arguments(file, kind, plans, text_of(partial));
+        second_pass_arguments(file, kind, plans, tries, sources, text_of(into));
     auto child = ChildProcess::start("ffmpeg", arguments, {}, ChildProcess::Interrupts::OwnersOnly);
     if (!child) {
       return "failed: " + name + ": ffmpeg cannot be started: " + child.error().error.plain() +
@@ -631,79 +604,20 @@ class FolderRun {
            ffmpeg_said(tail.finish());
   }
 
-  // Measures what the second pass wrote, each normalized track with the targets it was given.
-  // False when the output could not be measured; the plans then keep no figures.
-  bool check_output(const fs::path& partial, std::vector<TrackPlan>& plans) {
-    RunSettings settings{text_of(partial), request_.targets};
-    PassHooks hooks;
-    hooks.group = &group_;
-    hooks.program = program;
-    auto measured = measure_tracks(settings, hooks);
+  // Measures the tracks of `written` that `which` names with the standard meter; false when it
+  // could not be measured. The figures are by position in `which`.
+  bool check_output(const fs::path& written, const std::vector<std::size_t>& which,
+                    std::vector<std::optional<MeteredTrack>>& figures) {
+    RunSettings settings{text_of(written), request_.targets};
+    PassHooks check = pass_hooks(std::nullopt);
+    check.analysis = TrackAnalysis{true, false, which};
+    auto measured = measure_tracks(settings, check);
     if (!measured) return false;
-    for (std::size_t track = 0; track < plans.size(); ++track) {
-      TrackPlan& plan = plans[track];
-      if (plan.action != TrackAction::Normalize) continue;
-      plan.output_i.reset();
-      plan.output_tp.reset();
-      if (track >= measured.value().tracks.size()) continue;
-      const auto& loudness = measured.value().tracks[track].loudness;
-      if (!loudness) continue;
-      plan.output_i = read_loudnorm_number(loudness->input_i);
-      plan.output_tp = read_loudnorm_number(loudness->input_tp);
+    figures.assign(which.size(), std::nullopt);
+    for (std::size_t at = 0; at < which.size() && at < measured.value().tracks.size(); ++at) {
+      figures[at] = metered_track(measured.value().tracks[at].meter);
     }
     return true;
-  }
-
-  // A track's output is off when its true peak is more than 0.1 dB above TP, or its loudness
-  // more than 0.5 LU from the I it was given (or, when the pass is linear and the peak allowed
-  // less, from the level that the peak left room for).
-  static bool off_target(const TrackPlan& plan) {
-    const Targets& asked = plan.intended;
-    if (plan.action != TrackAction::Normalize || !plan.output_i || !plan.output_tp) return false;
-    const auto i = static_cast<double>(asked.i);
-    const auto tp = static_cast<double>(asked.tp);
-    return *plan.output_tp > tp + 0.1 || std::abs(*plan.output_i - i) > 0.5;
-  }
-
-  // The targets (or the gain) for the next try of one track, within what loudnorm takes.
-  static void correct(TrackPlan& plan) {
-    const Targets& asked = plan.intended;
-    const double level_error = static_cast<double>(asked.i) - *plan.output_i;
-    const double peak_excess = *plan.output_tp - static_cast<double>(asked.tp);
-    const bool linear = plan.volume_db || plan.measured->causes.empty() || plan.kept_linear;
-    if (linear) {
-      // One gain moves the level and the peak alike: by the level's error, but never so far
-      // that the peak goes above TP.
-      const double shift = std::min(level_error, -peak_excess);
-      if (plan.volume_db) {
-        *plan.volume_db += shift;
-      } else {
-        plan.targets.i = static_cast<float>(
-            std::clamp(static_cast<double>(plan.targets.i) + shift, i_range.min, i_range.max));
-      }
-      return;
-    }
-    // Dynamic: the encoder's output has its own crest (true peak above loudness), some tenths
-    // of a dB more than loudnorm's. Where that crest fits between I and TP, a gain after
-    // loudnorm places it: at I, or lower so that the peak stays 0.15 dB below TP, which leaves
-    // the level at most a quarter LU below I. Where it does not fit, loudnorm's ceiling is
-    // lowered by the excess and a margin, and the gain makes up for the loudness that the
-    // limiter takes, about a quarter of what the ceiling gives up.
-    double level = *plan.output_i;
-    double peak = *plan.output_tp;
-    const double crest_excess =
-        (peak - level) - (static_cast<double>(asked.tp) - static_cast<double>(asked.i));
-    if (crest_excess > 0.1) {
-      const double lowered = crest_excess + 0.2;
-      plan.targets.tp = static_cast<float>(
-          std::clamp(static_cast<double>(plan.targets.tp) - lowered, tp_range.min, tp_range.max));
-      level -= lowered / 4;
-      peak -= lowered;
-    }
-    const double gain =
-        std::min(static_cast<double>(asked.i) - level, static_cast<double>(asked.tp) - 0.15 - peak);
-    // In hundredths, as the filter is given it.
-    plan.gain_db = std::round((plan.gain_db + gain) * 100) / 100;
   }
 
   // The failure line of an input that is not as it was when it was measured: what was written
@@ -717,12 +631,14 @@ class FolderRun {
            "then\n";
   }
 
+  // Writes the file: a first try of every normalized track, then, for each track that a check
+  // found off target, further tries of that track alone (the others copied from the try that
+  // holds their best), each judged, and the best of each track kept.
   Outcome write(std::size_t index, const ContainerKind& kind, std::vector<TrackPlan>& plans,
                 const std::optional<InputState>& before, std::string errors, bool warned) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     const fs::path target = path_of(file.target);
-    const fs::path partial = partial_path(target);
     std::error_code error;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
     if (error) {
@@ -730,133 +646,223 @@ class FolderRun {
                                shown_name(text_of(target.parent_path())) + ": " +
                                SystemError(error.value()).plain() + "\n");
     }
-    for (int attempt = 0;; ++attempt) {
-      if (auto failure = run_second_pass(index, kind, plans, partial)) {
-        fs::remove(partial, error);
-        if (group_.ended()) return Outcome{Result::Interrupted};
+    std::vector<fs::path> tries;
+    const auto remove_tries = [&tries] {
+      std::error_code ignored;
+      for (const fs::path& written : tries) fs::remove(written, ignored);
+    };
+    // One pass into a new try; the tracks that it encodes are those `encode` names.
+    const auto pass = [&](const std::vector<TrackSource>& sources) -> std::optional<Outcome> {
+      const fs::path into = try_path(partial_path(target), tries.size());
+      auto failure = run_second_pass(index, kind, plans, tries, sources, into);
+      tries.push_back(into);
+      if (group_.ended()) {
+        remove_tries();
+        return Outcome{Result::Interrupted};
+      }
+      if (failure) {
+        remove_tries();
         // ffmpeg's own failure on an input that went away says less than this.
         if (auto changed = input_changed(file, before)) failure = std::move(changed);
         return failed(index, errors + *failure);
       }
-      if (group_.ended()) {
-        fs::remove(partial, error);
-        return Outcome{Result::Interrupted};
+      return std::nullopt;
+    };
+
+    std::vector<TrackSource> sources(plans.size());
+    for (std::size_t track = 0; track < plans.size(); ++track) {
+      sources[track].encode = plans[track].action == TrackAction::Normalize;
+    }
+    if (auto ended = pass(sources)) return *ended;
+    for (TrackPlan& plan : plans) {
+      if (plan.action != TrackAction::Normalize) continue;
+      if (plan.checked) continue;
+      // Linear and lossless: it is what the gain makes of the input, to the sample. Unchecked
+      // lossy outputs (--no-check) are not known.
+      if (plan.decision.mode == TrackMode::Linear && plan.encoding.lossless) {
+        plan.output = predicted_output(*plan.input, plan.decision);
+        plan.landing = judge_landing(request_.targets, plan.decision, *plan.output);
       }
-      if (!request_.check) break;
-      if (!check_output(partial, plans)) {
+      plan.settled = true;
+    }
+    for (int attempt = 0;; ++attempt) {
+      std::vector<std::size_t> which;
+      for (std::size_t track = 0; track < plans.size(); ++track) {
+        if (sources[track].encode && plans[track].checked) which.push_back(track);
+      }
+      if (which.empty()) break;
+      std::vector<std::optional<MeteredTrack>> figures;
+      if (!check_output(tries.back(), which, figures)) {
         if (group_.ended()) {
-          fs::remove(partial, error);
+          remove_tries();
           return Outcome{Result::Interrupted};
         }
         errors += std::string(program) + ": warning: " + name +
                   ": the output could not be measured, so it is not checked\n";
         warned = true;
+        for (std::size_t track : which) plans[track].settled = true;
         break;
       }
-      const bool off = std::any_of(plans.begin(), plans.end(),
-                                   [](const TrackPlan& plan) { return off_target(plan); });
-      if (!off) break;
-      if (attempt == max_corrections) {
-        for (std::size_t track = 0; track < plans.size(); ++track) {
-          if (!off_target(plans[track])) continue;
-          errors +=
-              std::string(program) + ": warning: " + name + ": " +
-              (plans.size() > 1 ? track_label(track, *plans[track].stream) + ": " : std::string()) +
-              "the output measures " + figures(plans[track]) + " after " +
-              std::to_string(max_corrections) + " corrections, for I " +
-              target_text(plans[track].intended.i) + " and TP " +
-              target_text(plans[track].intended.tp) + "\n";
+      bool again = false;
+      std::vector<bool> corrected(plans.size(), false);
+      for (std::size_t at = 0; at < which.size(); ++at) {
+        TrackPlan& plan = plans[which[at]];
+        const MeteredTrack measured = figures[at].value_or(MeteredTrack{
+            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 0});
+        if (!plan.output || lands_better(request_.targets, plan.decision, measured, *plan.output)) {
+          plan.output = measured;
+          plan.landing = judge_landing(request_.targets, plan.decision, measured);
+          plan.best_gain_db = plan.decision.gain_db;
+          plan.best_file = tries.size() - 1;
+        } else {
+          // No better than the try before: another step the same way would not be either.
+          plan.settled = true;
         }
-        warned = true;
-        break;
-      }
-      for (TrackPlan& plan : plans) {
-        if (!off_target(plan)) continue;
-        correct(plan);
+        if (plan.landing != Landing::OffTarget) plan.settled = true;
+        if (plan.settled || attempt == max_corrections) continue;
+        const std::optional<double> gain =
+            corrected_gain(request_.targets, plan.decision, *plan.output);
+        if (!gain) {
+          plan.settled = true;
+          continue;
+        }
+        plan.decision.gain_db = *gain;
         ++plan.retries;
+        corrected[which[at]] = true;
+        again = true;
+      }
+      if (!again) break;
+      // The next try encodes the tracks that are to be corrected and copies every other
+      // normalized track from the try that holds its best.
+      for (std::size_t track = 0; track < plans.size(); ++track) {
+        const TrackPlan& plan = plans[track];
+        sources[track] = TrackSource{};
+        if (plan.action != TrackAction::Normalize) continue;
+        if (corrected[track]) {
+          sources[track].encode = true;
+        } else {
+          sources[track].input = plan.best_file + 1;
+        }
+      }
+      if (auto ended = pass(sources)) return *ended;
+      // What was copied into it is the same there as in the try it came from.
+      for (std::size_t track = 0; track < plans.size(); ++track) {
+        if (plans[track].action == TrackAction::Normalize && !sources[track].encode) {
+          plans[track].best_file = tries.size() - 1;
+        }
       }
     }
+    // The best of every track in one file: the last try, unless a track's best is in an
+    // earlier one; then one more pass copies each from where it is.
+    const bool last_holds_all = std::all_of(plans.begin(), plans.end(), [&](const TrackPlan& plan) {
+      return plan.action != TrackAction::Normalize || plan.best_file + 1 == tries.size();
+    });
+    if (!last_holds_all) {
+      for (std::size_t track = 0; track < plans.size(); ++track) {
+        sources[track] = TrackSource{};
+        if (plans[track].action == TrackAction::Normalize) {
+          sources[track].input = plans[track].best_file + 1;
+        }
+      }
+      if (auto ended = pass(sources)) return *ended;
+    }
+    const fs::path finished = tries.back();
+    tries.pop_back();
+    remove_tries();
+    tries.assign(1, finished);
     if (auto changed = input_changed(file, before)) {
-      fs::remove(partial, error);
+      remove_tries();
       return failed(index, errors + *changed);
     }
-    fs::rename(partial, target, error);
+    fs::rename(finished, target, error);
     if (error) {
       // The reason is the rename's: the removal that follows has an error of its own.
       const std::string reason = SystemError(error.value()).plain();
-      fs::remove(partial, error);
+      remove_tries();
       return failed(index, errors + "failed: " + name + ": cannot rename the finished file to " +
                                shown_name(file.target) + ": " + reason + "\n");
     }
-    entries_[index].tracks = report_tracks(plans);
-    console_.report(errors, "done: " + name + " -> " + shown_name(file.target) +
-                                measured_figures(plans) + "\n");
+    entries_[index].tracks = report_tracks(plans, request_.targets, true);
+    std::vector<Landing> landings;
+    for (const TrackPlan& plan : plans) {
+      if (plan.action == TrackAction::Normalize && plan.output) landings.push_back(plan.landing);
+    }
+    if (file_verdict(landings) == FileVerdict::OffTarget) {
+      console_.report(errors, "off-target: " + name + " -> " + shown_name(file.target) +
+                                  output_figures(plans) + "\n");
+      return Outcome{Result::OffTarget, warned};
+    }
+    console_.report(
+        errors, "done: " + name + " -> " + shown_name(file.target) + output_figures(plans) + "\n");
     return Outcome{Result::Done, warned};
   }
 
-  // " (I -16.0, TP -1.3)" of each normalized track that was measured; "track K: " before each of
-  // several. Empty without a check.
-  std::string measured_figures(const std::vector<TrackPlan>& plans) const {
+  // " (I -16.0 LUFS, TP -1.3 dBTP)" of each normalized track whose figures are known, "track K:
+  // " before each of several; with how far below I a track held by its peak is, and for one off
+  // target the targets it missed.
+  std::string output_figures(const std::vector<TrackPlan>& plans) const {
     std::string text;
     for (std::size_t track = 0; track < plans.size(); ++track) {
       const TrackPlan& plan = plans[track];
-      if (plan.action != TrackAction::Normalize || !plan.output_i || !plan.output_tp) continue;
+      if (plan.action != TrackAction::Normalize || !plan.output) continue;
       text += text.empty() ? " (" : "; ";
       if (plans.size() > 1) text += "track " + std::to_string(track) + ": ";
-      text += figures(plan);
-      if (plan.kept_linear) text += kept_linear_note(plan);
+      text += "I " + one_decimal(plan.output->i) + " LUFS, TP " + one_decimal(plan.output->tp) +
+              " dBTP";
+      if (plan.landing == Landing::HeldByPeak) text += ", " + below_note(plan.output->i);
+      if (plan.landing == Landing::OffTarget) {
+        text += ", off I " + target_text(request_.targets.i) + " and TP " +
+                target_text(request_.targets.tp) + " after " + std::to_string(plan.retries) +
+                (plan.retries == 1 ? " correction" : " corrections");
+      }
     }
     return text.empty() ? text : text + ")";
   }
 
-  // ", kept linear at I -17.4 LRA 6 TP -1: 1.4 LU below I -16", or with a volume gain
-  // ", kept linear by a gain of 12.3 dB: 1.4 LU below I -16".
-  std::string kept_linear_note(const TrackPlan& plan) const {
-    const double below =
-        static_cast<double>(request_.targets.i) - static_cast<double>(plan.intended.i);
-    std::string how = plan.volume_db ? "by a gain of " + one_decimal(*plan.volume_db) + " dB"
-                                     : "at I " + target_text(plan.intended.i) + " LRA " +
-                                           target_text(plan.intended.lra) + " TP " +
-                                           target_text(plan.intended.tp);
-    return ", kept linear " + how + ": " + one_decimal(below) + " LU below I " +
-           target_text(request_.targets.i);
-  }
-
-  // "I -16.0 LUFS, TP -1.3 dBTP"
-  static std::string figures(const TrackPlan& plan) {
-    return "I " + one_decimal(*plan.output_i) + " LUFS, TP " + one_decimal(*plan.output_tp) +
-           " dBTP";
-  }
-
-  // The second pass: every stream that the container takes, copied, and each audio track to be
-  // normalized filtered and encoded on its own (the stream specifier a:K counts the audio
-  // streams alone, in the input's order, which -map 0:a keeps).
+  // The second pass: every stream that the container takes, copied from the input, and each
+  // audio track either encoded from the input with its own gain and encoding or copied from an
+  // earlier try (the stream specifier a:K counts the audio streams alone, in the order mapped).
   std::vector<std::string> second_pass_arguments(const MediaFile& file, const ContainerKind& kind,
                                                  const std::vector<TrackPlan>& plans,
-                                                 const std::string& partial) const {
+                                                 const std::vector<fs::path>& tries,
+                                                 const std::vector<TrackSource>& sources,
+                                                 const std::string& into) const {
     std::vector<std::string> arguments{"-nostdin", "-hide_banner", "-loglevel", "error",
                                        "-stats",   "-y",           "-i",        file.source};
     const auto add = [&arguments](std::initializer_list<std::string> words) {
       arguments.insert(arguments.end(), words);
     };
+    // Only the tries that a track is copied from are read.
+    std::vector<std::size_t> input_of(tries.size() + 1, 0);
+    std::size_t inputs = 1;
+    for (const TrackSource& source : sources) {
+      if (source.input == 0 || input_of[source.input] != 0) continue;
+      input_of[source.input] = inputs++;
+      add({"-i", text_of(tries[source.input - 1])});
+    }
     if (kind.takes_video) add({"-map", "0:v?"});
-    add({"-map", "0:a"});
+    for (std::size_t track = 0; track < plans.size(); ++track) {
+      add({"-map", std::to_string(input_of[sources[track].input]) + ":a:" + std::to_string(track)});
+    }
     if (kind.takes_other) add({"-map", "0:s?", "-map", "0:t?"});
     add({"-c", "copy"});
     for (std::size_t track = 0; track < plans.size(); ++track) {
       const TrackPlan& plan = plans[track];
-      if (plan.action != TrackAction::Normalize) continue;
+      if (!sources[track].encode) continue;
       const std::string at = ":a:" + std::to_string(track);
       for (std::string& word : plan.encoding.arguments(at)) arguments.push_back(std::move(word));
-      if (plan.volume_db) {
-        add({"-filter" + at, volume_filter(*plan.volume_db)});
+      if (plan.decision.mode == TrackMode::Linear) {
+        add({"-filter" + at, volume_filter(plan.decision.gain_db)});
       } else {
         const std::string options =
-            compose_second_pass_options(plan.targets, *plan.measured->loudness);
+            compose_second_pass_options(request_.targets, *plan.measured->loudness);
         std::string filter = options.substr(options.find(' ') + 1);
-        if (plan.gain_db != 0) {
+        // The gain after loudnorm, which a check corrects: it moves the level and the peak
+        // that the encoder made of loudnorm's output alike, where loudnorm's own targets are
+        // answered unevenly by its limiter and undone in part by the resampling back.
+        if (plan.decision.gain_db != 0) {
           filter += ',';
-          filter += volume_filter(plan.gain_db);
+          filter += volume_filter(plan.decision.gain_db);
         }
         add({"-filter" + at, filter});
       }
@@ -867,7 +873,7 @@ class FolderRun {
     for (std::string_view tag : gain_tags()) {
       add({"-metadata", std::string(tag) + "=", "-metadata:s:a", std::string(tag) + "="});
     }
-    arguments.push_back(partial);
+    arguments.push_back(into);
     return arguments;
   }
 
@@ -898,6 +904,30 @@ class FolderRun {
   std::once_flag encoders_once_;
   std::vector<std::string> encoders_;
 };
+
+// The first of the filters that the run needs and this ffmpeg lacks, or none. A listing that
+// cannot be had decides nothing: the first file then says what is wrong.
+std::optional<std::string> missing_filter(bool dynamic) {
+  auto child = ChildProcess::start("ffmpeg", {"-hide_banner", "-filters"});
+  if (!child) return std::nullopt;
+  std::string listing;
+  const auto failure = child.value().drain(
+      [&listing](std::string_view piece) {
+        if (listing.size() < (1u << 20)) listing += piece;
+      },
+      {});
+  const auto ended = child.value().wait();
+  if (failure || !ended || !ended.value().succeeded()) return std::nullopt;
+  const std::vector<std::string> filters = read_filter_names(listing);
+  if (filters.empty()) return std::nullopt;
+  for (std::string_view needed : {"ebur128", "ametadata", "volume", "loudnorm"}) {
+    if (needed == "loudnorm" && !dynamic) continue;
+    if (std::find(filters.begin(), filters.end(), needed) == filters.end()) {
+      return std::string(needed);
+    }
+  }
+  return std::nullopt;
+}
 
 // The absolute form of a path with its links resolved as far as they exist, and no separator at
 // the end: "in/sub/.." is "in" whether or not "in/sub" exists.
@@ -962,6 +992,14 @@ int run_folder(std::span<const ArgumentWord> words) {
   if (!program_found("ffmpeg")) {
     return cannot_start("ffmpeg is not to be found", missing_ffmpeg_note(program));
   }
+  if (auto missing = missing_filter(request.dynamic)) {
+    return cannot_start("this ffmpeg has no " + *missing + " filter",
+                        "note: gainscout-folder measures every track with ffmpeg's ebur128 "
+                        "and writes it with volume" +
+                            std::string(request.dynamic ? " and loudnorm" : "") +
+                            "; a build without them (some small ones leave filters out) cannot "
+                            "be used: install a full build of ffmpeg\n");
+  }
   if (auto problem = prepare_output(request, input_is_folder)) return cannot_start(*problem);
   auto scan = scan_media(request.input, request.output);
   if (!scan) return cannot_start(scan.error());
@@ -1015,16 +1053,21 @@ int run_folder(std::span<const ArgumentWord> words) {
     return interrupted.load();
   }
   const std::size_t failed = run.count(Result::Failed);
-  std::string summary = std::string(program) + ": " + (dry_run ? "dry run: " : "") +
-                        std::to_string(run.count(Result::Done)) +
-                        (dry_run ? " to do, " : " done, ") + std::to_string(scan.value().skipped) +
-                        " skipped, " + std::to_string(run.count(Result::LeftAlone)) +
-                        " left alone, " + std::to_string(failed) + " failed; " +
-                        std::to_string(run.warned()) + " warned, " +
-                        std::to_string(scan.value().ignored) + " ignored\n";
+  const std::size_t off_target = run.count(Result::OffTarget);
+  std::string summary = std::string(program) + ": ";
+  if (dry_run) {
+    summary += "dry run: " + std::to_string(run.count(Result::Done)) + " to do, ";
+  } else {
+    summary += std::to_string(run.count(Result::Done)) + " done, " + std::to_string(off_target) +
+               " off-target, ";
+  }
+  summary += std::to_string(scan.value().skipped) + " skipped, " + std::to_string(failed) +
+             " failed; " + std::to_string(run.warned()) + " warned, " +
+             std::to_string(scan.value().ignored) + " ignored\n";
   console.people(summary);
   (void)standard_output().flush();
-  return failed > 0 ? 1 : 0;
+  // Failures first: a file that was not written says more than one that landed off target.
+  return failed > 0 ? 1 : off_target > 0 ? 3 : 0;
 }
 
 }  // namespace gainscout

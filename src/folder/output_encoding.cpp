@@ -189,6 +189,29 @@ std::vector<std::string> read_encoder_names(std::string_view listing) {
   return names;
 }
 
+std::vector<std::string> read_filter_names(std::string_view listing) {
+  // " T.C volume            A->A       Change input volume.": flags, name, inputs->outputs. The
+  // key above the list ("  T.. = Timeline support") has no arrow.
+  std::vector<std::string> names;
+  while (!listing.empty()) {
+    const std::size_t end = std::min(listing.find('\n'), listing.size());
+    std::string_view line = listing.substr(0, end);
+    listing.remove_prefix(std::min(end + 1, listing.size()));
+    std::string_view words[3];
+    for (std::string_view& word : words) {
+      line.remove_prefix(std::min(line.find_first_not_of(" \t\r"), line.size()));
+      word = line.substr(0, line.find_first_of(" \t\r"));
+      line.remove_prefix(word.size());
+    }
+    const bool flags = words[0].size() >= 2 && words[0].size() <= 3 &&
+                       words[0].find_first_not_of(".TSC") == std::string_view::npos;
+    if (flags && !words[1].empty() && words[2].find("->") != std::string_view::npos) {
+      names.emplace_back(words[1]);
+    }
+  }
+  return names;
+}
+
 std::vector<std::string> AudioEncoding::arguments(const std::string& specifier) const {
   if (encoder.empty()) return {};
   std::vector<std::string> words{"-c" + specifier, encoder};
@@ -234,6 +257,8 @@ AudioEncoding choose_encoding(const ContainerKind& kind, const InputStream& stre
                       stream.sample_format.starts_with("dbl");
     if (chosen == "flac") encoding.sample_format = deep ? "s32" : "s16";
     if (chosen == "alac") encoding.sample_format = deep ? "s32p" : "s16p";
+    // ffmpeg's default encoder for the container, when none was found, is not known to be.
+    encoding.lossless = !encoding.encoder.empty();
     return encoding;
   }
   std::uint32_t rate = stream.bit_rate;

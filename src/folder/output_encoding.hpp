@@ -32,6 +32,10 @@ const ContainerKind* container_kind(std::string_view extension) noexcept;
 // name on each line after the one of dashes. Allocates.
 std::vector<std::string> read_encoder_names(std::string_view listing);
 
+// The filters that this ffmpeg has, read from what "ffmpeg -hide_banner -filters" prints: the
+// name after the flags on each line that has them. Allocates.
+std::vector<std::string> read_filter_names(std::string_view listing);
+
 // How the second pass encodes the audio of one file.
 struct AudioEncoding {
   std::string encoder;         // -c:a
@@ -39,6 +43,7 @@ struct AudioEncoding {
   std::string sample_format;   // -sample_fmt; empty for the encoder's own
   bool experimental = false;   // ffmpeg's own encoder that wants -strict experimental
   bool keeps_codec = false;    // the input's own codec
+  bool lossless = false;       // a lossless codec: what it is given is what it writes
 
   // The options for ffmpeg, each for the streams that `specifier` names (":a:1"; empty for
   // every audio stream).

@@ -24,7 +24,7 @@ std::optional<InstanceLine> instance_line(std::string_view line) {
   if (!line.starts_with('[')) return std::nullopt;
   const std::size_t at = line.find(suffix);
   if (at == std::string_view::npos || at > 16) return std::nullopt;
-  InstanceLine instance{line.substr(1, at - 1)};
+  InstanceLine instance{line.substr(1, at - 1), 0, {}};
   std::string_view rest = line.substr(at + suffix.size());
   std::size_t digits = 0;
   while (digits < rest.size() && digits < 3 && rest[digits] >= '0' && rest[digits] <= '9') {

@@ -53,6 +53,14 @@ TEST(FolderCommandLine, ReadsTheTargetsAsGainscoutDoes) {
   const FolderCommandLine line = read({"--", "-in", "-out"});
   EXPECT_EQ(std::get<FolderRequest>(line).input, "-in");
   EXPECT_EQ(std::get<FolderRequest>(line).output, "-out");
+  EXPECT_FALSE(std::get<FolderRequest>(line).dynamic);
+  EXPECT_TRUE(std::get<FolderRequest>(line).check);
+  // loudnorm's bounds themselves are taken.
+  const FolderCommandLine bounds =
+      read({"--dynamic", "--no-check", "-i", "-5", "-l", "50", "-t", "-9", "in", "out"});
+  EXPECT_TRUE(std::get<FolderRequest>(bounds).dynamic);
+  EXPECT_FALSE(std::get<FolderRequest>(bounds).check);
+  EXPECT_EQ(std::get<FolderRequest>(bounds).targets.tp, -9);
 }
 
 TEST(FolderCommandLine, RejectsWhatCannotRun) {
@@ -81,6 +89,22 @@ TEST(FolderCommandLine, RejectsWhatCannotRun) {
       {{"-p", "radio", "in", "out"},
        "-p (--preset) takes ebu-r128, atsc-a85, podcast or streaming, not \"radio\""},
       {{"-i", "-20", "--i=-18", "in", "out"}, "-i (--i) is given more than once"},
+      // What loudnorm would refuse stops the run before anything is measured.
+      {{"-t", "3", "in", "out"},
+       "loudnorm takes TP from -9 to 0, not 3: give -t (--tp) a value in that range"},
+      {{"-i", "10", "in", "out"},
+       "loudnorm takes I from -70 to -5, not 10: give -i (--i) a value in that range"},
+      {{"-i", "-80", "in", "out"},
+       "loudnorm takes I from -70 to -5, not -80: give -i (--i) a value in that range"},
+      {{"-p", "podcast", "-l", "60", "in", "out"},
+       "loudnorm takes LRA from 1 to 50, not 60: give -l (--lra) a value in that range"},
+      {{"-t", "-9.01", "in", "out"},
+       "loudnorm takes TP from -9 to 0, not -9.01: give -t (--tp) a value in that range"},
+      // The words of earlier releases, whose meanings are now the default and --dynamic.
+      {{"--keep-linear", "in", "out"},
+       "--keep-linear is gone: every track is linear unless --dynamic is given"},
+      {{"in", "out", "--linear-only"},
+       "--linear-only is gone: every track is linear unless --dynamic is given"},
   };
   for (const Row& row : rows) EXPECT_EQ(error_of(row.words), row.message);
 
@@ -94,7 +118,7 @@ TEST(FolderCommandLine, RejectsWhatCannotRun) {
 }
 
 TEST(FolderCommandLine, AnswersHelpAndVersionWhateverElseItHolds) {
-  EXPECT_TRUE(std::holds_alternative<FolderHelp>(read({"--linear-only", "--help", "x"})));
+  EXPECT_TRUE(std::holds_alternative<FolderHelp>(read({"--dynamic", "--help", "x"})));
   // A rejected word before it stops the reading first.
   EXPECT_FALSE(std::holds_alternative<FolderHelp>(read({"-x", "-h"})));
   EXPECT_TRUE(std::holds_alternative<FolderVersion>(read({"in", "-V"})));
