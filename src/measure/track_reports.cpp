@@ -80,7 +80,9 @@ std::vector<std::string> track_analysis_arguments(const std::string& input, cons
       filters = "ebur128" + name + "=peak=true:metadata=1,ametadata" + name + "=mode=print";
     }
     if (analysis.loudnorm) {
-      if (!filters.empty()) filters += ',';
+      // loudnorm takes 192 kHz alone: resampled after the meter, so that the meter measures
+      // the track at its own rate, as it measures the output.
+      if (!filters.empty()) filters += ",aresample=192000,";
       filters += "loudnorm" + name + options;
     }
     arguments.push_back("-filter:a:" + std::to_string(track));

@@ -111,7 +111,7 @@ TEST(TrackReports, AsksForTheMeterOnTheChosenTracks) {
   const std::vector<std::string> both =
       track_analysis_arguments("in.wav", {-16, 6, -1}, TrackAnalysis{true, true, {}});
   EXPECT_EQ(both[9],
-            "ebur128@track0=peak=true:metadata=1,ametadata@track0=mode=print,"
+            "ebur128@track0=peak=true:metadata=1,ametadata@track0=mode=print,aresample=192000,"
             "loudnorm@track0=I=-16:LRA=6:tp=-1:print_format=json");
 }
 
