@@ -45,7 +45,7 @@ case $shell in
   *) fail "unknown shell $shell" ;;
 esac
 
-# The option forms of the help text: "-h", "--help", ... and "--linear-only" alone.
+# The option forms of the help text: "-h", "--help", ... and "--dynamic" alone.
 help=$("$tree/bin/$program" --help) || fail "$program --help ended with status $?"
 mapfile -t forms < <(sed -nE -e 's/^    (-[^ ,]+), (--[^ ]+).*/\1\n\2/p' \
   -e 's/^    (--[^ ,]+)( [A-Z]+)?  .*/\1/p' <<<"$help")
@@ -142,7 +142,7 @@ if [ "$program" = gainscout ]; then
   expect 'gainscout --tp '
   expect 'gainscout --i='
 else
-  expect 'gainscout-folder --li' --linear-only
+  expect 'gainscout-folder --dy' --dynamic
   expect 'gainscout-folder --' "${long_forms[@]}"
   expect 'gainscout-folder -' "${forms[@]}" -odd.wav
   # The input, then the output: folders or files.
