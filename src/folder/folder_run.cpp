@@ -186,7 +186,7 @@ struct TrackPlan {
   // The written file that holds the best try: an index into the file's written files.
   std::size_t best_file = 0;
   int retries = 0;
-  // No further try is made: it landed, or the last try came out no better.
+  // No further try is made: it landed, or no gain would move it nearer.
   bool settled = false;
 };
 
@@ -229,7 +229,7 @@ std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans, cons
     track.codec = std::string(plan.stream->codec_name());
     if (plan.input) {
       track.input_i = thousandths(plan.input->i);
-      track.input_tp = thousandths(plan.input->tp);
+      track.input_tp = thousandths(plan.input->shown_tp);
       track.input_lra = thousandths(plan.input->lra);
     }
     if (plan.action == TrackAction::Normalize) {
@@ -241,7 +241,7 @@ std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans, cons
       track.gain_db = plan.best_gain_db;
       if (written && plan.output) {
         track.output_i = thousandths(plan.output->i);
-        track.output_tp = thousandths(plan.output->tp);
+        track.output_tp = thousandths(plan.output->shown_tp);
         track.measured = plan.checked;
         track.landing = landing_name(plan.landing);
       }
@@ -254,7 +254,7 @@ std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans, cons
   return tracks;
 }
 
-// ffmpeg's volume filter for a gain, in ten-thousandths of a dB: "volume=-1.2345dB".
+// ffmpeg's volume filter for a gain, in hundredths of a dB: "volume=-1.25dB".
 std::string volume_filter(double gain_db) {
   std::string filter = "volume=";
   format_binary64(rounded_gain(gain_db), filter);
@@ -506,8 +506,8 @@ class FolderRun {
 
   // "I -16.0 LUFS, TP -1.3 dBTP, LRA 5.2 LU"
   static std::string input_figures(const MeteredTrack& figures) {
-    return "I " + one_decimal(figures.i) + " LUFS, TP " + one_decimal(figures.tp) + " dBTP, LRA " +
-           one_decimal(figures.lra) + " LU";
+    return "I " + one_decimal(figures.i) + " LUFS, TP " + one_decimal(figures.shown_tp) +
+           " dBTP, LRA " + one_decimal(figures.lra) + " LU";
   }
 
   std::string dry_run_lines(const MediaFile& file, const std::vector<TrackPlan>& plans) const {
@@ -708,20 +708,22 @@ class FolderRun {
       for (std::size_t at = 0; at < which.size(); ++at) {
         TrackPlan& plan = plans[which[at]];
         const MeteredTrack measured = figures[at].value_or(MeteredTrack{
-            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 0});
-        if (!plan.output || lands_better(request_.targets, plan.decision, measured, *plan.output)) {
+            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 0,
+            std::numeric_limits<double>::quiet_NaN()});
+        const bool better =
+            !plan.output || lands_better(request_.targets, plan.decision, measured, *plan.output);
+        if (better) {
           plan.output = measured;
           plan.landing = judge_landing(request_.targets, plan.decision, measured);
           plan.best_gain_db = plan.decision.gain_db;
           plan.best_file = tries.size() - 1;
-        } else {
-          // No better than the try before: another step the same way would not be either.
-          plan.settled = true;
         }
         if (plan.landing != Landing::OffTarget) plan.settled = true;
         if (plan.settled || attempt == max_corrections) continue;
+        // From the best try; after one that came out worse, halfway back toward the best.
         const std::optional<double> gain =
-            corrected_gain(request_.targets, plan.decision, *plan.output);
+            better ? corrected_gain(request_.targets, plan.decision, *plan.output)
+                   : gain_between(plan.best_gain_db, plan.decision.gain_db);
         if (!gain) {
           plan.settled = true;
           continue;
@@ -807,8 +809,8 @@ class FolderRun {
       if (plan.action != TrackAction::Normalize || !plan.output) continue;
       text += text.empty() ? " (" : "; ";
       if (plans.size() > 1) text += "track " + std::to_string(track) + ": ";
-      text += "I " + one_decimal(plan.output->i) + " LUFS, TP " + one_decimal(plan.output->tp) +
-              " dBTP";
+      text += "I " + one_decimal(plan.output->i) + " LUFS, TP " +
+              one_decimal(plan.output->shown_tp) + " dBTP";
       if (plan.landing == Landing::HeldByPeak) text += ", " + below_note(plan.output->i);
       if (plan.landing == Landing::OffTarget) {
         text += ", off I " + target_text(request_.targets.i) + " and TP " +

@@ -12,10 +12,11 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // The meter's absolute gate: it prints this I when no block was above it.
 constexpr double meter_floor = -70;
 // The tolerances of a landing: the level within 0.5 LU of I, the true peak at most 0.1 dB above
-// TP (the meter prints tenths); a next try aims this far below TP.
+// TP (the meter prints tenths). A next try aims its peak this far below TP, into the middle of
+// what lands: a lossy encoder's peak moves some tenths of a dB more or less than the gain.
 constexpr double level_tolerance = 0.5;
 constexpr double peak_tolerance = 0.1;
-constexpr double peak_aim = 0.05;
+constexpr double peak_aim = 0.2;
 
 double decibels(double linear) { return 20 * std::log10(linear); }
 
@@ -38,11 +39,15 @@ std::optional<MeteredTrack> metered_track(const TrackMeter& meter) {
     // The last block's value misses the samples after it; where the summary shows a higher
     // peak than it can hold, those samples hold the peak and only the summary bounds it.
     const bool whole = *block_bound >= *meter.summary_peak_db - 0.05;
-    track.tp = whole ? std::min(*block_bound, *summary_bound) : *summary_bound;
+    const bool finer = whole && *block_bound < *summary_bound;
+    track.tp = finer ? *block_bound : *summary_bound;
+    track.shown_tp = *meter.summary_peak_db;
   } else if (block_bound) {
     track.tp = *block_bound;
+    track.shown_tp = decibels(*meter.true_peak);
   } else if (summary_bound) {
     track.tp = *summary_bound;
+    track.shown_tp = *meter.summary_peak_db;
   } else {
     return std::nullopt;
   }
@@ -51,9 +56,9 @@ std::optional<MeteredTrack> metered_track(const TrackMeter& meter) {
 }
 
 double rounded_gain(double gain_db) {
-  // The tiny nudge keeps a gain such as 6.4, which is 63999.99999... ten-thousandths in binary,
-  // from losing one of them.
-  return std::floor(gain_db * 10000 + 1e-6) / 10000;
+  // The tiny nudge keeps a gain such as 6.4, which is 639.99999... hundredths in binary, from
+  // losing one of them.
+  return std::floor(gain_db * 100 + 1e-6) / 100;
 }
 
 std::optional<TrackDecision> decide_track(const Targets& targets, const MeteredTrack& input,
@@ -75,7 +80,8 @@ std::optional<TrackDecision> decide_track(const Targets& targets, const MeteredT
 }
 
 MeteredTrack predicted_output(const MeteredTrack& input, const TrackDecision& decision) {
-  return MeteredTrack{input.i + decision.gain_db, input.tp + decision.gain_db, input.lra};
+  return MeteredTrack{input.i + decision.gain_db, input.tp + decision.gain_db, input.lra,
+                      input.shown_tp + decision.gain_db};
 }
 
 Landing judge_landing(const Targets& targets, const TrackDecision& decision,
@@ -101,6 +107,17 @@ std::optional<double> corrected_gain(const Targets& targets, const TrackDecision
                                 static_cast<double>(targets.tp) - peak_aim - output.tp);
   if (std::abs(shift) < 0.005) return std::nullopt;
   return rounded_gain(decision.gain_db + shift);
+}
+
+std::optional<double> gain_between(double best_gain_db, double worse_gain_db) {
+  if (!std::isfinite(best_gain_db) || !std::isfinite(worse_gain_db)) return std::nullopt;
+  // Rounded toward the best, so that a step of two hundredths still moves.
+  const double middle = (best_gain_db + worse_gain_db) / 2;
+  const double gain = worse_gain_db > best_gain_db ? rounded_gain(middle) : -rounded_gain(-middle);
+  if (std::abs(gain - worse_gain_db) < 0.005 || std::abs(gain - best_gain_db) < 0.005) {
+    return std::nullopt;
+  }
+  return gain;
 }
 
 bool lands_better(const Targets& targets, const TrackDecision& decision,

@@ -17,6 +17,8 @@ struct MeteredTrack {
   double i = 0;    // LUFS; -inf when no block was above the meter's absolute gate (silence)
   double tp = 0;   // dBTP: the highest the true peak can be, given the meter's precision
   double lra = 0;  // LU
+  // The true peak as the meter shows it: its summary's (its last block's when it has none).
+  double shown_tp = 0;
 
   bool operator==(const MeteredTrack&) const = default;
 };
@@ -35,7 +37,7 @@ enum class TrackMode {
 struct TrackDecision {
   TrackMode mode = TrackMode::Linear;
   // The gain of the volume filter in dB: the whole change when linear, the one after loudnorm
-  // when dynamic (0 until a check corrects it). In ten-thousandths, rounded down.
+  // when dynamic (0 until a check corrects it). In hundredths, rounded down.
   double gain_db = 0;
   // Linear: the gain stops short of I - input I because the true peak would pass TP.
   bool held_by_peak = false;
@@ -64,10 +66,15 @@ Landing judge_landing(const Targets& targets, const TrackDecision& decision,
                       const MeteredTrack& output);
 
 // The gain for the next try of a track that landed off target as `output`: moved by the level's
-// error, but never so far that the peak passes TP (aimed 0.05 dB below it, under the meter's
-// precision). None when no gain moves it toward its targets.
+// error, but never so far that the peak passes TP (aimed 0.2 dB below it: an encoder's peak
+// does not follow the gain exactly). None when no gain moves it toward its targets.
 std::optional<double> corrected_gain(const Targets& targets, const TrackDecision& decision,
                                      const MeteredTrack& output);
+
+// The gain for the try after one that came out no better than the best so far (an encoder
+// whose peak jumped past TP, say): halfway between the two gains. None when they are within a
+// hundredth of each other.
+std::optional<double> gain_between(double best_gain_db, double worse_gain_db);
 
 // Whether `candidate` landed nearer the targets than `best`: a landing on target (or held by
 // the peak) first, then the smaller excess of the true peak over TP + 0.1, then the smaller
@@ -80,8 +87,9 @@ bool lands_better(const Targets& targets, const TrackDecision& decision,
 enum class FileVerdict { Done, OffTarget };
 FileVerdict file_verdict(std::span<const Landing> landings);
 
-// The gain in dB rounded down to ten-thousandths, as the volume filter is given it, so that
-// the peak that the gain was chosen for is never passed.
+// The gain in dB rounded down to hundredths, as the volume filter is given it, so that the peak
+// that the gain was chosen for is never passed. (ffmpeg's volume reads a gain in dB with three
+// decimals or more wrongly, some tenths of a dB off: 27.916dB works as 27.72 dB.)
 double rounded_gain(double gain_db);
 
 }  // namespace gainscout

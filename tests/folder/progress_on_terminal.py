@@ -45,7 +45,7 @@ with tempfile.TemporaryDirectory() as work:
     os.mkdir(os.path.join(work, "slow"))
     ffmpeg = subprocess.check_output(["sh", "-c", "command -v ffmpeg"], text=True).strip()
     with open(os.path.join(work, "slow", "ffmpeg"), "w") as fake:
-        fake.write('#!/bin/sh\ncase " $* " in *" loudnorm=linear=true:"*) exec %s -re "$@" ;; esac\n'
+        fake.write('#!/bin/sh\ncase " $* " in *" volume="*) exec %s -re "$@" ;; esac\n'
                    'exec %s "$@"\n' % (ffmpeg, ffmpeg))
     os.chmod(os.path.join(work, "slow", "ffmpeg"), 0o755)
 

@@ -137,7 +137,7 @@ make_mixed_folder() {  # make_mixed_folder FOLDER
     -f lavfi -i "$(signal 330 0.125)" -f lavfi -i "$(signal 550),aformat=channel_layouts=stereo" \
     -map 0 -map 1 -map 2 -c:v mpeg4 -c:a flac -ar:a:0 44100 -ar:a:1 22050 \
     -disposition:a:0 0 -disposition:a:1 default
-  # A steady tone: loudnorm normalizes it dynamically, at 192 kHz unless told the rate.
+  # A steady tone: loudnorm would normalize it dynamically, at 192 kHz unless told the rate.
   generate "$in/tone.wav" -f lavfi -i "sine=frequency=440:duration=4" -ar 22050
   generate "$in/hi-res.wav" -f lavfi -i "$(signal 660)" -ar 96000 -c:a pcm_s24le
   generate "$in/-dash.WAV" -f lavfi -i "$(signal 770)" -ar 16000
@@ -182,7 +182,7 @@ fake_second_pass() {
   mkdir -p fake
   {
     printf '#!/usr/bin/env bash\n'
-    printf 'case " $* " in *" loudnorm=linear=true:"*) ;; *) exec %q "$@" ;; esac\n' \
+    printf 'case " $* " in *" -stats -y "*) ;; *) exec %q "$@" ;; esac\n' \
       "$(command -v ffmpeg)"
     printf 'ffmpeg=%q\n%s\n' "$(command -v ffmpeg)" "$1"
   } >fake/ffmpeg
@@ -205,7 +205,7 @@ case $case_name in
     make_mixed_folder in
     folder -j 4 in out
     expect_status 1
-    expect_summary "9 done, 0 skipped, 0 left alone, 1 failed; 1 warned, 1 ignored"
+    expect_summary "9 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 1 ignored"
     check_mixed_outputs out
     # The file that ffmpeg cannot read is named, with gainscout's message and note but not its
     # hint to run it under a debugger.
@@ -215,8 +215,8 @@ case $case_name in
       err.txt || fail "no line on the last line ffmpeg printed for in/x.wav in err.txt"
     expect_line err.txt "note: the input in/x.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
     ! grep -q 'note: for a stack trace' err.txt || fail "gainscout's debugger hint is shown"
-    # gainscout's warnings as it writes them, and a line for each file done.
-    expect_line err.txt "gainscout: warning: in/tone.wav: loudnorm will normalize dynamically whatever the targets: it takes a measured loudness range of 0.00 for not measured (a steady tone or near-silence)"
+    # A line for each file done; a steady tone is no harder than any other file for one gain.
+    expect_done "in/tone.wav -> out/tone.wav"
     expect_done "in/sub folder/sóng – ünï 🎵.flac -> out/sub folder/sóng – ünï 🎵.flac"
     expect_done '"in/new\nline.ogg" -> "out/new\nline.ogg"'
     expect_done "in/-dash.WAV -> out/-dash.WAV"
@@ -225,7 +225,7 @@ case $case_name in
     stat -c '%n %Y.%y' out/* >times.before
     folder in out
     expect_status 1
-    expect_summary "0 done, 9 skipped, 0 left alone, 1 failed; 0 warned, 1 ignored"
+    expect_summary "0 done, 0 off-target, 9 skipped, 1 failed; 0 warned, 1 ignored"
     grep -q '^failed: in/x.wav: ' err.txt || fail "x.wav is not reported as failed"
     stat -c '%n %Y.%y' out/* >times.after
     cmp -s times.before times.after || fail "a skipped output was written again"
@@ -235,7 +235,7 @@ case $case_name in
     rm "out/sub folder/deeper/clip.mp4"
     folder in out
     expect_status 1
-    expect_summary "2 done, 7 skipped, 0 left alone, 1 failed; 0 warned, 1 ignored"
+    expect_summary "2 done, 0 off-target, 7 skipped, 1 failed; 0 warned, 1 ignored"
     expect_done "in/a.mp3 -> out/a.mp3"
     expect_done "in/sub folder/deeper/clip.mp4 -> out/sub folder/deeper/clip.mp4"
     check_mixed_outputs out
@@ -260,23 +260,43 @@ case $case_name in
     expect_status 1
     [ "$(stream_hashes one)" = "$(stream_hashes eight)" ] || fail "-j 8 made different files"
     ;;
-  linear_only)
-    # The steady tone would be normalized dynamically: --linear-only leaves it alone, names it,
-    # and writes nothing for it; that is no failure.
+  dynamic)
+    # A quiet tone under loud clicks: its true peak holds one gain far below I, and the line
+    # says so; --dynamic brings it to I through loudnorm's dynamic mode, judged by the meter,
+    # and never above TP. A steady tone stays linear either way: its range is in no one's way.
     mkdir in
+    generate in/clicks.wav -f lavfi \
+      -i "aevalsrc=0.03*sin(2*PI*440*t)+0.8*lt(mod(t\,0.5)\,0.0004):s=44100:d=8"
     generate in/tone.wav -f lavfi -i "sine=frequency=440:duration=4" -ar 22050
-    generate in/speech.wav -f lavfi -i "$(signal 330)" -ar 44100
-    folder --linear-only in out
+    folder --report linear.jsonl in out
     expect_status 0
-    expect_summary "1 done, 0 skipped, 1 left alone, 0 failed; 1 warned, 0 ignored"
-    expect_line out.txt "left alone: in/tone.wav: loudnorm would normalize it dynamically (--linear-only)"
-    expect_line err.txt "gainscout: warning: in/tone.wav: loudnorm will normalize dynamically whatever the targets: it takes a measured loudness range of 0.00 for not measured (a steady tone or near-silence)"
-    expect_files out speech.wav
-    # A left-alone file is not done: without --linear-only it is, at its own rate.
-    folder in out
-    expect_status 0
-    expect_summary "1 done, 1 skipped, 0 left alone, 0 failed; 1 warned, 0 ignored"
-    expect_output out/tone.wav audio pcm_s16le 22050 1
+    expect_summary "2 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    grep -qE '^done: in/clicks.wav -> out/clicks.wav \(I -[0-9]+\.[0-9] LUFS, TP -1\.0 dBTP, [0-9]+\.[0-9] LU below I -16, held by its true peak\)$' \
+      out.txt || fail "the line of clicks.wav does not say that its peak held it"
+    read -r level peak < <(meter_figures out/clicks.wav)
+    awk -v p="$peak" 'BEGIN { exit !(p <= -0.9 && p >= -1.1) }' || fail "clicks.wav peaks at $peak"
+    folder --dynamic --report dynamic.jsonl in dynamic
+    [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || fail "status $status"
+    read -r level peak < <(meter_figures dynamic/clicks.wav)
+    echo "dynamic/clicks.wav: I $level LUFS, TP $peak dBTP"
+    awk -v p="$peak" 'BEGIN { exit !(p <= -0.9) }' || fail "dynamic/clicks.wav peaks at $peak"
+    python3 - linear.jsonl dynamic.jsonl "$status" <<'PY' || fail "the reports do not say how"
+import json, sys
+linear = {e["input"]: e for e in map(json.loads, open(sys.argv[1]))}
+dynamic = {e["input"]: e for e in map(json.loads, open(sys.argv[2]))}
+clicks = linear["in/clicks.wav"]["tracks"][0]
+assert clicks["mode"] == "linear" and clicks["landing"] == "held-by-peak", clicks
+assert not clicks["measured"] and clicks["gain_db"] < 0, clicks
+assert dynamic["in/tone.wav"]["tracks"][0]["mode"] == "linear", dynamic
+loud = dynamic["in/clicks.wav"]
+track = loud["tracks"][0]
+assert track["mode"] == "dynamic" and track["measured"], track
+assert track["output_tp"] <= -0.9, track
+# Done when it landed within 0.5 LU of I; otherwise counted off target, with status 3.
+landed = abs(track["output_i"] + 16) <= 0.5
+assert loud["result"] == ("done" if landed else "off-target"), loud
+assert (sys.argv[3] == "0") == landed, (sys.argv[3], loud)
+PY
     ;;
   refused_files)
     # Files that cannot be normalized, each named with the reason, and nothing written for them;
@@ -289,10 +309,10 @@ case $case_name in
     words="loudnorm will normalize dynamically: the second pass will fail"
     generate "in/$words.mkv" -f lavfi -i "$(signal 440)" -f lavfi -i "$(signal 330)" \
       -map 0 -map 1 -c:a flac
-    folder --linear-only in out
+    folder in out
     expect_status 1
-    expect_summary "2 done, 0 skipped, 0 left alone, 2 failed; 1 warned, 0 ignored"
-    expect_line err.txt "gainscout-folder: warning: in/silence.wav: the input has no measurable loudness (measured_I=-inf: silent, below -70 LUFS or shorter than 0.4 s); it is copied unchanged"
+    expect_summary "2 done, 0 off-target, 0 skipped, 2 failed; 1 warned, 0 ignored"
+    expect_line err.txt "gainscout-folder: warning: in/silence.wav: it has no loudness to normalize (silence, or nothing above the meter's gate); it is copied unchanged"
     grep -q '^failed: in/picture.mkv: ' err.txt || fail "picture.mkv is not reported as failed"
     expect_line err.txt "note: the input in/picture.mkv has no audio stream to measure (it has 1 video stream)"
     grep -q '^failed: in/empty.mp3: ' err.txt || fail "empty.mp3 is not reported as failed"
@@ -306,7 +326,7 @@ case $case_name in
     mkdir -p empty
     folder empty out
     expect_status 0
-    expect_summary "0 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ -d out ] || fail "the output folder was not made"
     [ -z "$(ls -A out)" ] || fail "the output folder is not empty"
     [ ! -s err.txt ] || fail "standard error is not empty"
@@ -315,7 +335,7 @@ case $case_name in
     printf 'x\n' >"other/sub/*/*.wav.txt"
     folder other "new folder/out"
     expect_status 0
-    expect_summary "0 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 2 ignored"
+    expect_summary "0 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 2 ignored"
     [ -d "new folder/out" ] || fail "the output folder was not made"
     ;;
   output_inside_input)
@@ -326,10 +346,10 @@ case $case_name in
     generate music/b.mp3 -f lavfi -i "$(signal 330)"
     folder music music/normalized
     expect_status 0
-    expect_summary "2 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "2 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     folder music/ ./music/normalized/
     expect_status 0
-    expect_summary "0 done, 2 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 2 skipped, 0 failed; 0 warned, 0 ignored"
     expect_files music/normalized a.wav b.mp3
     ;;
   failed_second_pass)
@@ -343,7 +363,7 @@ case $case_name in
 case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; esac'
     PATH="$work/fake:$PATH" folder in out
     expect_status 1
-    expect_summary "1 done, 0 skipped, 0 left alone, 1 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
     expect_line err.txt "failed: in/b.wav: the second pass (ffmpeg) ended with status 1"
     expect_line err.txt "    disk full (said the fake)"
     [ -z "$(find out -name '*partial*')" ] || fail "a partial file is left"
@@ -351,7 +371,7 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
     # The next run does it.
     folder in out
     expect_status 0
-    expect_summary "1 done, 1 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
     expect_output out/b.wav audio pcm_s16le 44100 1
     ;;
   interrupted_run)
@@ -374,12 +394,12 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
     [ -z "$(find out -type f)" ] || fail "files are left: $(find out -type f)"
     folder in out
     expect_status 0
-    expect_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_output out/a.wav audio pcm_s16le 44100 1
     ;;
   ffmpeg_7_1)
-    # With ffmpeg and ffprobe 7.1 first on the PATH (gainscout runs that ffmpeg too): its stream
-    # mapping is read as well, and the film's default track is measured and written.
+    # With ffmpeg and ffprobe 7.1 first on the PATH: that build has no ebur128, so the run stops
+    # before anything is measured or made, saying what it lacks.
     build=$(bash "$fetch" --cached-only linux) || {
       echo "SKIPPED: ffmpeg 7.1 for Linux is not at hand (see above)" >&2
       exit 77
@@ -393,15 +413,10 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
     done
     mkdir -p in/sub
     generate in/a.wav -f lavfi -i "$(signal 440)" -ar 44100
-    generate "in/sub/film 7.1.mp4" -f lavfi -i "testsrc=size=160x120:rate=10:duration=5" \
-      -f lavfi -i "$(signal 330 0.125)" -f lavfi -i "$(signal 550),aformat=channel_layouts=stereo" \
-      -map 0 -map 1 -map 2 -c:v mpeg4 -c:a aac -ar:a:0 44100 -ar:a:1 24000 \
-      -disposition:a:0 0 -disposition:a:1 default
     PATH="$work/ffmpeg-7.1:$PATH" folder in out
-    expect_status 0
-    expect_summary "2 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
-    expect_output out/a.wav audio pcm_s16le 44100 1
-    expect_tracks "out/sub/film 7.1.mp4" video,audio,audio aac,44100,1 aac,24000,2
+    expect_status 2
+    expect_line err.txt "gainscout-folder: error: this ffmpeg has no ebur128 filter"
+    [ ! -e out ] || fail "a run that cannot start made the output folder"
     ;;
   command_line)
     # Each command line with the status and the first line of standard error that it must give,
@@ -443,7 +458,13 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
 2||gainscout-folder: error: the output is the input: the output would replace it|in/a.wav in/../in/a.wav
 2||gainscout-folder: error: cannot make the output folder a-file: a file is in the way|in a-file
 0|||-j 2 in out
-0|||in out --linear-only -j3
+2|usage|gainscout-folder: error: --linear-only is gone: every track is linear unless --dynamic is given|in out --linear-only -j3
+2|usage|gainscout-folder: error: --keep-linear is gone: every track is linear unless --dynamic is given|--keep-linear in out
+2|usage|gainscout-folder: error: loudnorm takes TP from -9 to 0, not 3: give -t (--tp) a value in that range|-t 3 in out
+2|usage|gainscout-folder: error: loudnorm takes I from -70 to -5, not 10: give -i (--i) a value in that range|-i 10 in out
+2|usage|gainscout-folder: error: loudnorm takes I from -70 to -5, not -80: give -i (--i) a value in that range|-i -80 in out
+2|usage|gainscout-folder: error: loudnorm takes LRA from 1 to 50, not 60: give -l (--lra) a value in that range|-p podcast -l 60 in out
+0|||in out --dynamic -j3
 0|||--jobs=1 in out
 0|||-p podcast -n in out
 END
@@ -451,7 +472,7 @@ END
     folder -i loud in out
     expect_line err.txt 'note: -i (--i) takes a number such as -16 or -23.5, not "loud"'
     # The help and the version, on standard output, with status 0, whatever else the line holds.
-    folder --linear-only --help nonsense
+    folder --dynamic --help nonsense
     expect_status 0
     expect_line out.txt "usage: gainscout-folder [OPTIONS] INPUT OUTPUT"
     grep -q '^    wav flac mp3 ' out.txt || fail "the help lists no media extensions"
@@ -467,7 +488,7 @@ END
     mv -- in -in
     folder -- -in -out
     expect_status 0
-    expect_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_done "./-in/a.wav -> ./-out/a.wav"
     expect_files -out a.wav
     # No ffmpeg on the PATH: nothing is tried.
@@ -488,13 +509,13 @@ END
     generate "in/talk show.flac" -f lavfi -i "$(signal 440)" -ar 96000 -sample_fmt s32
     folder "in/talk show.flac" "out/deep/er/talk show.flac"
     expect_status 0
-    expect_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_done "in/talk show.flac -> out/deep/er/talk show.flac"
     expect_output "out/deep/er/talk show.flac" audio flac 96000 1
     expect_files out "deep/er/talk show.flac"
     folder "in/talk show.flac" "out/deep/er/talk show.flac"
     expect_status 0
-    expect_summary "0 done, 1 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
     # A file that is not media by its name is refused before anything is done.
     printf 'x\n' >notes.txt
     folder notes.txt out/notes.txt
@@ -526,8 +547,8 @@ END
     rm -rf out
     folder -n -p streaming in out
     expect_status 0
-    expect_summary "dry run: 1 to do, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
-    grep -q '^measured: in/a.wav: I -[0-9.]*, TP -[0-9.]*, LRA [0-9.]*, threshold -[0-9.]*, offset -\?[0-9.]*; would write out/a.wav linearly with pcm_s16le$' \
+    expect_summary "dry run: 1 to do, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    grep -q '^measured: in/a.wav: I -[0-9.]* LUFS, TP -[0-9.]* dBTP, LRA [0-9.]* LU; would write out/a.wav linearly, by a gain of +[0-9.]* dB with pcm_s16le$' \
       out.txt || fail "no line of what would be done"
     [ ! -e out ] || fail "a dry run wrote the output folder"
     ;;
@@ -553,7 +574,7 @@ END
     generate in/deep.wav -f lavfi -i "$(signal 880)" -c:a pcm_s24le -ar 48000
     folder in out
     expect_status 0
-    expect_summary "8 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "8 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     # FILE CODEC RATE FORMAT BITS VIDEO: what the audio must be, and how many video streams.
     while read -r file codec rate format bits video; do
       for entry in codec_name:"$codec" sample_rate:"$rate" sample_fmt:"$format"; do
@@ -636,14 +657,14 @@ END
     done
     folder -j 4 in out
     expect_status 0
-    expect_summary "4 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_output out/1.wav audio pcm_s16le 44100 1
     ;;
   tracks)
     # A film with two audio tracks, the second a commentary near -60 LUFS, subtitles, a font and
     # chapters: each track is normalized on its own, every other stream is kept with its
-    # language, title and disposition, and the measured values of the track that gainscout
-    # measures are gainscout's, to the byte, with Debian's ffmpeg and with 7.1.
+    # language, title and disposition, and the figures of the track that gainscout measures are
+    # the standard meter's.
     mkdir in
     printf '1\n00:00:00,500 --> 00:00:02,000\nHello\n' >subs.srt
     printf 'not really a font\n' >font.ttf
@@ -663,7 +684,7 @@ END
     }
     folder in out
     expect_status 0
-    expect_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_tracks out/film.mkv video,audio,audio,subtitle,attachment aac,44100,2 aac,44100,1
     [ "$(streams out/film.mkv)" = "$(streams in/film.mkv)" ] ||
       fail "the streams changed:"$'\n'"$(streams in/film.mkv)"$'\n'"$(streams out/film.mkv)"
@@ -684,16 +705,9 @@ END
     [ "$(ffmpeg -nostdin -v error -i in/film.mkv -map 0:a:1 -c copy -f md5 -)" = \
       "$(ffmpeg -nostdin -v error -i only-first/film.mkv -map 0:a:1 -c copy -f md5 -)" ] ||
       fail "-a 0 changed the commentary"
-    # The values of the dry run against gainscout's option string for the track it measures.
+    # The figures of the dry run against the meter's own for the track that gainscout measures
+    # (the folder program does not run on the 7.1 build, which has no ebur128).
     builds=(debian)
-    if build=$(bash "$fetch" --cached-only linux 2>/dev/null); then
-      package=$(dirname "$build")
-      mkdir ffmpeg-7.1
-      printf '#!/bin/sh\nLD_LIBRARY_PATH="%s" exec "%s" "$@"\n' "$package" "$package/ffmpeg" \
-        >ffmpeg-7.1/ffmpeg
-      chmod +x ffmpeg-7.1/ffmpeg
-      builds+=(7.1)
-    fi
     for build in "${builds[@]}"; do
       search=$PATH
       [ "$build" = 7.1 ] && search="$work/ffmpeg-7.1:$PATH"
@@ -704,18 +718,13 @@ END
       track=$((measured - 1))
       PATH="$search" folder -n in dry
       line=$(grep "^measured: in/film.mkv track $track " out.txt) || fail "no dry-run line of track $track"
-      for key in I TP LRA thresh offset; do
-        value=$(tr ':' '\n' <<<"$options" | sed -n "s/^measured_$key=//p; s/^$key=//p" | tail -n 1)
-        [ "$key" = I ] && value=$(tr ':' '\n' <<<"$options" | sed -n 's/^measured_I=//p')
-        [ "$key" = TP ] && value=$(tr ':' '\n' <<<"$options" | sed -n 's/^measured_TP=//p')
-        [ "$key" = LRA ] && value=$(tr ':' '\n' <<<"$options" | sed -n 's/^measured_LRA=//p')
-        [ "$key" = thresh ] && value=$(tr ':' '\n' <<<"$options" | sed -n 's/^measured_thresh=//p')
-        [ "$key" = offset ] && value=$(tr ':' '\n' <<<"$options" | sed -n 's/^offset=//p')
-        word=$key
-        [ "$key" = thresh ] && word=threshold
-        grep -qF "$word $value" <<<"$line" || fail "ffmpeg $build: $key $value of gainscout is not in: $line"
-      done
-      echo "ffmpeg $build: track $track measures as gainscout does: $line"
+      # The folder's figures are the standard meter's, as ebur128 shows them by itself.
+      read -r level peak < <(PATH="$search" meter_figures in/film.mkv "$track")
+      grep -qF "I $level LUFS, TP " <<<"$line" || fail "ffmpeg $build: I $level is not in: $line"
+      shown=$(sed -n 's/.* TP \(-[0-9.]*\) dBTP.*/\1/p' <<<"$line")
+      awk -v a="$shown" -v b="$peak" 'BEGIN { d = a - b; exit !(d < 0.05 && d > -0.05) }' ||
+        fail "ffmpeg $build: TP $peak is not $shown in: $line"
+      echo "ffmpeg $build: track $track measures as the meter does: $line"
     done
     ;;
   report)
@@ -728,7 +737,7 @@ END
     generate "in/two tracks.mkv" -f lavfi -i "$(signal 330)" -f lavfi -i "anullsrc=r=44100:cl=mono" \
       -t 5 -map 0 -map 1 -c:a flac -metadata:s:a:0 language=eng
     printf 'x\n' >in/x.mp3
-    folder --linear-only --report report.jsonl in out
+    folder --report report.jsonl in out
     expect_status 1
     folder --report=- in out
     expect_status 1
@@ -739,31 +748,34 @@ import json, sys
 first = [json.loads(line) for line in open(sys.argv[1])]
 second = [json.loads(line) for line in open(sys.argv[2])]
 by_input = {entry["input"]: entry for entry in first}
-assert all(entry["schema"] == 1 for entry in first + second), first
+assert all(entry["schema"] == 2 for entry in first + second), first
 assert by_input["in/x.mp3"]["result"] == "failed", by_input["in/x.mp3"]
 assert by_input["in/x.mp3"]["reason"].startswith("ffmpeg printed no loudness report"), by_input
-tone = by_input["in/tone.wav"]
-assert tone["result"] == "left alone" and tone["tracks"][0]["action"] == "left alone", tone
+tone = by_input["in/tone.wav"]["tracks"][0]
+assert tone["action"] == "normalized" and tone["mode"] == "linear", tone
+# A lossless linear output is what its gain makes it: predicted, not measured again.
+assert not tone["measured"] and tone["landing"] == "on-target", tone
+assert tone["output_i"] == -16 and abs(tone["input_i"] + tone["gain_db"] + 16) < 0.001, tone
 a = by_input["in/a.wav"]
 assert a["result"] == "done" and a["output"] == "out/a.wav", a
 track = a["tracks"][0]
 assert track["action"] == "normalized" and track["mode"] == "linear", track
 assert track["target_i"] == -16 and track["target_tp"] == -1 and track["target_lra"] == 6, track
 assert abs(track["output_i"] + 16) <= 0.5 and track["output_tp"] <= -0.9, track
-assert track["codec"] == "pcm_s16le" and float(track["input_i"]) < -20, track
+assert track["codec"] == "pcm_s16le" and track["input_i"] < -20, track
 two = by_input["in/two tracks.mkv"]
 assert [t["action"] for t in two["tracks"]] == ["normalized", "copied"], two
-assert two["tracks"][0]["language"] == "eng" and two["tracks"][1]["input_i"] == "-inf", two
-assert two["tracks"][1]["output_i"] is None, two
+assert two["tracks"][0]["language"] == "eng" and two["tracks"][1]["input_i"] is None, two
+assert two["tracks"][1]["output_i"] is None and two["tracks"][1]["landing"] == "", two
 # The second run skips what the first did, and says so.
 results = {entry["input"]: entry["result"] for entry in second}
-assert results["in/a.wav"] == "skipped" and results["in/tone.wav"] == "done", results
+assert results["in/a.wav"] == "skipped" and results["in/tone.wav"] == "skipped", results
 print("the report reads as JSON and says what happened")
 PY
     ;;
   on_target)
-    # Every output track lands on the targets: lossy outputs at their inputs' bit rates, whose
-    # encoders add loudness and peaks of their own, linear and dynamic, and lossless ones.
+    # Every output track lands: lossy outputs at their inputs' bit rates, whose encoders add
+    # loudness and peaks of their own, and lossless ones; on target, or where the peak holds it.
     mkdir in
     generate in/wide.mp3 -f lavfi -i "$(wide_noise 11 0.3)" -ar 44100 -c:a libmp3lame -b:a 96k
     generate in/wide-128k.mp3 -f lavfi -i "$(wide_noise 21 0.4)" -ar 44100 -c:a libmp3lame -b:a 128k
@@ -776,7 +788,7 @@ PY
     generate in/speech.wav -f lavfi -i "$(signal 440 0.2)" -ar 48000
     folder -j 4 in out
     expect_status 0
-    for file in in/*; do expect_on_target "out/${file#in/}"; done
+    for file in in/*; do expect_landed "out/${file#in/}"; done
     ;;
   input_changes)
     # Inputs that go away, are cut short or are replaced by another file between their
@@ -810,7 +822,7 @@ WRAPPER
     PATH="$work/bin:$PATH" "$program" -j 4 in out >out.txt 2>err.txt || status=$?
     cat out.txt err.txt
     expect_status 1
-    expect_summary "1 done, 0 skipped, 0 left alone, 3 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 skipped, 3 failed; 0 warned, 0 ignored"
     for name in gone cut swapped; do
       verb=changed
       [ "$name" != gone ] || verb="went away"
@@ -819,7 +831,7 @@ WRAPPER
     expect_files out kept.wav
     folder in out
     expect_status 0
-    expect_summary "2 done, 1 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "2 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
     expect_files out cut.wav kept.wav swapped.wav
     ;;
   closed_streams)
@@ -847,33 +859,45 @@ assert all(entry["result"] == "done" for entry in entries), lines
 PY
     done
     ;;
-  keep_linear)
-    # --keep-linear: a steady tone (a range loudnorm takes for "not measured") gets one gain by
-    # the volume filter; a wide range with a high peak a lower I and a higher LRA; both land
-    # linear, where they say.
+  lossless_exact)
+    # A lossless linear output lands where its gain puts it, whatever its length and however
+    # many channels it has, so it is not measured again: two ffmpeg runs a file. The meter's
+    # figures of each output agree with the done line, and with I -16 to 0.1 LU.
     mkdir in
-    generate in/tone.wav -f lavfi -i "sine=frequency=440:duration=6" -ar 44100
-    generate in/wide.flac -f lavfi \
-      -i "anoisesrc=color=pink:amplitude=0.3:duration=20:seed=3,volume='0.6+0.4*sin(t/2)':eval=frame" \
-      -ar 44100
-    folder --keep-linear --report report.jsonl in out
+    generate in/half.wav -f lavfi -i "$(signal 440 0.1)" -t 0.5 -ar 44100
+    generate in/short.flac -f lavfi -i "$(signal 550 0.1)" -t 2.5 -ar 48000
+    generate in/surround.flac -f lavfi -i "$(signal 330 0.1)" -af "aformat=channel_layouts=5.1" \
+      -ar 48000
+    generate in/cinema.wav -f lavfi -i "$(signal 220 0.1)" -af "aformat=channel_layouts=7.1" \
+      -ar 48000
+    generate in/alac.m4a -f lavfi -i "$(signal 660 0.1)" -ar 44100 -c:a alac
+    mkdir counted
+    printf '#!/usr/bin/env bash\necho run >>%q\nexec %q "$@"\n' "$work/counted/runs" \
+      "$(command -v ffmpeg)" >counted/ffmpeg
+    chmod +x counted/ffmpeg
+    PATH="$work/counted:$PATH" folder --report report.jsonl in out
     expect_status 0
-    expect_summary "2 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
-    grep -q '^done: in/tone.wav -> out/tone.wav (I -1[56]\.[0-9] LUFS, TP -[0-9.]* dBTP, kept linear by a gain of [0-9.]* dB: ' \
-      out.txt || fail "the tone's line does not say how it was kept linear"
-    grep -q '^done: in/wide.flac -> out/wide.flac (I -[0-9.]* LUFS, TP -[0-9.]* dBTP, kept linear at I -[0-9.]* LRA [0-9.]* TP -1: [0-9.]* LU below I -16)$' \
-      out.txt || fail "the wide file's line does not say where it landed"
-    python3 - report.jsonl <<'PY' || fail "the report does not say how the tracks were kept linear"
+    expect_summary "5 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    # One listing of the filters, then two runs a file.
+    [ "$(wc -l <counted/runs)" -eq 11 ] || fail "$(wc -l <counted/runs) ffmpeg runs for 5 files"
+    for file in half.wav short.flac surround.flac cinema.wav alac.m4a; do
+      read -r level peak < <(meter_figures "out/$file")
+      echo "out/$file: I $level LUFS, TP $peak dBTP"
+      awk -v i="$level" 'BEGIN { exit !(i >= -16.1 && i <= -15.9) }' ||
+        fail "out/$file measures I $level LUFS"
+      # The predicted peak comes from the input's in tenths: its last digit may be one off.
+      shown=$(sed -n "s|^done: in/$file -> out/$file (I $level LUFS, TP \(-[0-9.]*\) dBTP)\$|\1|p" out.txt)
+      awk -v a="$shown" -v b="$peak" 'BEGIN { d = a - b; exit !(a != "" && d < 0.15 && d > -0.15) }' ||
+        fail "the line of $file does not give the meter's figures"
+    done
+    python3 - report.jsonl <<'PY' || fail "the report does not say how the outputs landed"
 import json, sys
-entries = {entry["input"]: entry for entry in map(json.loads, open(sys.argv[1]))}
-tone = entries["in/tone.wav"]["tracks"][0]
-assert tone["mode"] == "volume" and abs(tone["output_i"] + 16) <= 0.5, tone
-wide = entries["in/wide.flac"]["tracks"][0]
-assert wide["mode"] == "linear" and wide["target_lra"] >= 10 and wide["target_i"] < -16, wide
-assert abs(wide["output_i"] - wide["target_i"]) <= 0.5 and wide["output_tp"] <= -0.9, wide
+for entry in map(json.loads, open(sys.argv[1])):
+    track = entry["tracks"][0]
+    assert entry["result"] == "done" and track["mode"] == "linear", entry
+    assert not track["measured"] and track["landing"] == "on-target", entry
+    assert abs(track["input_i"] + track["gain_db"] - track["output_i"]) < 0.001, entry
 PY
-    printf 'out/tone.wav: '
-    expect_near "$(integrated_loudness out/tone.wav)" -16
     ;;
   unmakeable_outputs)
     # Outputs that cannot be made: a file where an output's folder must go, and a folder with an
@@ -887,7 +911,7 @@ PY
     printf 'in the way\n' >out/sub
     folder in out
     expect_status 1
-    expect_summary "1 done, 0 skipped, 0 left alone, 2 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 skipped, 2 failed; 0 warned, 0 ignored"
     grep -q '^failed: in/sub/a.wav: cannot make the folder out/sub: ' err.txt ||
       fail "a.wav's failure does not name its folder"
     expect_line err.txt "failed: in/b.wav: cannot rename the finished file to out/b.wav: Is a directory (os error 21)"
@@ -918,7 +942,7 @@ PY
     [ -n "$(find out -name '.*.partial.wav')" ] || echo "(no partial file was left)"
     folder -j 4 in out
     expect_status 0
-    expect_summary "4 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ -z "$(find out -name '*.partial.*')" ] || fail "a partial file is left: $(find out -name '*.partial.*')"
     expect_files out 1.wav 2.wav 3.wav 4.wav
     ;;
@@ -939,7 +963,7 @@ PY
     head -c 1200000 /dev/zero >small/filler
     folder -j 1 in small/out
     expect_status 1
-    expect_summary "2 done, 0 skipped, 0 left alone, 1 failed; 0 warned, 0 ignored"
+    expect_summary "2 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
     grep -q '^failed: in/big.wav: the second pass (ffmpeg) ended with status ' err.txt ||
       fail "big.wav is not reported as failed"
     grep -q 'No space left on device' err.txt || fail "the line does not say that the disk is full"
@@ -948,7 +972,7 @@ PY
     rm small/filler
     folder -j 1 in small/out
     expect_status 0
-    expect_summary "1 done, 2 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 2 skipped, 0 failed; 0 warned, 0 ignored"
     expect_files small/out a.wav b.wav big.wav
     ;;
   *) fail "unknown case $case_name" ;;

@@ -52,8 +52,9 @@ TEST(TrackDecision, ChoosesTheModeAndTheGain) {
       // loudnorm's bounds.
       {"I -5, TP 0", targets(-5, 50, 0), {-30, -20, 3}, false, TrackMode::Linear, 20, true},
       {"I -70, TP -9", targets(-70, 1, -9), {-20, -1, 3}, false, TrackMode::Linear, -50, false},
-      // Gains rounded down to ten-thousandths, so the peak is never passed.
-      {"rounded down", podcast, {-16.00004, -1.00006, 3}, false, TrackMode::Linear, 0, false},
+      // Gains rounded down to hundredths, so the peak is never passed.
+      {"rounded down", podcast, {-16.004, -1.006, 3}, false, TrackMode::Linear, 0, false},
+      {"rounded down, not up", podcast, {-22.339, -8, 3}, false, TrackMode::Linear, 6.33, false},
       {"not finite: silence", podcast, {-inf, -inf, 0}, false, std::nullopt, 0, false},
       {"not finite: NaN level", podcast, {nan, -3, 0}, false, std::nullopt, 0, false},
       {"not finite: NaN peak", podcast, {-20, nan, 0}, false, std::nullopt, 0, false},
@@ -118,15 +119,15 @@ TEST(TrackDecision, CorrectsOnlyTowardTheTargets) {
   };
   const std::vector<Case> cases{
       // The dynamic podcast: loudnorm's ceiling kept, the gain after it lowered by the excess.
-      {"dynamic over TP", podcast, {TrackMode::Dynamic, 0, false}, {-16.0, 1.4, 5}, -2.45},
+      {"dynamic over TP", podcast, {TrackMode::Dynamic, 0, false}, {-16.0, 1.4, 5}, -2.6},
       // An encoder that added a dB of peak to a linear track held by its peak.
-      {"linear over TP", podcast, {TrackMode::Linear, 0.1, true}, {-22.3, -0.1, 5}, -0.85},
+      {"linear over TP", podcast, {TrackMode::Linear, 0.1, true}, {-22.3, -0.1, 5}, -1.0},
       {"low, room", podcast, {TrackMode::Linear, 3, false}, {-16.8, -4.0, 5}, 3.8},
-      {"low, room for part", podcast, {TrackMode::Linear, 3, false}, {-16.8, -1.45, 5}, 3.4},
+      {"low, room for part", podcast, {TrackMode::Linear, 3, false}, {-16.8, -1.45, 5}, 3.25},
       {"loud", podcast, {TrackMode::Linear, 3, false}, {-15.3, -3.0, 5}, 2.3},
       // The -i -10 MP3 that the encoder took above TP: lower, never up.
-      {"-i -10 over TP", targets(-10, 6, -1), {TrackMode::Linear, 2, true}, {-18, 0.2, 5}, 0.75},
-      {"nothing to move", podcast, {TrackMode::Linear, 3, false}, {-16.0, -1.05, 5}, std::nullopt},
+      {"-i -10 over TP", targets(-10, 6, -1), {TrackMode::Linear, 2, true}, {-18, 0.2, 5}, 0.6},
+      {"nothing to move", podcast, {TrackMode::Linear, 3, false}, {-16.0, -1.2, 5}, std::nullopt},
       {"silent output", podcast, {TrackMode::Linear, 3, false}, {-inf, -inf, 0}, std::nullopt},
       {"NaN output", podcast, {TrackMode::Linear, 3, false}, {nan, -2, 0}, std::nullopt},
       {"infinite peak", podcast, {TrackMode::Linear, 3, false}, {-16, inf, 0}, std::nullopt},
@@ -147,6 +148,17 @@ TEST(TrackDecision, CorrectsOnlyTowardTheTargets) {
       EXPECT_LE(c.output.tp + shift, static_cast<double>(c.asked.tp));
     }
   }
+}
+
+// After a try that came out worse than the best (an MP3 encoder's peak that jumped past TP for
+// 0.4 dB more gain), the next goes halfway back, and stops when there is no step left.
+TEST(TrackDecision, StepsBackHalfwayAfterAWorseTry) {
+  EXPECT_EQ(gain_between(4.2, 4.6), 4.4);
+  EXPECT_EQ(gain_between(4.2, 4.25), 4.22);
+  EXPECT_EQ(gain_between(-2.0, -2.05), -2.02);
+  EXPECT_EQ(gain_between(4.2, 3.0), 3.6);
+  EXPECT_EQ(gain_between(4.2, 4.21), std::nullopt);
+  EXPECT_EQ(gain_between(4.2, nan), std::nullopt);
 }
 
 TEST(TrackDecision, KeepsTheBetterLanding) {

@@ -67,16 +67,32 @@ wide_noise() {  # wide_noise SEED LEVEL
     "$2" "$1"
 }
 
+# The integrated loudness and the true peak of one audio track (the first when K is not given),
+# by ffmpeg's ebur128 filter with true peak, the meter that the folder program judges by.
+meter_figures() {  # meter_figures FILE [K]
+  ffmpeg -nostdin -hide_banner -i "$1" -map "0:a:${2:-0}" -af ebur128=peak=true -f null - 2>&1 |
+    awk '/Integrated loudness:/ { summary = 1 } summary && $1 == "I:" { i = $2 }
+      summary && $1 == "Peak:" { p = $2 } END { print i, p }'
+}
+
 # A file that landed on the default targets: within 0.5 LU of I -16 and at most 0.1 dB above TP
-# -1, as loudnorm's analysis measures it (the meter that measured the input; ffmpeg's ebur128
-# filter can read a file some tenths of a LU apart).
+# -1, by the standard meter.
 expect_on_target() {  # expect_on_target FILE
   local level peak
-  ffmpeg -nostdin -hide_banner -i "$1" -af loudnorm=print_format=json -f null - 2>report.txt
-  read -r level peak < <(awk -F'"' '$2 == "input_i" { i = $4 } $2 == "input_tp" { p = $4 }
-    END { print i, p }' report.txt)
+  read -r level peak < <(meter_figures "$1")
   echo "$1: I $level LUFS, TP $peak dBTP"
   awk -v i="$level" -v p="$peak" 'BEGIN { exit !(i >= -16.5 && i <= -15.5 && p <= -0.9) }' ||
+    fail "$1 measures I $level LUFS and TP $peak dBTP, for I -16 and TP -1"
+}
+
+# A file that landed as a linear normalization to the default targets lands: on target, or below
+# I with its true peak within 0.5 dB of TP -1, where the peak held it.
+expect_landed() {  # expect_landed FILE
+  local level peak
+  read -r level peak < <(meter_figures "$1")
+  echo "$1: I $level LUFS, TP $peak dBTP"
+  awk -v i="$level" -v p="$peak" 'BEGIN { exit !(p <= -0.9 && (i >= -16.5 && i <= -15.5 ||
+    i < -16.5 && p >= -1.6)) }' ||
     fail "$1 measures I $level LUFS and TP $peak dBTP, for I -16 and TP -1"
 }
 
