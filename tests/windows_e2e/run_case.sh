@@ -312,12 +312,21 @@ case $case_name in
       grep -q 'as a test fails' cmd.log || { cat cmd.log >&2; fail "the failing gainscout did not run"; }
     done <<<"$recipes"
     ;;
-  folder_7_1)
-    # gainscout-folder.exe from the ZIP's folder, four files at a time, with ffmpeg 7.1 on the
+  folder_refused_7_1)
+    # The 7.1 build has no ebur128, the meter that every track is measured with: the run stops
+    # before anything is measured or made, and says so.
+    mkdir in
+    generate in/a.wav -f lavfi -i "$(folder_signal 440)" -ar 44100
+    run_folder "$ffmpeg_7_1" "$folder_program" in out
+    expect_folder_status 2
+    expect_folder_line folder.err "gainscout-folder: error: this ffmpeg has no ebur128 filter"
+    [ ! -e out ] || fail "a run that cannot start made the output folder"
+    ;;
+  folder_mixed)
+    # gainscout-folder.exe from the ZIP's folder, four files at a time, with ffmpeg 4.1 on the
     # PATH, over a folder of mixed files: names with spaces, accents, an emoji, & ^ ( ) and a
     # leading dash, a subfolder, a film with two audio tracks, a steady tone, a file that is no
-    # media under a media name, a FLAC file that this build of ffmpeg cannot write (it has no
-    # FLAC muxer), a text file, hidden names and an empty folder.
+    # media under a media name, a text file, hidden names and an empty folder.
     mkdir -p zip in/"sub folder" in/empty in/.hidden
     cp "$folder_program" zip/
     generate in/a.wav -f lavfi -i "$(folder_signal 440)" -ar 44100
@@ -332,19 +341,17 @@ case $case_name in
     printf 'notes\n' >in/notes.txt
     cp in/a.wav in/.hidden/a.wav
     cp in/a.wav in/.a.wav
-    # With --linear-only the tone is left alone.
-    run_folder "$ffmpeg_7_1" zip/gainscout-folder.exe -j 4 --linear-only in out
+    run_folder "$ffmpeg_4_1" zip/gainscout-folder.exe -j 4 in out
     expect_folder_status 1
-    expect_folder_summary "5 done, 0 skipped, 1 left alone, 2 failed; 1 warned, 1 ignored"
-    expect_folder_line folder.out "left alone: in\\tone.wav: loudnorm would normalize it dynamically (--linear-only)"
+    expect_folder_summary "7 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 1 ignored"
     expect_folder_done "in\\film.mp4 -> out\\film.mp4"
     expect_folder_done "in\\-dash.wav -> out\\-dash.wav"
+    expect_folder_done "in\\tone.wav -> out\\tone.wav"
     expect_folder_done "in\\$(tr / '\\' <<<"$name") -> out\\$(tr / '\\' <<<"$name")"
     grep -q '^failed: in\\x.wav: ffmpeg printed no loudness report' folder.err ||
       fail "x.wav is not reported as failed"
     expect_folder_line folder.err "note: the input in\\x.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
-    expect_folder_line folder.err "failed: in\\b.flac: the second pass (ffmpeg) ended with status -22"
-    [ "$(folder_files out)" = "-dash.wav|a.mp3|a.wav|film.mp4|$name|" ] ||
+    [ "$(folder_files out)" = "-dash.wav|a.mp3|a.wav|b.flac|film.mp4|$name|tone.wav|" ] ||
       fail "the outputs are $(folder_files out)"
     expect_folder_output out/a.wav audio pcm_s16le 44100 1
     expect_folder_output out/a.mp3 audio mp3 44100 1
@@ -352,33 +359,28 @@ case $case_name in
       fail "the MP3 lost bit rate"
     expect_folder_output "out/$name" audio pcm_s16le 32000 1
     expect_folder_output out/-dash.wav audio pcm_s16le 16000 1
-    expect_tracks out/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
-    # Without --linear-only the tone is done, at its own rate; what is done is skipped.
-    run_folder "$ffmpeg_7_1" zip/gainscout-folder.exe in out
-    expect_folder_status 1
-    expect_folder_summary "1 done, 5 skipped, 0 left alone, 2 failed; 1 warned, 1 ignored"
     expect_folder_output out/tone.wav audio pcm_s16le 22050 1
-    [ "$(folder_files out)" = "-dash.wav|a.mp3|a.wav|film.mp4|$name|tone.wav|" ] ||
-      fail "the outputs are $(folder_files out)"
-    # An output older than its input is done again.
+    expect_folder_output out/b.flac audio flac 44100 1
+    expect_tracks out/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
+    # What is done is skipped; an output older than its input is done again.
     touch -d '-1 minute' out/a.mp3
-    run_folder "$ffmpeg_7_1" zip/gainscout-folder.exe in out
-    expect_folder_summary "1 done, 5 skipped, 0 left alone, 2 failed; 0 warned, 1 ignored"
+    run_folder "$ffmpeg_4_1" zip/gainscout-folder.exe in out
+    expect_folder_status 1
+    expect_folder_summary "1 done, 0 off-target, 6 skipped, 1 failed; 0 warned, 1 ignored"
     expect_folder_done "in\\a.mp3 -> out\\a.mp3"
     ;;
-  folder_lossy_7_1)
-    # gainscout-folder.exe with ffmpeg 7.1 on a folder of lossy files, linear and dynamic: each
-    # output lands on the targets, the lossy encoders' own peaks corrected.
+  folder_lossy)
+    # gainscout-folder.exe with ffmpeg 4.1 on a folder of lossy files: each output lands, the
+    # lossy encoders' own peaks corrected: on target, or where its true peak holds it.
     mkdir in
     generate in/wide.mp3 -f lavfi -i "$(wide_noise 11 0.3)" -ar 44100 -c:a libmp3lame -b:a 96k
-    # This build has no muxer for .m4a (ipod): AAC goes into .mp4.
-    generate in/wide.mp4 -f lavfi -i "$(wide_noise 99 0.5)" -c:a aac -b:a 96k
+    generate in/wide.m4a -f lavfi -i "$(wide_noise 99 0.5)" -c:a aac -b:a 96k
     generate in/wide.opus -f lavfi -i "$(wide_noise 11 0.3)" -ar 48000 -c:a libopus -b:a 64k
     generate in/speech.mp3 -f lavfi -i "$(folder_signal 300)" -ar 44100 -b:a 128k
-    run_folder "$ffmpeg_7_1" "$folder_program" -j 4 in out
+    run_folder "$ffmpeg_4_1" "$folder_program" -j 4 in out
     expect_folder_status 0
-    expect_folder_summary "4 done, 0 skipped, 0 left alone, 0 failed; 3 warned, 0 ignored"
-    for file in wide.mp3 wide.mp4 wide.opus speech.mp3; do expect_on_target "out/$file"; done
+    expect_folder_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    for file in wide.mp3 wide.m4a wide.opus speech.mp3; do expect_landed "out/$file"; done
     ;;
   folder_terminated)
     # gainscout-folder.exe ended by TerminateProcess (taskkill /F) while second passes run: the
@@ -389,31 +391,33 @@ case $case_name in
     # processes of this case are found.
     mkdir in zip
     cp "$folder_program" zip/folder-terminated.exe
+    # MP3s, whose encoder keeps a second pass busy for some seconds (a WAV of the same length
+    # is written before the kill comes).
     for n in 1 2; do
-      generate "in/terminated-$n.wav" -f lavfi \
-        -i "anoisesrc=color=pink:amplitude=0.1:duration=300:seed=$n" -ar 44100
+      generate "in/terminated-$n.mp3" -f lavfi \
+        -i "anoisesrc=color=pink:amplitude=0.1:duration=300:seed=$n" -ar 44100 -b:a 128k
     done
-    run_folder "$ffmpeg_7_1" zip/folder-terminated.exe -j 2 in out &
+    run_folder "$ffmpeg_4_1" zip/folder-terminated.exe -j 2 in out &
     runner=$!
     for _ in $(seq 600); do
-      [ -z "$(find out -name '.*.partial.wav' 2>/dev/null)" ] || break
+      [ -z "$(find out -name '.*.partial*.mp3' 2>/dev/null)" ] || break
       sleep 0.1
     done
-    [ -n "$(find out -name '.*.partial.wav' 2>/dev/null)" ] || fail "no second pass started"
+    [ -n "$(find out -name '.*.partial*.mp3' 2>/dev/null)" ] || fail "no second pass started"
     "$wine" taskkill /F /IM folder-terminated.exe
     wait "$runner" || true
     sleep 3
-    ! pgrep -f 'terminated-[12]\.wav' >/dev/null ||
-      fail "an ffmpeg.exe is still running: $(pgrep -af 'terminated-[12]\.wav')"
+    ! pgrep -f 'terminated-[12]\.mp3' >/dev/null ||
+      fail "an ffmpeg.exe is still running: $(pgrep -af 'terminated-[12]\.mp3')"
     [ -z "$(find out -type f -not -name '.*')" ] || fail "an output is there: $(find out -type f -not -name '.*')"
-    run_folder "$ffmpeg_7_1" zip/folder-terminated.exe -j 2 --no-check in out
+    run_folder "$ffmpeg_4_1" zip/folder-terminated.exe -j 2 --no-check in out
     expect_folder_status 0
-    expect_folder_summary "2 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
-    [ -z "$(find out -name '.*.partial.*')" ] || fail "a partial file is left: $(find out -name '.*.partial.*')"
+    expect_folder_summary "2 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    [ -z "$(find out -name '.*.partial*')" ] || fail "a partial file is left: $(find out -name '.*.partial*')"
     for n in 1 2; do
-      duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "out/terminated-$n.wav")
+      duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "out/terminated-$n.mp3")
       awk -v d="$duration" 'BEGIN { exit !(d >= 299.9) }' ||
-        fail "out/terminated-$n.wav is cut short: $duration s"
+        fail "out/terminated-$n.mp3 is cut short: $duration s"
     done
     ;;
   folder_4_1)
@@ -426,13 +430,13 @@ case $case_name in
     generate music/lossless.mp4 -f lavfi -i "$(folder_signal 550)" -c:a flac -strict -2
     run_folder "$ffmpeg_4_1" "$folder_program" -j 4 music music/normalized
     expect_folder_status 0
-    expect_folder_summary "3 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "3 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_tracks music/normalized/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
     expect_folder_output "music/normalized/R&B (live)/x^y & z.flac" audio flac 48000 1
     expect_folder_output music/normalized/lossless.mp4 audio aac 44100 1
     run_folder "$ffmpeg_4_1" "$folder_program" music\\ music\\normalized
     expect_folder_status 0
-    expect_folder_summary "0 done, 3 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "0 done, 0 off-target, 3 skipped, 0 failed; 0 warned, 0 ignored"
     [ "$(folder_files music/normalized)" = "R&B (live)/x^y & z.flac|film.mp4|lossless.mp4|" ] ||
       fail "the outputs are $(folder_files music/normalized)"
     ;;
@@ -443,7 +447,7 @@ case $case_name in
     generate in/a.wav -f lavfi -i "$(folder_signal 440)"
     while IFS='|' read -r expected message arguments; do
       read -ra words <<<"$arguments"
-      run_folder "$ffmpeg_7_1" "$folder_program" "${words[@]}"
+      run_folder "$ffmpeg_4_1" "$folder_program" "${words[@]}"
       expect_folder_status "$expected"
       [ "$(sed -n 1p folder.err)" = "$message" ] || fail "the first line is not: $message"
       [ ! -e out ] || fail "a run that cannot start made the output folder"
@@ -454,20 +458,22 @@ case $case_name in
 2|gainscout-folder: error: -j takes a number of files|in out -j
 2|gainscout-folder: error: -j takes a number of files from 1 to 9999, not 0|-j 0 in out
 2|gainscout-folder: error: -i (--i) takes a number, not "loud"|-i loud in out
+2|gainscout-folder: error: loudnorm takes TP from -9 to 0, not 3: give -t (--tp) a value in that range|-t 3 in out
+2|gainscout-folder: error: --keep-linear is gone: every track is linear unless --dynamic is given|--keep-linear in out
 2|gainscout-folder: error: the input missing is neither a folder nor a file|missing out
 2|gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs|in in\
 END
-    run_folder "$ffmpeg_7_1" "$folder_program" --help
+    run_folder "$ffmpeg_4_1" "$folder_program" --help
     expect_folder_status 0
     expect_folder_line folder.out "usage: gainscout-folder [OPTIONS] INPUT OUTPUT"
-    run_folder "$ffmpeg_7_1" "$folder_program" empty out
+    run_folder "$ffmpeg_4_1" "$folder_program" empty out
     expect_folder_status 0
-    expect_folder_summary "0 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "0 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ -d out ] || fail "the output folder was not made"
     rm -r out
-    run_folder "$ffmpeg_7_1" "$folder_program" -j=2 -p ebu-r128 in out
+    run_folder "$ffmpeg_4_1" "$folder_program" -j=2 -p ebu-r128 in out
     expect_folder_status 0
-    expect_folder_summary "1 done, 0 skipped, 0 left alone, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     printf 'out/a.wav: '
     expect_near "$(integrated_loudness out/a.wav)" -23
     # Without ffmpeg.exe beside the program or on the PATH, nothing is tried.
