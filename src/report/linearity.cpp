@@ -161,12 +161,36 @@ std::vector<LinearityCause> exceeded_targets(const Targets& targets, const Loudn
   return causes;
 }
 
+// A short input, which loudnorm gives one gain: where the peak would pass TP, that gain misses
+// I. Seen on inputs of 0.5 to 2.9 s: a 2.5 s input at -30.90 LUFS and -4.52 dBTP for I -16 and
+// TP -1 comes out at -27.4 LUFS with ffmpeg 7.1 and 9 (the gain stops at TP), -30.6 with 4.1
+// and -41.4 with 5.1, where the same input at 3 s and more goes dynamic and lands near I;
+// inputs whose peak fits land at I with every version.
+std::vector<LinearityCause> short_input_peak(const Targets& targets, const Loudness& loudness,
+                                             const MeasuredNumbers& numbers) {
+  std::string i_text, tp_text;
+  const double target_i = as_passed(targets.i, i_text);
+  const double target_tp = as_passed(targets.tp, tp_text);
+  const double measured_i = numbers[index(MeasuredValue::I)];
+  const double measured_tp = numbers[index(MeasuredValue::TP)];
+  if (peak_fits(target_i, target_tp, measured_i, measured_tp)) return {};
+  LinearityCause cause =
+      cause_of(LinearityCauseKind::ShortPeakAboveTp, MeasuredValue::TP, loudness);
+  cause.target = tp_text;
+  cause.gain = gain_of(target_i, measured_i);
+  cause.peak = peak_of(target_i, measured_i, measured_tp);
+  cause.volume_gain = std::floor((target_tp - measured_tp) * 100 + 1e-6) / 100;
+  cause.volume_level = measured_i + cause.volume_gain;
+  return {std::move(cause)};
+}
+
 }  // namespace
 
 std::vector<LinearityCause> predict_linearity(const Targets& targets, const Loudness& loudness) {
   MeasuredNumbers numbers{};
   std::vector<LinearityCause> causes = rejected_values(loudness, numbers);
-  if (!causes.empty() || loudness.report_says_linear) return causes;
+  if (!causes.empty()) return causes;
+  if (loudness.report_says_linear) return short_input_peak(targets, loudness, numbers);
   causes = unmeasured_values(loudness, numbers);
   if (!causes.empty()) return causes;
   return exceeded_targets(targets, loudness, numbers);

@@ -22,6 +22,11 @@ enum class LinearityCauseKind {
   PeakAboveTp,
   // Dynamic: the measured loudness range is above LRA.
   RangeAboveLra,
+  // Linear, but off: the input is shorter than 3 s, which loudnorm gives one gain whatever the
+  // values, and the true peak plus the gain is above TP. The second pass then misses I: ffmpeg
+  // 7 and later stop the gain at TP, older releases land lower still (5.1 some 14 LU below
+  // that); one gain by ffmpeg's volume filter lands at TP with any of them.
+  ShortPeakAboveTp,
 };
 
 struct LinearityCause {
@@ -33,10 +38,14 @@ struct LinearityCause {
   std::string text;
   // PeakAboveTp and RangeAboveLra: the target that is exceeded, as the second pass gets it.
   std::string target;
-  // PeakAboveTp: the gain I - measured_I and the peak measured_TP + gain, as loudnorm computes
-  // them.
+  // PeakAboveTp and ShortPeakAboveTp: the gain I - measured_I and the peak measured_TP + gain,
+  // as loudnorm computes them.
   double gain = 0;
   double peak = 0;
+  // ShortPeakAboveTp: the volume filter's gain that takes the true peak to TP, in hundredths
+  // rounded down (what ffmpeg's volume reads exactly), and the I it lands at.
+  double volume_gain = 0;
+  double volume_level = 0;
   // Target texts that lift this cause, as gainscout would pass them on; empty when no target
   // within loudnorm's range does: an I as high as i_remedy or lower, a TP of tp_remedy or
   // higher (PeakAboveTp), an LRA of lra_remedy or more (RangeAboveLra).
@@ -53,7 +62,8 @@ struct LinearityCause {
 // order; failing those, PeakAboveTp and then RangeAboveLra. Empty when the second pass will be
 // linear. When the analysis report said "normalization_type" : "linear"
 // (loudness.report_says_linear), which it does only for an input shorter than 3 s, loudnorm
-// applies one gain in every pass, so only rejected values are causes. The targets are those of
+// applies one gain in every pass, so only rejected values are causes, and ShortPeakAboveTp
+// where that gain misses. The targets are those of
 // the first pass, which loudnorm accepted. Pure; allocates the causes and their texts.
 std::vector<LinearityCause> predict_linearity(const Targets& targets, const Loudness& loudness);
 

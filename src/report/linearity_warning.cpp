@@ -93,6 +93,15 @@ std::string linearity_warning(const LinearityCause& cause, std::string_view inpu
       }
       break;
     }
+    case LinearityCauseKind::ShortPeakAboveTp:
+      line += "loudnorm gives an input shorter than 3 s one gain, and with the true peak at " +
+              two_decimals(cause.peak) + " dBTP (measured " + shown(cause.text) +
+              " plus a gain of " + two_decimals(cause.gain) + "), above TP " + cause.target +
+              ", that gain misses I: ffmpeg 7 and later stop at TP, older ones land lower "
+              "still; one gain, -af volume=" +
+              two_decimals(cause.volume_gain) + "dB in place of these options, takes it to TP " +
+              cause.target + " (I " + two_decimals(cause.volume_level) + ") with any ffmpeg";
+      break;
     case LinearityCauseKind::RangeAboveLra:
       line += "loudnorm will normalize dynamically: the measured loudness range " +
               shown(cause.text) + " LU is above LRA " + cause.target;
@@ -126,13 +135,17 @@ std::string linearity_warnings(const std::vector<LinearityCause>& causes, std::s
                                const InputRecord& record) {
   std::string lines;
   bool fails = false;
+  bool dynamic = false;
   for (const LinearityCause& cause : causes) {
     lines += linearity_warning(cause, input);
     fails = fails || cause.kind == LinearityCauseKind::NotANumber ||
             cause.kind == LinearityCauseKind::OutOfRange ||
             cause.kind == LinearityCauseKind::NoLoudness;
+    dynamic = dynamic || cause.kind == LinearityCauseKind::NotMeasured ||
+              cause.kind == LinearityCauseKind::PeakAboveTp ||
+              cause.kind == LinearityCauseKind::RangeAboveLra;
   }
-  if (!causes.empty() && !fails) lines += resampling_warning(input, record);
+  if (dynamic && !fails) lines += resampling_warning(input, record);
   return lines;
 }
 

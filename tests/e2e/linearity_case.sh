@@ -3,10 +3,12 @@
 # meets them: runs the second pass exactly as the help text writes it, with gainscout's output
 # pasted in by the command substitution, and compares ffmpeg's "Normalization Type:" (or its
 # failure) with what gainscout wrote to standard error: no warning must mean Linear, a warning
-# that the second pass will fail must mean that it fails, and any other warning Dynamic.
+# that the second pass will fail must mean that it fails, one that a short input's gain misses I
+# Linear below I, and any other warning Dynamic.
 #
 # linearity_case.sh CASE BUILD GAINSCOUT [WINE]
-#   CASE       varying_noise, short_tone, too_loud, alternating, too_loud_and_alternating,
+#   CASE       varying_noise, short_tone, short_peaks, too_loud, alternating,
+#              too_loud_and_alternating,
 #              steady_tone, silence or target_out_of_range
 #   BUILD      the ffmpeg of both passes: debian (the one on PATH), 7.1 (the Linux build that
 #              scripts/fetch-ffmpeg.sh keeps), windows-4.1 or windows-7.1 (the Windows builds,
@@ -99,9 +101,13 @@ check() {
     fail "standard error holds more than warnings"
   fi
 
-  local predicted=linear
+  local predicted=linear below=
   [ -s warnings.txt ] && predicted=dynamic
   grep -q '^gainscout: warning: .*: the second pass will fail: ' warnings.txt && predicted=fails
+  if grep -q '^gainscout: warning: .*: loudnorm gives an input shorter than 3 s one gain, ' \
+    warnings.txt; then
+    predicted=linear below=1
+  fi
 
   local result
   result=$(sed -n 's/^.*Normalization Type: *//p' second-pass.log)
@@ -125,7 +131,15 @@ check() {
   [ "$predicted" = "$result" ] ||
     fail "the warnings ($(wc -l <warnings.txt)) say $predicted, ffmpeg's second pass: $result"
   [ "$result" = "$expected" ] || fail "the case is meant to be $expected, not $result"
-  if [ "$result" = linear ] && [ -z "${loudness_unchecked:-}" ]; then
+  if [ "$result" = linear ] && [ -n "$below" ]; then
+    # Below I, by at least what the peak leaves (the remedy's I is the most it can reach).
+    local level most
+    level=$(integrated_loudness normalized.mkv)
+    most=$(remedy '(I \([-0-9.]*\)) with any ffmpeg')
+    awk -v l="$level" -v m="$most" 'BEGIN { exit !(l != "" && l <= m + 0.5) }' ||
+      fail "the short input lands at $level LUFS, above the $most that its peak allows"
+    echo "the short input lands at $level LUFS, below I; its peak allows $most"
+  elif [ "$result" = linear ] && [ -z "${loudness_unchecked:-}" ]; then
     local target=${targets%% *}
     expect_near "$(integrated_loudness normalized.mkv)" "${target#I=}"
   fi
@@ -162,6 +176,23 @@ case $case_name in
     # at -21.1 LUFS for -16, whatever gainscout passes on.
     [ "$build" = windows-4.1 ] && loudness_unchecked=1
     check in.wav linear
+    ;;
+  short_peaks)
+    # Shorter than 3 s, with clicks that the gain to I would take above TP: the one gain that
+    # loudnorm gives it misses I, and the warning's own remedy, one volume gain, lands at TP and
+    # at the I it names.
+    generate in.wav -f lavfi \
+      -i "aevalsrc=0.03*sin(2*PI*440*t)+0.5*lt(mod(t\,0.25)\,0.0004):s=44100:d=2.5"
+    check in.wav linear
+    gain=$(remedy '-af volume=\([-0-9.]*\)dB')
+    level=$(remedy '(I \([-0-9.]*\)) with any ffmpeg')
+    run_ffmpeg -y -i in.wav -af "volume=${gain}dB" remedied.wav 2>/dev/null ||
+      fail "the volume remedy does not run"
+    read -r measured peak < <(meter_figures remedied.wav)
+    echo "-af volume=${gain}dB: I $measured LUFS, TP $peak dBTP; the warning said I $level, TP -1"
+    awk -v m="$measured" -v l="$level" -v p="$peak" \
+      'BEGIN { d = m - l; exit !(d <= 0.15 && d >= -0.15 && p <= -0.9) }' ||
+      fail "the volume remedy lands at I $measured and TP $peak"
     ;;
   too_loud)
     # At -15 LUFS the noise's true peak (-27.33 dBTP at -42.13 LUFS) would reach -0.20 dBTP.

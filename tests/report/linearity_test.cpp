@@ -189,7 +189,18 @@ TEST(PredictLinearity, FollowsLoudnormAtTheEdgesOfItsRule) {
        {{Kind::NoLoudness, Value::I}, {Kind::NotANumber, Value::TP}}},
       // An input shorter than 3 s gets one gain whatever the values, but not past a rejection.
       {"short steady tone", Linear, short_input, steady_tone, {}},
-      {"short and too loud", Linear, {-5, 1, -9, true}, with(noise, Value::LRA, "9.00"), {}},
+      // Its one gain misses I where the peak would pass TP: by nothing, then by a hundredth.
+      {"short, peak equal to TP", Linear, short_input, fits_exactly, {}},
+      {"short, peak 0.01 above TP",
+       LinearBelowI,
+       short_input,
+       with(fits_exactly, Value::TP, "-5.49"),
+       {{Kind::ShortPeakAboveTp, Value::TP}}},
+      {"short and too loud",
+       LinearBelowI,
+       {-5, 1, -9, true},
+       with(noise, Value::LRA, "9.00"),
+       {{Kind::ShortPeakAboveTp, Value::TP}}},
       {"short with a rejected offset",
        Fails,
        short_input,
@@ -379,6 +390,14 @@ TEST(LinearityWarning, WritesOneFixedLinePerCause) {
        "55.00 "
        "dBTP (measured -5.00 plus a gain of 60.00), above TP -9; no I from -70 to -5 or TP from "
        "-9 to 0 avoids this\n"},
+      // A short input: the volume gain in hundredths rounded down, so that TP is not passed.
+      {"short, peak above TP",
+       {.short_input = true},
+       {"-30.90", "-4.52", "0.00", "-40.90", "25.41"},
+       "gainscout: warning: in.wav: loudnorm gives an input shorter than 3 s one gain, and with "
+       "the true peak at 10.38 dBTP (measured -4.52 plus a gain of 14.90), above TP -1, that gain "
+       "misses I: ffmpeg 7 and later stop at TP, older ones land lower still; one gain, -af "
+       "volume=3.52dB in place of these options, takes it to TP -1 (I -27.38) with any ffmpeg\n"},
       {"range, no remedy",
        {},
        with(noise, Value::LRA, "60.00"),

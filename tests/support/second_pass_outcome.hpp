@@ -6,10 +6,11 @@
 
 namespace gainscout::testing {
 
-enum class SecondPassOutcome { Linear, Dynamic, Fails };
+enum class SecondPassOutcome { Linear, LinearBelowI, Dynamic, Fails };
 
 // What the second pass does with the causes that predict_linearity found: Linear for none, Fails
-// when a cause is a value it rejects, Dynamic otherwise.
+// when a cause is a value it rejects, LinearBelowI for a short input whose peak holds it below
+// I, Dynamic otherwise.
 inline SecondPassOutcome second_pass_outcome(const std::vector<LinearityCause>& causes) {
   if (causes.empty()) return SecondPassOutcome::Linear;
   for (const LinearityCause& cause : causes) {
@@ -17,6 +18,7 @@ inline SecondPassOutcome second_pass_outcome(const std::vector<LinearityCause>& 
       case LinearityCauseKind::NotANumber:
       case LinearityCauseKind::OutOfRange:
       case LinearityCauseKind::NoLoudness: return SecondPassOutcome::Fails;
+      case LinearityCauseKind::ShortPeakAboveTp: return SecondPassOutcome::LinearBelowI;
       case LinearityCauseKind::NotMeasured:
       case LinearityCauseKind::PeakAboveTp:
       case LinearityCauseKind::RangeAboveLra: break;
