@@ -94,6 +94,7 @@ std::string render_report_line(const ReportEntry& entry) {
     add_target(out, "target_lra", track.target_lra);
     add_target(out, "target_tp", track.target_tp);
     add_number(out, "gain_db", track.gain_db);
+    add_number(out, "limiter_tp", track.limiter_tp);
     add_number(out, "output_i", track.output_i);
     add_number(out, "output_tp", track.output_tp);
     add_key(out, "measured");

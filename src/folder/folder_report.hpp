@@ -24,6 +24,9 @@ struct ReportTrack {
   // The gain of ffmpeg's volume filter: the whole change in mode "linear", the one after
   // loudnorm in mode "dynamic".
   std::optional<double> gain_db;
+  // Mode "dynamic": the TP that loudnorm's limiter was given (below target_tp where a check
+  // found the track's crest too high for both I and TP).
+  std::optional<double> limiter_tp;
   // The output's figures by the standard meter, measured by the check or, for a lossless
   // linear output, predicted from the input's (exact); none when neither.
   std::optional<double> output_i, output_tp;

@@ -182,7 +182,7 @@ struct TrackPlan {
   // The output's figures (measured, or predicted) and how they landed, of the best try.
   std::optional<MeteredTrack> output;
   Landing landing = Landing::OnTarget;
-  double best_gain_db = 0;
+  TrackDecision best;  // the decision that made the best try
   // The written file that holds the best try: an index into the file's written files.
   std::size_t best_file = 0;
   int retries = 0;
@@ -238,7 +238,11 @@ std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans, cons
       track.target_i = targets.i;
       track.target_lra = targets.lra;
       track.target_tp = targets.tp;
-      track.gain_db = plan.best_gain_db;
+      track.gain_db = plan.best.gain_db;
+      if (plan.decision.mode == TrackMode::Dynamic) {
+        track.limiter_tp =
+            plan.best.ceiling_db != 0 ? plan.best.ceiling_db : static_cast<double>(targets.tp);
+      }
       if (written && plan.output) {
         track.output_i = thousandths(plan.output->i);
         track.output_tp = thousandths(plan.output->shown_tp);
@@ -482,7 +486,7 @@ class FolderRun {
       } else {
         plan.action = TrackAction::Normalize;
         plan.decision = *decision;
-        plan.best_gain_db = decision->gain_db;
+        plan.best = *decision;
         plan.encoding = choose_encoding(
             kind, stream, measurement.input,
             needs_encoder_list(kind, stream) ? encoders() : std::span<const std::string>());
@@ -715,20 +719,25 @@ class FolderRun {
         if (better) {
           plan.output = measured;
           plan.landing = judge_landing(request_.targets, plan.decision, measured);
-          plan.best_gain_db = plan.decision.gain_db;
+          plan.best = plan.decision;
           plan.best_file = tries.size() - 1;
         }
         if (plan.landing != Landing::OffTarget) plan.settled = true;
         if (plan.settled || attempt == max_corrections) continue;
         // From the best try; after one that came out worse, halfway back toward the best.
-        const std::optional<double> gain =
-            better ? corrected_gain(request_.targets, plan.decision, *plan.output)
-                   : gain_between(plan.best_gain_db, plan.decision.gain_db);
-        if (!gain) {
+        std::optional<TrackDecision> next;
+        if (better) {
+          next = gainscout::corrected(request_.targets, plan.decision, *plan.output);
+        } else if (const auto gain = gain_between(plan.best.gain_db, plan.decision.gain_db);
+                   gain && plan.decision.ceiling_db == plan.best.ceiling_db) {
+          next = plan.best;
+          next->gain_db = *gain;
+        }
+        if (!next) {
           plan.settled = true;
           continue;
         }
-        plan.decision.gain_db = *gain;
+        plan.decision = *next;
         ++plan.retries;
         corrected[which[at]] = true;
         again = true;
@@ -856,8 +865,10 @@ class FolderRun {
       if (plan.decision.mode == TrackMode::Linear) {
         add({"-filter" + at, volume_filter(plan.decision.gain_db)});
       } else {
-        const std::string options =
-            compose_second_pass_options(request_.targets, *plan.measured->loudness);
+        Targets targets = request_.targets;
+        if (plan.decision.ceiling_db != 0)
+          targets.tp = static_cast<float>(plan.decision.ceiling_db);
+        const std::string options = compose_second_pass_options(targets, *plan.measured->loudness);
         std::string filter = options.substr(options.find(' ') + 1);
         // The gain after loudnorm, which a check corrects: it moves the level and the peak
         // that the encoder made of loudnorm's output alike, where loudnorm's own targets are

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "report/loudnorm_ranges.hpp"
+
 namespace gainscout {
 namespace {
 
@@ -100,13 +102,34 @@ Landing judge_landing(const Targets& targets, const TrackDecision& decision,
   return Landing::OffTarget;
 }
 
-std::optional<double> corrected_gain(const Targets& targets, const TrackDecision& decision,
-                                     const MeteredTrack& output) {
+std::optional<TrackDecision> corrected(const Targets& targets, const TrackDecision& decision,
+                                       const MeteredTrack& output) {
   if (!std::isfinite(output.i) || !std::isfinite(output.tp)) return std::nullopt;
-  const double shift = std::min(static_cast<double>(targets.i) - output.i,
-                                static_cast<double>(targets.tp) - peak_aim - output.tp);
-  if (std::abs(shift) < 0.005) return std::nullopt;
-  return rounded_gain(decision.gain_db + shift);
+  const auto i = static_cast<double>(targets.i);
+  const double aim = static_cast<double>(targets.tp) - peak_aim;
+  TrackDecision next = decision;
+  double level = output.i;
+  double peak = output.tp;
+  if (decision.mode == TrackMode::Dynamic) {
+    const double ceiling =
+        decision.ceiling_db != 0 ? decision.ceiling_db : static_cast<double>(targets.tp);
+    // How much more the crest is than the room between I and the peak's aim.
+    const double crest_excess = (peak - level) - (aim - i);
+    if (crest_excess > peak_tolerance && ceiling > tp_range.min) {
+      constexpr double crest_per_ceiling = 0.3;  // the crest narrows 0.3 dB a dB of ceiling
+      constexpr double level_per_ceiling = 0.7;
+      const double lowered = std::min(crest_excess / crest_per_ceiling, ceiling - tp_range.min);
+      next.ceiling_db = std::round((ceiling - lowered) * 100) / 100;
+      peak -= ceiling - next.ceiling_db;
+      level -= (ceiling - next.ceiling_db) * level_per_ceiling;
+    }
+  }
+  const double shift = std::min(i - level, aim - peak);
+  next.gain_db = rounded_gain(decision.gain_db + shift);
+  if (std::abs(next.gain_db - decision.gain_db) < 0.005 && next.ceiling_db == decision.ceiling_db) {
+    return std::nullopt;
+  }
+  return next;
 }
 
 std::optional<double> gain_between(double best_gain_db, double worse_gain_db) {

@@ -41,6 +41,10 @@ struct TrackDecision {
   double gain_db = 0;
   // Linear: the gain stops short of I - input I because the true peak would pass TP.
   bool held_by_peak = false;
+  // Dynamic: the TP that loudnorm's limiter is given, below the target TP where a check found
+  // the track's crest (true peak over loudness) too high for both I and TP. 0 until then: the
+  // target's own.
+  double ceiling_db = 0;
 };
 
 // The way to normalize a track that measures `input`: linear, with the gain from its I to the
@@ -65,11 +69,16 @@ enum class Landing {
 Landing judge_landing(const Targets& targets, const TrackDecision& decision,
                       const MeteredTrack& output);
 
-// The gain for the next try of a track that landed off target as `output`: moved by the level's
-// error, but never so far that the peak passes TP (aimed 0.2 dB below it: an encoder's peak
-// does not follow the gain exactly). None when no gain moves it toward its targets.
-std::optional<double> corrected_gain(const Targets& targets, const TrackDecision& decision,
-                                     const MeteredTrack& output);
+// The next try of a track that landed off target as `output`, or none when nothing moves it
+// toward its targets. Linear: the gain moved by the level's error, but never so far that the
+// peak passes TP (aimed 0.2 dB below it: an encoder's peak does not follow the gain exactly).
+// Dynamic: the same where the track's crest fits between I and TP; where it does not, loudnorm's
+// ceiling is lowered so that its limiter narrows the crest (the peak follows the ceiling, the
+// level some 0.7 dB for each dB, as a 22.05 kHz MP3 podcast measured), and the gain after
+// loudnorm brings the level back as far as the peak allows. The ceiling stays within loudnorm's
+// range of TP.
+std::optional<TrackDecision> corrected(const Targets& targets, const TrackDecision& decision,
+                                       const MeteredTrack& output);
 
 // The gain for the try after one that came out no better than the best so far (an encoder
 // whose peak jumped past TP, say): halfway between the two gains. None when they are within a

@@ -110,42 +110,66 @@ TEST(TrackDecision, JudgesALanding) {
 }
 
 TEST(TrackDecision, CorrectsOnlyTowardTheTargets) {
+  const TrackDecision dynamic{TrackMode::Dynamic, 0, false, 0};
   struct Case {
     std::string what;
     Targets asked;
     TrackDecision decision;
     MeteredTrack output;
     std::optional<double> gain;
+    double ceiling;  // loudnorm's TP of the next try, 0 for the target's
   };
   const std::vector<Case> cases{
-      // The dynamic podcast: loudnorm's ceiling kept, the gain after it lowered by the excess.
-      {"dynamic over TP", podcast, {TrackMode::Dynamic, 0, false}, {-16.0, 1.4, 5}, -2.6},
+      // The dynamic 22.05 kHz podcast that came out at -16.9 LUFS and -1.2 dBTP: its crest (15.7)
+      // is 0.9 dB more than the room below the peak's aim (14.8), so loudnorm's ceiling goes
+      // down by 0.9 / 0.3 = 3 dB, and the gain after it brings the level back to where the
+      // lowered peak allows: back to I.
+      {"dynamic, crest too high", podcast, dynamic, {-16.9, -1.2, 5}, 3.0, -4.0},
+      // The crest fits: the gain alone, down by the level's excess.
+      {"dynamic and loud", podcast, dynamic, {-15.2, -0.8, 5}, -0.8, 0},
+      // Already at loudnorm's lowest ceiling: the gain alone, never above the peak's aim.
+      {"dynamic at the lowest ceiling",
+       podcast,
+       {TrackMode::Dynamic, 1.5, false, -9},
+       {-17.5, -0.8, 5},
+       1.1,
+       -9},
       // An encoder that added a dB of peak to a linear track held by its peak.
-      {"linear over TP", podcast, {TrackMode::Linear, 0.1, true}, {-22.3, -0.1, 5}, -1.0},
-      {"low, room", podcast, {TrackMode::Linear, 3, false}, {-16.8, -4.0, 5}, 3.8},
-      {"low, room for part", podcast, {TrackMode::Linear, 3, false}, {-16.8, -1.45, 5}, 3.25},
-      {"loud", podcast, {TrackMode::Linear, 3, false}, {-15.3, -3.0, 5}, 2.3},
+      {"linear over TP", podcast, {TrackMode::Linear, 0.1, true}, {-22.3, -0.1, 5}, -1.0, 0},
+      {"low, room", podcast, {TrackMode::Linear, 3, false}, {-16.8, -4.0, 5}, 3.8, 0},
+      {"low, room for part", podcast, {TrackMode::Linear, 3, false}, {-16.8, -1.45, 5}, 3.25, 0},
+      {"loud", podcast, {TrackMode::Linear, 3, false}, {-15.3, -3.0, 5}, 2.3, 0},
       // The -i -10 MP3 that the encoder took above TP: lower, never up.
-      {"-i -10 over TP", targets(-10, 6, -1), {TrackMode::Linear, 2, true}, {-18, 0.2, 5}, 0.6},
-      {"nothing to move", podcast, {TrackMode::Linear, 3, false}, {-16.0, -1.2, 5}, std::nullopt},
-      {"silent output", podcast, {TrackMode::Linear, 3, false}, {-inf, -inf, 0}, std::nullopt},
-      {"NaN output", podcast, {TrackMode::Linear, 3, false}, {nan, -2, 0}, std::nullopt},
-      {"infinite peak", podcast, {TrackMode::Linear, 3, false}, {-16, inf, 0}, std::nullopt},
+      {"-i -10 over TP", targets(-10, 6, -1), {TrackMode::Linear, 2, true}, {-18, 0.2, 5}, 0.6, 0},
+      {"nothing to move",
+       podcast,
+       {TrackMode::Linear, 3, false},
+       {-16.0, -1.2, 5},
+       std::nullopt,
+       0},
+      {"silent output", podcast, {TrackMode::Linear, 3, false}, {-inf, -inf, 0}, std::nullopt, 0},
+      {"NaN output", podcast, {TrackMode::Linear, 3, false}, {nan, -2, 0}, std::nullopt, 0},
+      {"infinite peak", podcast, {TrackMode::Linear, 3, false}, {-16, inf, 0}, std::nullopt, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::optional<double> gain = corrected_gain(c.asked, c.decision, c.output);
-    ASSERT_EQ(gain.has_value(), c.gain.has_value());
-    if (!gain) continue;
-    EXPECT_NEAR(*gain, *c.gain, 1e-9);
+    const std::optional<TrackDecision> next = corrected(c.asked, c.decision, c.output);
+    ASSERT_EQ(next.has_value(), c.gain.has_value());
+    if (!next) continue;
+    EXPECT_NEAR(next->gain_db, *c.gain, 1e-9);
+    EXPECT_NEAR(next->ceiling_db, c.ceiling, 1e-9);
+    EXPECT_EQ(next->mode, c.decision.mode);
+    EXPECT_GE(next->ceiling_db, -9);
     // The move goes toward the targets: down when the peak or the level is over, up only
-    // while the peak has room.
-    const double shift = *gain - c.decision.gain_db;
-    if (c.output.tp > static_cast<double>(c.asked.tp) + 0.1 ||
-        c.output.i > static_cast<double>(c.asked.i) + 0.5) {
+    // while the peak (as the lowered ceiling moves it) has room.
+    const double shift = next->gain_db - c.decision.gain_db;
+    const double lowered = (c.decision.ceiling_db != 0 ? c.decision.ceiling_db : -1) -
+                           (next->ceiling_db != 0 ? next->ceiling_db : -1);
+    if (lowered == 0 && (c.output.tp > static_cast<double>(c.asked.tp) + 0.1 ||
+                         c.output.i > static_cast<double>(c.asked.i) + 0.5)) {
       EXPECT_LT(shift, 0);
     } else {
-      EXPECT_LE(c.output.tp + shift, static_cast<double>(c.asked.tp));
+      EXPECT_LE(c.output.tp - lowered + shift, static_cast<double>(c.asked.tp));
     }
   }
 }
