@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Figures of gainscout-folder, in one run on generated files:
-#   - a folder of 48 short files (10 s) and 4 long ones (5 min): the wall time of
-#     gainscout-folder --no-check -j N against the same two passes run as bare ffmpeg commands by
-#     GNU parallel -j N, and against the bash script that the program replaced (taken from the
-#     history), for N = 4 and the number of processors; and gainscout-folder -j N with its
-#     check of what it wrote, which costs a third ffmpeg a file;
-#   - the folder program's own work, with a stand-in for ffmpeg (bench/folder_fake_ffmpeg.cpp)
-#     on 1,000 and 10,000 empty files: files per second and peak memory (three children a file:
-#     the analysis, the second pass and the check).
-# Usage: bash bench/folder.sh   (builds what it needs; needs hyperfine and GNU parallel, installed
-# if missing). FOLDER_BENCH_RUNS sets the runs of each command (3).
+# Figures of gainscout-folder, in one run on generated files, against two floors under GNU
+# parallel with the same number of jobs:
+#   - loudnorm's two passes, as every loudnorm-based normalizer runs them: the analysis, then the
+#     second pass with the measured values (taken beforehand with gainscout, not timed);
+#   - a linear pipeline made by hand: one ebur128 pass, then one volume gain and the encoder
+#     (and for lossy files a second ebur128 pass over the output, the check).
+# On three sets: a lossless folder (48 WAVs of 10 s, 4 FLACs of 5 min), the same signals as MP3s
+# (a lossy folder), and a 10-minute film with two audio tracks (one file: its two loudnorm
+# passes by hand). Each set with -j 4 and -j N (the number of processors), the default run of
+# the program (the check on) and --no-check.
+# Then the program's own work, with a stand-in for ffmpeg (bench/folder_fake_ffmpeg.cpp) on
+# 1,000 and 10,000 empty files: files per second and peak memory (two children a file: the
+# analysis and the second pass; the files are WAVs, whose outputs are not checked).
+# Usage: bash bench/folder.sh   (builds what it needs; needs hyperfine and GNU parallel,
+# installed if missing). FOLDER_BENCH_RUNS sets the runs of each command (3), FOLDER_BENCH_JOBS
+# the job counts ("4 N"), FOLDER_BENCH_SETS the sets ("lossless lossy film").
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
@@ -22,57 +27,96 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 runs=${FOLDER_BENCH_RUNS:-3}
 folder="$build_dir/gainscout-folder"
-mkdir bin
-ln -s "$build_dir/gainscout" bin/gainscout
-export PATH="$work/bin:$PATH"
+gainscout="$build_dir/gainscout"
 
-# The bash script as it was last committed, for the comparison.
-script_commit=$(git -C "$repo" log -n 1 --format=%H -- tools/gainscout-folder)
-git -C "$repo" show "$script_commit^:tools/gainscout-folder" >old-folder
-chmod +x old-folder
-
-echo "== generating 48 files of 10 s and 4 of 5 min" >&2
-mkdir in
 signal() {  # signal SECONDS SEED
   printf "anoisesrc=color=pink:amplitude=0.2:duration=%s:seed=%s,volume='0.6+0.4*sin(t/3)':eval=frame" \
     "$1" "$2"
 }
+
+echo "== generating the sets" >&2
+mkdir lossless lossy film
 for n in $(seq 48); do
-  ffmpeg -nostdin -loglevel error -f lavfi -i "$(signal 10 "$n")" -ar 44100 "in/short-$n.wav"
+  ffmpeg -nostdin -loglevel error -f lavfi -i "$(signal 10 "$n")" -ar 44100 "lossless/short-$n.wav"
+  ffmpeg -nostdin -loglevel error -i "lossless/short-$n.wav" -c:a libmp3lame -b:a 128k \
+    "lossy/short-$n.mp3"
 done
 for n in 1 2 3 4; do
   ffmpeg -nostdin -loglevel error -f lavfi -i "$(signal 300 "$((100 + n))")" -ar 44100 \
-    "in/long-$n.flac"
+    "lossless/long-$n.flac"
+  ffmpeg -nostdin -loglevel error -i "lossless/long-$n.flac" -c:a libmp3lame -b:a 128k \
+    "lossy/long-$n.mp3"
 done
+ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc=size=320x180:rate=25:duration=600" \
+  -f lavfi -i "$(signal 600 201),aformat=channel_layouts=stereo" -f lavfi -i "$(signal 600 202)" \
+  -map 0 -map 1 -map 2 -c:v libx264 -preset ultrafast -c:a aac -b:a 160k -ar 48000 \
+  film/film.mkv
 
-# The bare commands: each file's analysis and its second pass with the values that gainscout
-# measured beforehand (not timed), as gainscout-folder runs them.
-: >bare-commands
-for file in in/*; do
-  options=$(gainscout "$file" 2>/dev/null)
-  codec=pcm_s16le
-  [[ $file == *.flac ]] && codec="flac -sample_fmt s16"
-  printf 'ffmpeg -nostdin -hide_banner -i %q -vn -af loudnorm=I=-16:LRA=6:tp=-1:print_format=json -f null - 2>/dev/null && ffmpeg -nostdin -hide_banner -loglevel error -y -i %q -map 0:0 -c:a %s -filter:a %q -ar 44100 %q\n' \
-    "$file" "$file" "$codec" "${options#-af }" "bare/${file#in/}" >>bare-commands
+# The commands of the floors, one line a file (a film: one line, both tracks in each pass).
+#   loudnorm SET: the analysis and the second pass with the values that gainscout measured.
+#   linear SET [check]: ebur128, then volume with the gain to I lowered to TP, and for lossy
+#   outputs the check.
+codec_of() {  # codec_of FILE: the encoder and its options, as the program picks them
+  case $1 in
+    *.wav) echo "pcm_s16le" ;;
+    *.flac) echo "flac -sample_fmt s16" ;;
+    *.mp3) echo "libmp3lame -b:a 128k" ;;
+  esac
+}
+: >loudnorm-lossless
+: >loudnorm-lossy
+: >linear-lossless
+: >linear-lossy
+for set in lossless lossy; do
+  for file in "$set"/*; do
+    options=$("$gainscout" "$file" 2>/dev/null)
+    printf 'ffmpeg -nostdin -hide_banner -i %q -vn -af loudnorm=I=-16:LRA=6:tp=-1:print_format=json -f null - 2>/dev/null && ffmpeg -nostdin -hide_banner -loglevel error -y -i %q -map 0:a -c:a %s -filter:a %q -ar 44100 %q\n' \
+      "$file" "$file" "$(codec_of "$file")" "${options#-af }" "bare/${file#*/}" >>"loudnorm-$set"
+    check=
+    [ "$set" = lossy ] && check="ffmpeg -nostdin -hide_banner -i \"\$out\" -af ebur128=peak=true -f null - 2>/dev/null >/dev/null"
+    printf 'in=%q out=%q; read -r i p < <(ffmpeg -nostdin -hide_banner -i "$in" -af ebur128=peak=true -f null - 2>&1 | awk '"'"'/Integrated loudness:/ { s = 1 } s && $1 == "I:" { i = $2 } s && $1 == "Peak:" { p = $2 } END { print i, p }'"'"'); gain=$(awk -v i="$i" -v p="$p" '"'"'BEGIN { g = -16 - i; if (-1 - p < g) g = -1 - p; printf "%%.2f", g }'"'"'); ffmpeg -nostdin -hide_banner -loglevel error -y -i "$in" -map 0:a -c:a %s -af "volume=${gain}dB" -ar 44100 "$out"%s\n' \
+      "$file" "bare/${file#*/}" "$(codec_of "$file")" "${check:+ && $check}" >>"linear-$set"
+  done
 done
+film_options() {  # film_options TRACK: gainscout's option string for one track of the film
+  ffmpeg -nostdin -hide_banner -i film/film.mkv -map "0:a:$1" -c copy "track-$1.mka" -y \
+    -loglevel error
+  "$gainscout" "track-$1.mka" 2>/dev/null
+}
+film_a=$(film_options 0)
+film_b=$(film_options 1)
+printf 'ffmpeg -nostdin -hide_banner -i film/film.mkv -filter_complex "[0:a:0]loudnorm=I=-16:LRA=6:tp=-1:print_format=json[a];[0:a:1]loudnorm=I=-16:LRA=6:tp=-1:print_format=json[b]" -map "[a]" -map "[b]" -f null - 2>/dev/null && ffmpeg -nostdin -hide_banner -loglevel error -y -i film/film.mkv -map 0 -c copy -c:a aac -b:a 160k -filter:a:0 %q -filter:a:1 %q -ar 48000 bare/film.mkv\n' \
+  "${film_a#-af }" "${film_b#-af }" >loudnorm-film
 
-for jobs in ${FOLDER_BENCH_JOBS:-4 $(nproc)}; do
-  echo "== -j $jobs: gainscout-folder, bare ffmpeg by GNU parallel, the bash script" >&2
-  hyperfine --runs "$runs" --export-json "folder-$jobs.json" \
-    --prepare 'rm -rf out bare old; mkdir bare' \
-    "$folder --no-check -j $jobs in out" \
-    "parallel --will-cite -j $jobs < bare-commands" \
-    "./old-folder -j $jobs in old" \
-    "$folder -j $jobs in out"
-  python3 - "folder-$jobs.json" "$jobs" <<'PY'
+report() {  # report JSON JOBS SET: the table row of one hyperfine run
+  python3 - "$@" <<'PY'
 import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-program, bare, script, checked = (r["mean"] for r in results)
-print(f"-j {sys.argv[2]}: gainscout-folder --no-check {program:.2f} s, bare ffmpeg by GNU "
-      f"parallel {bare:.2f} s, the bash script {script:.2f} s; ratio to bare {program / bare:.3f}, "
-      f"to the script {program / script:.3f}; with the check {checked:.2f} s "
-      f"({checked / bare:.2f} times bare)")
+results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+jobs, name = sys.argv[2], sys.argv[3]
+default = next(v for k, v in results.items() if k.startswith("gainscout-folder -j"))
+unchecked = next(v for k, v in results.items() if "--no-check" in k)
+loudnorm = results.get("loudnorm passes")
+linear = results.get("linear pipeline")
+row = f"| {name} | -j {jobs} | {default:.2f} s | {unchecked:.2f} s | {loudnorm:.2f} s | {default / loudnorm:.2f} |"
+row += f" {linear:.2f} s | {default / linear:.2f} |" if linear else " | |"
+print(row)
 PY
+}
+
+echo "| set | jobs | gainscout-folder | --no-check | loudnorm's two passes | ratio | ebur128 + volume by hand | ratio |"
+echo "|---|---|---|---|---|---|---|---|"
+for set in ${FOLDER_BENCH_SETS:-lossless lossy film}; do
+  for jobs in ${FOLDER_BENCH_JOBS:-4 $(nproc)}; do
+    [ "$set" = film ] && [ "$jobs" != 4 ] && continue  # one file: the jobs change nothing
+    commands=(-n "gainscout-folder -j $jobs" "$folder -j $jobs $set out"
+      -n "gainscout-folder -j $jobs --no-check" "$folder -j $jobs --no-check $set out"
+      -n "loudnorm passes" "parallel --will-cite -j $jobs < loudnorm-$set")
+    [ -f "linear-$set" ] &&
+      commands+=(-n "linear pipeline" "parallel --will-cite -j $jobs < linear-$set")
+    hyperfine --runs "$runs" --export-json "$set-$jobs.json" --prepare 'rm -rf out bare; mkdir bare' \
+      --style none "${commands[@]}" >&2
+    report "$set-$jobs.json" "$jobs" "$set"
+  done
 done
 
 echo "== the folder program's own work, with the stand-in for ffmpeg" >&2

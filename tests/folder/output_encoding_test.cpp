@@ -122,5 +122,21 @@ TEST(OutputEncoding, ReadsTheEncoderListing) {
   EXPECT_TRUE(read_encoder_names("no dashes\n A....D aac  AAC\n").empty());
 }
 
+// "ffmpeg -hide_banner -filters" of 5.1 (three flags) and of older releases (two), with the key
+// above the list, which names no filter.
+TEST(OutputEncoding, ReadsTheFiltersOfThisFfmpeg) {
+  const std::string listing =
+      "Filters:\n  T.. = Timeline support\n  .S. = Slice threading\n  ..C = Command support\n"
+      "  A = Audio input/output\n  | = Source or sink filter\n"
+      " T.. ametadata         A->A       Manipulate audio frame metadata.\n"
+      " ... ebur128           A->N       EBU R128 scanner.\r\n"
+      " T.C volume            A->A       Change input volume.\n"
+      " T. loudnorm           A->A       EBU R128 loudness normalization\n"
+      " ... abuffer           |->A       Buffer audio frames.\n";
+  EXPECT_EQ(read_filter_names(listing),
+            (std::vector<std::string>{"ametadata", "ebur128", "volume", "loudnorm", "abuffer"}));
+  EXPECT_TRUE(read_filter_names("ffmpeg: unrecognized option '-filters'\n").empty());
+}
+
 }  // namespace
 }  // namespace gainscout
