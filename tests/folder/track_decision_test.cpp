@@ -97,6 +97,7 @@ TEST(TrackDecision, JudgesALanding) {
       {"0.6 LU loud", linear, {-15.4, -1.5, 5}, Landing::OffTarget},
       {"held at TP", linear, {-22.3, -1.0, 5}, Landing::HeldByPeak},
       {"held, 0.5 dB under TP", linear, {-22.3, -1.5, 5}, Landing::HeldByPeak},
+      {"held, 0.6 dB under TP", linear, {-22.3, -1.6, 5}, Landing::OffTarget},
       {"low with room to spare", linear, {-22.3, -3.0, 5}, Landing::OffTarget},
       {"dynamic cannot be held", dynamic, {-17.0, -1.0, 5}, Landing::OffTarget},
       {"silent output", linear, {-inf, -inf, 0}, Landing::OffTarget},
@@ -197,6 +198,8 @@ TEST(TrackDecision, KeepsTheBetterLanding) {
       {"on target beats a clipped one", {-16.4, -1.2, 5}, {-16.0, 0.5, 5}, true},
       {"a clipped one never beats on target", {-16.0, 0.5, 5}, {-16.4, -1.2, 5}, false},
       {"less peak excess", {-17.5, -0.5, 5}, {-16.0, 0.4, 5}, true},
+      // A landing beats a try a hair over TP + 0.1, however near I that one is.
+      {"held beats a hair over TP", {-22.3, -1.0, 5}, {-16.0, -0.897, 5}, true},
       {"nearer I when both land", {-16.1, -1.2, 5}, {-16.4, -1.2, 5}, true},
       {"farther from I", {-16.45, -1.2, 5}, {-16.1, -1.2, 5}, false},
       {"a silent try never wins", {-inf, -inf, 0}, {-18, 0.5, 5}, false},
