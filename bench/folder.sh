@@ -56,6 +56,18 @@ ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc=size=320x180:rate=25:durati
 #   loudnorm SET: the analysis and the second pass with the values that gainscout measured.
 #   linear SET [check]: ebur128, then volume with the gain to I lowered to TP, and for lossy
 #   outputs the check.
+# One file of the linear pipeline: ebur128, the gain to I lowered to TP, volume and the encoder,
+# and for an MP3 the check. linear-one.sh INPUT OUTPUT CODEC
+cat >linear-one.sh <<'SCRIPT'
+read -r i p < <(ffmpeg -nostdin -hide_banner -i "$1" -af ebur128=peak=true -f null - 2>&1 |
+  awk '/Integrated loudness:/ { s = 1 } s && $1 == "I:" { i = $2 } s && $1 == "Peak:" { p = $2 }
+    END { print i, p }')
+gain=$(awk -v i="$i" -v p="$p" 'BEGIN { g = -16 - i; if (-1 - p < g) g = -1 - p; printf "%.2f", g }')
+# shellcheck disable=SC2086
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$1" -map 0:a -c:a $3 -af "volume=${gain}dB" \
+  -ar 44100 "$2" || exit
+[[ $2 != *.mp3 ]] || ffmpeg -nostdin -hide_banner -i "$2" -af ebur128=peak=true -f null - 2>/dev/null
+SCRIPT
 codec_of() {  # codec_of FILE: the encoder and its options, as the program picks them
   case $1 in
     *.wav) echo "pcm_s16le" ;;
@@ -72,10 +84,8 @@ for set in lossless lossy; do
     options=$("$gainscout" "$file" 2>/dev/null)
     printf 'ffmpeg -nostdin -hide_banner -i %q -vn -af loudnorm=I=-16:LRA=6:tp=-1:print_format=json -f null - 2>/dev/null && ffmpeg -nostdin -hide_banner -loglevel error -y -i %q -map 0:a -c:a %s -filter:a %q -ar 44100 %q\n' \
       "$file" "$file" "$(codec_of "$file")" "${options#-af }" "bare/${file#*/}" >>"loudnorm-$set"
-    check=
-    [ "$set" = lossy ] && check="ffmpeg -nostdin -hide_banner -i \"\$out\" -af ebur128=peak=true -f null - 2>/dev/null >/dev/null"
-    printf 'in=%q out=%q; read -r i p < <(ffmpeg -nostdin -hide_banner -i "$in" -af ebur128=peak=true -f null - 2>&1 | awk '"'"'/Integrated loudness:/ { s = 1 } s && $1 == "I:" { i = $2 } s && $1 == "Peak:" { p = $2 } END { print i, p }'"'"'); gain=$(awk -v i="$i" -v p="$p" '"'"'BEGIN { g = -16 - i; if (-1 - p < g) g = -1 - p; printf "%%.2f", g }'"'"'); ffmpeg -nostdin -hide_banner -loglevel error -y -i "$in" -map 0:a -c:a %s -af "volume=${gain}dB" -ar 44100 "$out"%s\n' \
-      "$file" "bare/${file#*/}" "$(codec_of "$file")" "${check:+ && $check}" >>"linear-$set"
+    printf 'bash linear-one.sh %q %q %q\n' "$file" "bare/${file#*/}" "$(codec_of "$file")" \
+      >>"linear-$set"
   done
 done
 film_options() {  # film_options TRACK: gainscout's option string for one track of the film
