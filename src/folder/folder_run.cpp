@@ -418,9 +418,33 @@ class FolderRun {
     return hooks;
   }
 
+  // The failure line of a file whose output would be written inside the input folder (a link
+  // under OUTPUT into INPUT, or an OUTPUT that holds INPUT): nothing under INPUT is written.
+  std::optional<std::string> writes_into_input(const MediaFile& file) const {
+    const fs::path target = path_of(file.target);
+    const std::optional<fs::path> reached =
+        input_reached(target, path_of(request_.input), path_of(request_.output));
+    if (!reached) return std::nullopt;
+    std::string how = "the output folder holds the input folder";
+    // The link on the way that leads there, if there is one.
+    fs::path walked;
+    for (const fs::path& part : target.parent_path()) {
+      walked /= part;
+      std::error_code error;
+      if (fs::is_symlink(fs::symlink_status(walked, error))) {
+        how = "the link " + shown_name(text_of(walked)) + " leads there";
+        break;
+      }
+    }
+    return "failed: " + shown_name(file.source) + ": its output " + shown_name(file.target) +
+           " would be written at " + shown_name(text_of(*reached)) + ", inside the input folder (" +
+           how + "), so nothing is written for it\n";
+  }
+
   Outcome process(std::size_t index) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
+    if (auto failure = writes_into_input(file)) return failed(index, *failure);
     const std::optional<InputState> before = input_state(file.source);
     RunSettings settings{file.source, request_.targets};
     PassHooks analysis = pass_hooks(index);

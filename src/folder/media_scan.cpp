@@ -66,6 +66,46 @@ std::string text_of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+namespace {
+
+// The absolute form of a path with its links resolved as far as they exist.
+fs::path resolved_path(const fs::path& path) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  if (error) return path.lexically_normal();
+  fs::path canonical = fs::weakly_canonical(absolute, error);
+  if (error) return absolute.lexically_normal();
+  if (canonical.has_relative_path() && canonical.filename().empty()) {
+    canonical = canonical.parent_path();
+  }
+  return canonical;
+}
+
+// Whether `path` is `folder` or lies under it, both resolved.
+bool lies_under(const fs::path& path, const fs::path& folder) {
+  auto at = path.begin();
+  for (auto part = folder.begin(); part != folder.end(); ++part, ++at) {
+    if (at == path.end() || *at != *part) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> input_reached(const fs::path& target, const fs::path& input,
+                                      const fs::path& output) {
+  const fs::path written = resolved_path(target);
+  const fs::path input_root = resolved_path(input);
+  const fs::path output_root = resolved_path(output);
+  if (!lies_under(written, input_root)) return std::nullopt;
+  // An output folder inside the input is no input: the scan passes over it.
+  if (output_root != input_root && lies_under(output_root, input_root) &&
+      lies_under(written, output_root)) {
+    return std::nullopt;
+  }
+  return written;
+}
+
 fs::path partial_path(const fs::path& target) {
   const std::string name = text_of(target.filename());
   const std::size_t dot = name.rfind('.');

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,15 @@ std::string text_of(const std::filesystem::path& path);
 // Fails with the reason, in the user's words, when the input is neither a folder nor a file
 // or cannot be read. Allocates.
 Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output);
+
+// Where a write of `target` would land inside the input folder `input`, or none when it would
+// not: the target's path with its links resolved as far as they exist, when that lies under
+// the resolved input and not inside an output folder `output` that lies within the input (the
+// scan leaves that one out). Catches an output folder that holds the input folder, and a link
+// under the output that leads into the input. Reads the file system; allocates.
+std::optional<std::filesystem::path> input_reached(const std::filesystem::path& target,
+                                                   const std::filesystem::path& input,
+                                                   const std::filesystem::path& output);
 
 // The name that a file is written under until it is whole: ".NAME.partial.EXT" beside it.
 std::filesystem::path partial_path(const std::filesystem::path& target);

@@ -773,6 +773,33 @@ assert results["in/a.wav"] == "skipped" and results["in/tone.wav"] == "skipped",
 print("the report reads as JSON and says what happened")
 PY
     ;;
+  writes_only_where_told)
+    # Nothing under the input folder is written, whatever the layout: an output folder that
+    # holds the input folder, where an input's output is another input's name, and a link under
+    # the output that leads into the input. The file that would be written there fails, named,
+    # and the others go on.
+    mkdir -p o/s/s
+    generate o/s/x.wav -f lavfi -i "$(signal 440)"
+    generate o/s/s/x.wav -f lavfi -i "$(signal 550)"
+    touch -d '+1 minute' o/s/s/x.wav
+    sums=$(md5sum o/s/x.wav o/s/s/x.wav)
+    folder o/s o
+    expect_status 1
+    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_line err.txt "failed: o/s/s/x.wav: its output o/s/x.wav would be written at $work/o/s/x.wav, inside the input folder (the output folder holds the input folder), so nothing is written for it"
+    [ "$(md5sum o/s/x.wav o/s/s/x.wav)" = "$sums" ] || fail "an input under o/s changed"
+    expect_output o/x.wav audio pcm_s16le 44100 1
+    mkdir -p in/sub out
+    generate in/sub/a.wav -f lavfi -i "$(signal 330)"
+    generate in/b.wav -f lavfi -i "$(signal 660)"
+    ln -s ../in/sub out/sub
+    folder in out
+    expect_status 1
+    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_line err.txt "failed: in/sub/a.wav: its output out/sub/a.wav would be written at $work/in/sub/a.wav, inside the input folder (the link out/sub leads there), so nothing is written for it"
+    expect_files in b.wav sub/a.wav
+    expect_output out/b.wav audio pcm_s16le 44100 1
+    ;;
   on_target)
     # Every output track lands: lossy outputs at their inputs' bit rates, whose encoders add
     # loudness and peaks of their own, and lossless ones; on target, or where the peak holds it.
