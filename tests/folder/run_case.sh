@@ -924,7 +924,28 @@ for entry in map(json.loads, open(sys.argv[1])):
     assert entry["result"] == "done" and track["mode"] == "linear", entry
     assert not track["measured"] and track["landing"] == "on-target", entry
     assert abs(track["input_i"] + track["gain_db"] - track["output_i"]) < 0.001, entry
+    assert abs(track["input_tp"] + track["gain_db"] - track["output_tp"]) < 0.001, entry
 PY
+    ;;
+  damaged_input)
+    # An MP3 with stretches of garbage: ffmpeg's decoding errors reach the file's warning, with
+    # their count and the first of them, and the file is done from what could be decoded.
+    mkdir in
+    generate in/x.mp3 -f lavfi -i "$(signal 440),apad=whole_dur=20" -b:a 128k
+    python3 - in/x.mp3 <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+for offset in range(100000, 140000, 997):
+    data[offset:offset + 40] = b"\xff" * 40
+open(sys.argv[1], "wb").write(data)
+PY
+    remember_inputs
+    folder in out
+    expect_status 0
+    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 1 warned, 0 ignored"
+    grep -qE '^gainscout: warning: in/x\.mp3: ffmpeg reported [0-9]+ decoding errors; the measurement covers what it could decode: "\[mp3float @ [^]]*\] ' \
+      err.txt || fail "no warning about the decoding errors"
+    expect_done "in/x.mp3 -> out/x.mp3"
     ;;
   unmakeable_outputs)
     # Outputs that cannot be made: a file where an output's folder must go, and a folder with an
