@@ -186,8 +186,6 @@ struct TrackPlan {
   // The written file that holds the best try: an index into the file's written files.
   std::size_t best_file = 0;
   int retries = 0;
-  // No further try is made: it landed, or no gain would move it nearer.
-  bool settled = false;
 };
 
 std::string_view result_name(Result result) {
@@ -310,6 +308,29 @@ std::string track_label(std::size_t track, const InputStream& stream) {
   if (!stream.title.empty()) about += (about.empty() ? "" : ", ") + shown_name(stream.title);
   if (!about.empty()) label += " (" + about + ")";
   return label;
+}
+
+// What "ffmpeg -hide_banner WHAT" printed on standard output (its first MiB), whether it could
+// be read to its end, and whether ffmpeg ended with success.
+struct FfmpegListing {
+  std::string text;
+  bool read = false;
+  bool succeeded = false;
+};
+
+FfmpegListing ffmpeg_listing(const std::string& what) {
+  FfmpegListing listing;
+  auto child = ChildProcess::start("ffmpeg", {"-hide_banner", what});
+  if (!child) return listing;
+  const auto failure = child.value().drain(
+      [&listing](std::string_view piece) {
+        if (listing.text.size() < (1u << 20)) listing.text += piece;
+      },
+      {});
+  const auto ended = child.value().wait();
+  listing.read = !failure;
+  listing.succeeded = ended && ended.value().succeeded();
+  return listing;
 }
 
 // The name of the n-th file that a file's second pass writes: the partial file's own name for
@@ -703,15 +724,13 @@ class FolderRun {
     }
     if (auto ended = pass(sources)) return *ended;
     for (TrackPlan& plan : plans) {
-      if (plan.action != TrackAction::Normalize) continue;
-      if (plan.checked) continue;
       // Linear and lossless: it is what the gain makes of the input, to the sample. Unchecked
       // lossy outputs (--no-check) are not known.
-      if (plan.decision.mode == TrackMode::Linear && plan.encoding.lossless) {
+      if (plan.action == TrackAction::Normalize && !plan.checked &&
+          plan.decision.mode == TrackMode::Linear && plan.encoding.lossless) {
         plan.output = predicted_output(*plan.input, plan.decision);
         plan.landing = judge_landing(request_.targets, plan.decision, *plan.output);
       }
-      plan.settled = true;
     }
     for (int attempt = 0;; ++attempt) {
       std::vector<std::size_t> which;
@@ -728,11 +747,10 @@ class FolderRun {
         errors += std::string(program) + ": warning: " + name +
                   ": the output could not be measured, so it is not checked\n";
         warned = true;
-        for (std::size_t track : which) plans[track].settled = true;
         break;
       }
-      bool again = false;
-      std::vector<bool> corrected(plans.size(), false);
+      // The tracks that the next try writes again.
+      std::vector<bool> retried(plans.size(), false);
       for (std::size_t at = 0; at < which.size(); ++at) {
         TrackPlan& plan = plans[which[at]];
         const MeteredTrack measured = figures[at].value_or(MeteredTrack{
@@ -746,34 +764,29 @@ class FolderRun {
           plan.best = plan.decision;
           plan.best_file = tries.size() - 1;
         }
-        if (plan.landing != Landing::OffTarget) plan.settled = true;
-        if (plan.settled || attempt == max_corrections) continue;
+        if (plan.landing != Landing::OffTarget || attempt == max_corrections) continue;
         // From the best try; after one that came out worse, halfway back toward the best.
         std::optional<TrackDecision> next;
         if (better) {
-          next = gainscout::corrected(request_.targets, plan.decision, *plan.output);
+          next = corrected(request_.targets, plan.decision, *plan.output);
         } else if (const auto gain = gain_between(plan.best.gain_db, plan.decision.gain_db);
                    gain && plan.decision.ceiling_db == plan.best.ceiling_db) {
           next = plan.best;
           next->gain_db = *gain;
         }
-        if (!next) {
-          plan.settled = true;
-          continue;
-        }
+        if (!next) continue;
         plan.decision = *next;
         ++plan.retries;
-        corrected[which[at]] = true;
-        again = true;
+        retried[which[at]] = true;
       }
-      if (!again) break;
+      if (std::none_of(retried.begin(), retried.end(), [](bool retry) { return retry; })) break;
       // The next try encodes the tracks that are to be corrected and copies every other
       // normalized track from the try that holds its best.
       for (std::size_t track = 0; track < plans.size(); ++track) {
         const TrackPlan& plan = plans[track];
         sources[track] = TrackSource{};
         if (plan.action != TrackAction::Normalize) continue;
-        if (corrected[track]) {
+        if (retried[track]) {
           sources[track].encode = true;
         } else {
           sources[track].input = plan.best_file + 1;
@@ -917,16 +930,8 @@ class FolderRun {
   // The encoders of this ffmpeg, asked for once, by the first file that needs them.
   std::span<const std::string> encoders() {
     std::call_once(encoders_once_, [this] {
-      auto child = ChildProcess::start("ffmpeg", {"-hide_banner", "-encoders"});
-      if (!child) return;
-      std::string listing;
-      const auto failure = child.value().drain(
-          [&listing](std::string_view piece) {
-            if (listing.size() < (1u << 20)) listing += piece;
-          },
-          {});
-      (void)child.value().wait();
-      if (!failure) encoders_ = read_encoder_names(listing);
+      const FfmpegListing listing = ffmpeg_listing("-encoders");
+      if (listing.read) encoders_ = read_encoder_names(listing.text);
     });
     return encoders_;
   }
@@ -945,17 +950,9 @@ class FolderRun {
 // The first of the filters that the run needs and this ffmpeg lacks, or none. A listing that
 // cannot be had decides nothing: the first file then says what is wrong.
 std::optional<std::string> missing_filter(bool dynamic) {
-  auto child = ChildProcess::start("ffmpeg", {"-hide_banner", "-filters"});
-  if (!child) return std::nullopt;
-  std::string listing;
-  const auto failure = child.value().drain(
-      [&listing](std::string_view piece) {
-        if (listing.size() < (1u << 20)) listing += piece;
-      },
-      {});
-  const auto ended = child.value().wait();
-  if (failure || !ended || !ended.value().succeeded()) return std::nullopt;
-  const std::vector<std::string> filters = read_filter_names(listing);
+  const FfmpegListing listing = ffmpeg_listing("-filters");
+  if (!listing.read || !listing.succeeded) return std::nullopt;
+  const std::vector<std::string> filters = read_filter_names(listing.text);
   if (filters.empty()) return std::nullopt;
   for (std::string_view needed : {"ebur128", "ametadata", "volume", "loudnorm"}) {
     if (needed == "loudnorm" && !dynamic) continue;
@@ -966,20 +963,11 @@ std::optional<std::string> missing_filter(bool dynamic) {
   return std::nullopt;
 }
 
-// The absolute form of a path with its links resolved as far as they exist, and no separator at
-// the end: "in/sub/.." is "in" whether or not "in/sub" exists.
-fs::path resolved(const std::string& text) {
-  std::error_code error;
-  fs::path path = fs::weakly_canonical(fs::absolute(path_of(text), error), error);
-  if (path.has_relative_path() && path.filename().empty()) path = path.parent_path();
-  return path;
-}
-
 // Makes the output folder, after checking that it is not the input folder. A message on failure.
 std::optional<std::string> prepare_output(const FolderRequest& request, bool input_is_folder) {
   std::error_code error;
   const fs::path output_path = path_of(request.output);
-  if (resolved(request.input) == resolved(request.output) ||
+  if (resolved_path(path_of(request.input)) == resolved_path(path_of(request.output)) ||
       fs::equivalent(path_of(request.input), output_path, error)) {
     return input_is_folder
                ? std::string(

@@ -66,9 +66,6 @@ std::string text_of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-namespace {
-
-// The absolute form of a path with its links resolved as far as they exist.
 fs::path resolved_path(const fs::path& path) {
   std::error_code error;
   fs::path absolute = fs::absolute(path, error);
@@ -80,6 +77,8 @@ fs::path resolved_path(const fs::path& path) {
   }
   return canonical;
 }
+
+namespace {
 
 // Whether `path` is `folder` or lies under it, both resolved.
 bool lies_under(const fs::path& path, const fs::path& folder) {

@@ -46,6 +46,10 @@ std::string text_of(const std::filesystem::path& path);
 // or cannot be read. Allocates.
 Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output);
 
+// The absolute form of a path with its links resolved as far as they exist, and no separator at
+// the end: "in/sub/.." is "in" whether or not "in/sub" exists. Reads the file system.
+std::filesystem::path resolved_path(const std::filesystem::path& path);
+
 // Where a write of `target` would land inside the input folder `input`, or none when it would
 // not: the target's path with its links resolved as far as they exist, when that lies under
 // the resolved input and not inside an output folder `output` that lies within the input (the

@@ -57,12 +57,6 @@ std::optional<MeteredTrack> metered_track(const TrackMeter& meter) {
   return track;
 }
 
-double rounded_gain(double gain_db) {
-  // The tiny nudge keeps a gain such as 6.4, which is 639.99999... hundredths in binary, from
-  // losing one of them.
-  return std::floor(gain_db * 100 + 1e-6) / 100;
-}
-
 std::optional<TrackDecision> decide_track(const Targets& targets, const MeteredTrack& input,
                                           bool dynamic) {
   if (!std::isfinite(input.i) || !std::isfinite(input.tp) || std::isnan(input.lra)) {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "measure/ffmpeg_output.hpp"
+#include "report/second_pass.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
@@ -95,10 +96,5 @@ bool lands_better(const Targets& targets, const TrackDecision& decision,
 // peak, off target when any did not (it is written all the same, and counted apart).
 enum class FileVerdict { Done, OffTarget };
 FileVerdict file_verdict(std::span<const Landing> landings);
-
-// The gain in dB rounded down to hundredths, as the volume filter is given it, so that the peak
-// that the gain was chosen for is never passed. (ffmpeg's volume reads a gain in dB with three
-// decimals or more wrongly, some tenths of a dB off: 27.916dB works as 27.72 dB.)
-double rounded_gain(double gain_db);
 
 }  // namespace gainscout

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "report/loudnorm_ranges.hpp"
+#include "report/second_pass.hpp"
 #include "values/loudnorm_number.hpp"
 
 namespace gainscout {
@@ -179,7 +180,7 @@ std::vector<LinearityCause> short_input_peak(const Targets& targets, const Loudn
   cause.target = tp_text;
   cause.gain = gain_of(target_i, measured_i);
   cause.peak = peak_of(target_i, measured_i, measured_tp);
-  cause.volume_gain = std::floor((target_tp - measured_tp) * 100 + 1e-6) / 100;
+  cause.volume_gain = rounded_gain(target_tp - measured_tp);
   cause.volume_level = measured_i + cause.volume_gain;
   return {std::move(cause)};
 }

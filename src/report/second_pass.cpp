@@ -1,5 +1,7 @@
 #include "report/second_pass.hpp"
 
+#include <cmath>
+
 #include "values/target_names.hpp"
 
 namespace gainscout {
@@ -25,6 +27,12 @@ std::string compose_second_pass_options(const Targets& targets, const Loudness& 
   }
   options += ":print_format=summary";
   return options;
+}
+
+double rounded_gain(double gain_db) {
+  // The tiny nudge keeps a gain such as 6.4, which is 639.99999... hundredths in binary, from
+  // losing one of them.
+  return std::floor(gain_db * 100 + 1e-6) / 100;
 }
 
 }  // namespace gainscout
