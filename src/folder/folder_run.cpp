@@ -30,6 +30,7 @@
 #include "report/second_pass.hpp"
 #include "system/child_group.hpp"
 #include "system/child_process.hpp"
+#include "system/file_lock.hpp"
 #include "system/file_time.hpp"
 #include "system/interrupt_watch.hpp"
 #include "system/standard_streams.hpp"
@@ -46,7 +47,7 @@ namespace {
 constexpr std::string_view program = "gainscout-folder";
 
 // How one file ended.
-enum class Result { Done, OffTarget, Failed, Interrupted };
+enum class Result { Done, OffTarget, Skipped, Failed, Interrupted };
 
 struct Outcome {
   Result result = Result::Failed;
@@ -192,6 +193,7 @@ std::string_view result_name(Result result) {
   switch (result) {
     case Result::Done: return "done";
     case Result::OffTarget: return "off-target";
+    case Result::Skipped: return "skipped";
     case Result::Failed: return "failed";
     case Result::Interrupted: break;
   }
@@ -282,6 +284,9 @@ std::optional<InputState> input_state(const std::string& source) {
 
 // How often a track that missed its targets is written again.
 constexpr int max_corrections = 2;
+// The most files a second pass writes: the first try, the corrections and the one that gathers
+// each track's best.
+constexpr std::size_t max_tries = 1 + max_corrections + 1;
 
 // A measured figure in tenths, as ebur128 shows it: "-16.0". Not a number shows as loudnorm
 // writes it.
@@ -462,10 +467,55 @@ class FolderRun {
            how + "), so nothing is written for it\n";
   }
 
+  // Passes over a file that another run writes, or has written since the scan.
+  Outcome skipped(std::size_t index, std::string reason) {
+    const MediaFile& file = files_[index];
+    console_.report({}, "skipped: " + shown_name(file.source) + ": " + reason + "\n");
+    entries_[index].reason = std::move(reason);
+    return Outcome{Result::Skipped};
+  }
+
+  // Takes the output's lock, so that no other run writes it or its tries meanwhile, and
+  // removes the tries that a run which was ended left behind. A failure line, or the outcome of
+  // a file that another run has, when it cannot be taken.
+  Expected<FileLock, Outcome> lock_output(std::size_t index) {
+    const MediaFile& file = files_[index];
+    const fs::path target = path_of(file.target);
+    std::error_code error;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
+    if (error) {
+      return failed(index, "failed: " + shown_name(file.source) + ": cannot make the folder " +
+                               shown_name(text_of(target.parent_path())) + ": " +
+                               SystemError(error.value()).plain() + "\n");
+    }
+    auto lock = FileLock::take(lock_path(target));
+    if (!lock) {
+      if (lock.error().held) {
+        return skipped(index, "another run is writing " + shown_name(file.target));
+      }
+      return failed(index, "failed: " + shown_name(file.source) + ": cannot lock " +
+                               shown_name(text_of(lock_path(target))) + ": " +
+                               lock.error().error.plain() + "\n");
+    }
+    if (!file.redo && output_is_newer(target, path_of(file.source))) {
+      return skipped(index, "another run has written " + shown_name(file.target));
+    }
+    for (std::size_t attempt = 0; attempt < max_tries; ++attempt) {
+      fs::remove(try_path(partial_path(target), attempt), error);
+    }
+    return std::move(lock.value());
+  }
+
   Outcome process(std::size_t index) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     if (auto failure = writes_into_input(file)) return failed(index, *failure);
+    std::optional<FileLock> lock;
+    if (!request_.dry_run) {
+      auto taken = lock_output(index);
+      if (!taken) return taken.error();
+      lock.emplace(std::move(taken.value()));
+    }
     const std::optional<InputState> before = input_state(file.source);
     RunSettings settings{file.source, request_.targets};
     PassHooks analysis = pass_hooks(index);
@@ -689,12 +739,6 @@ class FolderRun {
     const std::string name = shown_name(file.source);
     const fs::path target = path_of(file.target);
     std::error_code error;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-    if (error) {
-      return failed(index, errors + "failed: " + name + ": cannot make the folder " +
-                               shown_name(text_of(target.parent_path())) + ": " +
-                               SystemError(error.value()).plain() + "\n");
-    }
     std::vector<fs::path> tries;
     const auto remove_tries = [&tries] {
       std::error_code ignored;
@@ -1086,8 +1130,8 @@ int run_folder(std::span<const ArgumentWord> words) {
     summary += std::to_string(run.count(Result::Done)) + " done, " + std::to_string(off_target) +
                " off-target, ";
   }
-  summary += std::to_string(scan.value().skipped) + " skipped, " + std::to_string(failed) +
-             " failed; " + std::to_string(run.warned()) + " warned, " +
+  summary += std::to_string(scan.value().skipped + run.count(Result::Skipped)) + " skipped, " +
+             std::to_string(failed) + " failed; " + std::to_string(run.warned()) + " warned, " +
              std::to_string(scan.value().ignored) + " ignored\n";
   console.people(summary);
   (void)standard_output().flush();

@@ -24,16 +24,6 @@ std::string extension_of(const fs::path& name) {
   return text.substr(dot + 1);
 }
 
-// Whether `target` is a finished output: a file (not a folder that has its name) newer than the
-// input.
-bool newer(const fs::path& target, const fs::path& source) {
-  std::error_code error;
-  if (!fs::is_regular_file(target, error)) return false;
-  const auto written = modification_time(target);
-  const auto changed = modification_time(source);
-  return written && changed && *written > *changed;
-}
-
 std::string reason(const std::error_code& error) {
   return SystemError(static_cast<std::int32_t>(error.value())).plain();
 }
@@ -116,6 +106,21 @@ fs::path partial_path(const fs::path& target) {
   return target.parent_path() / path_of(partial);
 }
 
+fs::path lock_path(const fs::path& target) {
+  std::string name(1, '.');
+  name += text_of(target.filename());
+  name += ".lock";
+  return target.parent_path() / path_of(name);
+}
+
+bool output_is_newer(const fs::path& target, const fs::path& source) {
+  std::error_code error;
+  if (!fs::is_regular_file(target, error)) return false;
+  const auto written = modification_time(target);
+  const auto changed = modification_time(source);
+  return written && changed && *written > *changed;
+}
+
 Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output) {
   MediaScan scan;
   const fs::path root = path_of(input);
@@ -128,7 +133,7 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
       return "the input " + shown_name(input) +
              " is no media file that gainscout-folder knows by its extension";
     }
-    if (newer(output_path, root)) {
+    if (output_is_newer(output_path, root)) {
       scan.skipped = 1;
       scan.skipped_files.push_back(MediaFile{input, output, extension, 0});
     } else {
@@ -176,7 +181,7 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
     }
     const fs::path source = root / file.relative;
     const fs::path target = output_path / file.relative;
-    if (newer(target, source)) {
+    if (output_is_newer(target, source)) {
       ++scan.skipped;
       scan.skipped_files.push_back(MediaFile{text_of(source), text_of(target), extension, 0});
       continue;

@@ -17,6 +17,7 @@ struct MediaFile {
   std::string target;
   std::string extension;  // without the dot, as the name has it
   std::uintmax_t size = 0;
+  bool redo = false;  // written before, but to be written again
 };
 
 // What a scan found: the files to do, in the order of their relative paths, and the counts of
@@ -61,5 +62,12 @@ std::optional<std::filesystem::path> input_reached(const std::filesystem::path& 
 
 // The name that a file is written under until it is whole: ".NAME.partial.EXT" beside it.
 std::filesystem::path partial_path(const std::filesystem::path& target);
+
+// The lock that a run holds while it writes a file: ".NAME.EXT.lock" beside it.
+std::filesystem::path lock_path(const std::filesystem::path& target);
+
+// Whether `target` is a finished output: a file (not a folder that has its name) newer than
+// `source`. Reads the file system.
+bool output_is_newer(const std::filesystem::path& target, const std::filesystem::path& source);
 
 }  // namespace gainscout

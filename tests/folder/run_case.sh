@@ -967,6 +967,36 @@ PY
     [ -z "$(find out -name '*.partial.*')" ] || fail "a partial file is left"
     [ -d out/b.wav ] && [ -f out/sub ] || fail "what was in the way was changed"
     ;;
+  two_runs)
+    # Two runs at once on one output: each file is written by one of them, whole, and the other
+    # passes over it, saying which; neither removes or renames what the other writes, and
+    # nothing of theirs is left.
+    mkdir in
+    for n in 1 2 3 4; do generate "in/$n.wav" -f lavfi -i "$(signal $((300 + n * 100)))"; done
+    remember_inputs
+    # shellcheck disable=SC2016 # the fake's own code
+    fake_second_pass 'touch "'"$work"'/writing"; exec "$ffmpeg" -re "$@"'
+    PATH="$work/fake:$PATH" "$program" -j 2 in out >first.txt 2>&1 &
+    first=$!
+    wait_for_second_pass
+    status=0
+    PATH="$work/fake:$PATH" "$program" -j 2 in out >second.txt 2>&1 || status=$?
+    first_status=0
+    wait "$first" || first_status=$?
+    cat first.txt second.txt
+    check_inputs
+    [ "$first_status" -eq 0 ] && [ "$status" -eq 0 ] ||
+      fail "the runs ended with $first_status and $status"
+    done_count=$(cat first.txt second.txt | grep -c '^done: ' || true)
+    [ "$done_count" -eq 4 ] || fail "$done_count files done by the two runs, expected 4"
+    grep -q '^skipped: in/[12].wav: another run is writing out/[12].wav$' second.txt ||
+      fail "the second run does not say which files the first one writes"
+    expect_files out 1.wav 2.wav 3.wav 4.wav
+    for n in 1 2 3 4; do
+      duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "out/$n.wav")
+      awk -v d="$duration" 'BEGIN { exit !(d >= 4.9) }' || fail "out/$n.wav is cut short"
+    done
+    ;;
   killed)
     # The program killed outright (SIGKILL) while second passes run: no file under an output's
     # name is incomplete, no ffmpeg of it is left running a few seconds later (each dies on its
