@@ -34,9 +34,15 @@ Loudness read_report(const RunSettings& settings, const DiagnosticTail& tail,
   return std::move(loudness.value());
 }
 
-TracksMeasurement measure_all(const RunSettings& settings, PassHooks hooks) {
+Expected<TracksMeasurement, TracksFailure> measure_all(const RunSettings& settings,
+                                                       PassHooks hooks) {
   hooks.all_tracks = true;
-  DiagnosticTail tail = run_measurement_pass(settings, hooks);
+  DiagnosticTail tail;
+  try {
+    tail = run_measurement_pass(settings, hooks);
+  } catch (FatalError& error) {
+    return TracksFailure{std::move(error), false, {}};
+  }
   const bool any_report = std::any_of(tail.track_reports.begin(), tail.track_reports.end(),
                                       [](const std::string& report) { return !report.empty(); });
   const bool any_figure =
@@ -44,8 +50,13 @@ TracksMeasurement measure_all(const RunSettings& settings, PassHooks hooks) {
                   [](const TrackMeter& meter) { return meter != TrackMeter{}; });
   if (!any_report && !any_figure) {
     // No track reported: the failure is gainscout's own, or else a report of no instance of ours.
-    (void)read_report(settings, tail);
-    throw FatalError::generic("the report holds no track's values");
+    const bool no_audio = tail.input.described && tail.input.audio_count == 0;
+    try {
+      (void)read_report(settings, tail);
+      throw FatalError::generic("the report holds no track's values");
+    } catch (FatalError& error) {
+      return TracksFailure{std::move(error), no_audio, std::move(tail.input)};
+    }
   }
   TracksMeasurement measurement;
   // With chosen tracks, the output of the analysis holds those alone, by their place in the list.
@@ -96,13 +107,9 @@ Expected<Measurement, FatalError> measure_file(const RunSettings& settings,
   }
 }
 
-Expected<TracksMeasurement, FatalError> measure_tracks(const RunSettings& settings,
-                                                       PassHooks hooks) {
-  try {
-    return measure_all(settings, std::move(hooks));
-  } catch (FatalError& error) {
-    return std::move(error);
-  }
+Expected<TracksMeasurement, TracksFailure> measure_tracks(const RunSettings& settings,
+                                                          PassHooks hooks) {
+  return measure_all(settings, std::move(hooks));
 }
 
 }  // namespace gainscout

@@ -57,6 +57,14 @@ struct TracksMeasurement {
   std::string first_decoding_error;
 };
 
+// Why an analysis of every track gave nothing: the failure as gainscout reports it, whether the
+// input has no audio at all (a file that holds nothing to measure), and what ffmpeg said of it.
+struct TracksFailure {
+  FatalError error;
+  bool no_audio = false;
+  InputRecord input;
+};
+
 // Measures every audio track of one file in one ffmpeg process (or those that hooks.analysis
 // chooses), each with what hooks.analysis runs: loudnorm with the settings' targets, whose
 // values for the track that gainscout measures are those that gainscout prints, and the
@@ -64,7 +72,7 @@ struct TracksMeasurement {
 // at all (it cannot read the input, or the input has no audio); a track without a report of
 // its own is only that track's failure.
 // Thread-safe.
-[[nodiscard]] Expected<TracksMeasurement, FatalError> measure_tracks(const RunSettings& settings,
-                                                                     PassHooks hooks = {});
+[[nodiscard]] Expected<TracksMeasurement, TracksFailure> measure_tracks(const RunSettings& settings,
+                                                                        PassHooks hooks = {});
 
 }  // namespace gainscout

@@ -3,32 +3,44 @@
 #include <cmath>
 #include <cstdio>
 
-#include "text/diagnostic_text.hpp"
+#include "text/text_encoding.hpp"
 #include "values/shortest_digits.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
 namespace {
 
+// A text as a JSON string. A byte that is no part of well-formed UTF-8 (a file name in another
+// encoding) is written as the lone surrogate U+DC00 plus the byte, as Python's
+// "surrogateescape" does, so that the name still identifies its file: os.fsencode gives the
+// bytes back.
 void add_string(std::string& out, std::string_view text) {
-  const std::string valid = decode_diagnostic_text(std::string(text));
   out += '"';
-  for (const char c : valid) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-          out += escape;
-        } else {
-          out += c;
-        }
+  while (!text.empty()) {
+    const std::size_t valid = valid_utf8_length(text);
+    for (const char c : text.substr(0, valid)) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+          } else {
+            out += c;
+          }
+      }
     }
+    text.remove_prefix(valid);
+    if (text.empty()) break;
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\udc%02x", static_cast<unsigned char>(text[0]));
+    out += escape;
+    text.remove_prefix(1);
   }
   out += '"';
 }
@@ -69,11 +81,18 @@ void add_target(std::string& out, std::string_view key, std::optional<float> val
 std::string render_report_line(const ReportEntry& entry) {
   std::string out = "{";
   add_key(out, "schema");
-  out += '2';
+  out += '3';
   add_text(out, "input", entry.input);
   add_text(out, "output", entry.output);
   add_text(out, "result", entry.result);
   add_text(out, "reason", entry.reason);
+  add_key(out, "warnings");
+  out += '[';
+  for (const std::string& warning : entry.warnings) {
+    if (&warning != &entry.warnings.front()) out += ',';
+    add_string(out, warning);
+  }
+  out += ']';
   add_key(out, "tracks");
   out += '[';
   for (const ReportTrack& track : entry.tracks) {

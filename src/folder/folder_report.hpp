@@ -8,7 +8,7 @@
 namespace gainscout {
 
 // One object of the JSON Lines report of gainscout-folder, which programs read instead of the
-// lines for people. Schema 2; the manual page documents every key.
+// lines for people. Schema 3; the manual page documents every key.
 struct ReportTrack {
   std::size_t index = 0;  // among the file's audio tracks, from 0
   std::string stream;     // "0:1", as ffmpeg names it
@@ -38,8 +38,9 @@ struct ReportTrack {
 struct ReportEntry {
   std::string input;
   std::string output;
-  std::string result;  // "done", "off-target", "skipped", "failed"
-  std::string reason;  // the failure's first line, or why it was skipped; empty otherwise
+  std::string result;                 // "done", "off-target", "skipped", "failed"
+  std::string reason;                 // why it failed, or was skipped or ignored; empty otherwise
+  std::vector<std::string> warnings;  // "track 1 (fra): ...", or the file's own
   std::vector<ReportTrack> tracks;
 };
 

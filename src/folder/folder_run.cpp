@@ -26,6 +26,7 @@
 #include "measure/ffmpeg_lines.hpp"
 #include "measure/line_tail.hpp"
 #include "measure/progress.hpp"
+#include "report/failure_note.hpp"
 #include "report/input_warning.hpp"
 #include "report/second_pass.hpp"
 #include "system/child_group.hpp"
@@ -47,11 +48,26 @@ namespace {
 constexpr std::string_view program = "gainscout-folder";
 
 // How one file ended.
-enum class Result { Done, OffTarget, Skipped, Failed, Interrupted };
+enum class Result { Done, OffTarget, Skipped, Ignored, Failed, Interrupted };
 
 struct Outcome {
   Result result = Result::Failed;
   bool warned = false;
+};
+
+// Why a file was not written: one line in the user's words, and the lines beneath it (notes,
+// what ffmpeg said last), each with its line end.
+struct Failure {
+  explicit Failure(std::string reason_, std::string details_ = {})
+      : reason(std::move(reason_)), details(std::move(details_)) {}
+  std::string reason;
+  std::string details;
+};
+
+// A warning about a file, or about one of its tracks.
+struct Warning {
+  std::string track;  // "track 1 (fra)" when the file has several tracks; empty for the file
+  std::string text;
 };
 
 // Says what is wrong and returns status 2; with `usage`, the usage line follows.
@@ -176,7 +192,6 @@ struct TrackPlan {
   std::optional<MeteredTrack> input;  // the input's figures by the standard meter
   AudioEncoding encoding;             // for Normalize
   TrackDecision decision;             // for Normalize: the mode, and the gain of the last try
-  std::string warnings;
   // Whether a check measures what was written: a dynamic track, or a lossy encoder's output.
   // A lossless linear output lands where it was predicted.
   bool checked = false;
@@ -194,6 +209,7 @@ std::string_view result_name(Result result) {
     case Result::Done: return "done";
     case Result::OffTarget: return "off-target";
     case Result::Skipped: return "skipped";
+    case Result::Ignored: return "ignored";
     case Result::Failed: return "failed";
     case Result::Interrupted: break;
   }
@@ -356,6 +372,7 @@ class FolderRun {
       : request_(std::move(request)), files_(std::move(files)), console_(console) {
     outcomes_.assign(files_.size(), Outcome{});
     entries_.assign(files_.size(), ReportEntry{});
+    warnings_.assign(files_.size(), {});
   }
 
   ChildGroup& group() noexcept { return group_; }
@@ -391,8 +408,14 @@ class FolderRun {
       entry.input = files_[index].source;
       entry.output = files_[index].target;
       outcomes_[index] = guarded_process(index);
+      outcomes_[index].warned = !warnings_[index].empty();
       if (outcomes_[index].result != Result::Interrupted) {
         entry.result = result_name(outcomes_[index].result);
+        for (const Warning& warning : warnings_[index]) {
+          entry.warnings.push_back(warning.track.empty() ? warning.text
+                                                         : warning.track + ": " + warning.text);
+        }
+        warnings_[index].clear();
         console_.record(render_report_line(entry));
         entry = ReportEntry{};  // what the report needed of it is written
         console_.update([&](FolderProgress& progress) {
@@ -404,17 +427,27 @@ class FolderRun {
 
   // Reports a failure of the file, unless the run is being interrupted: then the failure is the
   // interrupt's doing and not the file's.
-  Outcome failed(std::size_t index, std::string errors) {
+  Outcome failed(std::size_t index, Failure failure) {
     if (group_.ended()) return Outcome{Result::Interrupted};
-    // The report's reason: the failure line without "failed: NAME: ".
-    const std::string head = "failed: " + shown_name(files_[index].source) + ": ";
-    const std::size_t at = errors.find(head);
-    if (at != std::string::npos) {
-      const std::size_t from = at + head.size();
-      entries_[index].reason = errors.substr(from, errors.find('\n', from) - from);
-    }
-    console_.report(errors, {});
+    console_.report(warning_lines(index) + "failed: " + shown_name(files_[index].source) + ": " +
+                        failure.reason + "\n" + failure.details,
+                    {});
+    entries_[index].reason = std::move(failure.reason);
     return Outcome{Result::Failed};
+  }
+
+  void warn(std::size_t index, std::string text, std::string track = {}) {
+    warnings_[index].push_back(Warning{std::move(track), std::move(text)});
+  }
+
+  // The file's warnings, a line each: "gainscout-folder: warning: NAME: track 1 (fra): ...".
+  std::string warning_lines(std::size_t index) const {
+    std::string lines;
+    for (const Warning& warning : warnings_[index]) {
+      lines += std::string(program) + ": warning: " + shown_name(files_[index].source) + ": " +
+               (warning.track.empty() ? "" : warning.track + ": ") + warning.text + "\n";
+    }
+    return lines;
   }
 
   // A fault of this program on one file (an exception that nothing on the way turned into a
@@ -423,8 +456,7 @@ class FolderRun {
     try {
       return process(index);
     } catch (const std::exception& error) {
-      return failed(index,
-                    "failed: " + shown_name(files_[index].source) + ": " + error.what() + "\n");
+      return failed(index, Failure{error.what()});
     }
   }
 
@@ -446,7 +478,7 @@ class FolderRun {
 
   // The failure line of a file whose output would be written inside the input folder (a link
   // under OUTPUT into INPUT, or an OUTPUT that holds INPUT): nothing under INPUT is written.
-  std::optional<std::string> writes_into_input(const MediaFile& file) const {
+  std::optional<Failure> writes_into_input(const MediaFile& file) const {
     const fs::path target = path_of(file.target);
     const std::optional<fs::path> reached =
         input_reached(target, path_of(request_.input), path_of(request_.output));
@@ -462,17 +494,27 @@ class FolderRun {
         break;
       }
     }
-    return "failed: " + shown_name(file.source) + ": its output " + shown_name(file.target) +
-           " would be written at " + shown_name(text_of(*reached)) + ", inside the input folder (" +
-           how + "), so nothing is written for it\n";
+    return Failure{"its output " + shown_name(file.target) + " would be written at " +
+                   shown_name(text_of(*reached)) + ", inside the input folder (" + how +
+                   "), so nothing is written for it"};
   }
 
   // Passes over a file that another run writes, or has written since the scan.
   Outcome skipped(std::size_t index, std::string reason) {
     const MediaFile& file = files_[index];
-    console_.report({}, "skipped: " + shown_name(file.source) + ": " + reason + "\n");
+    console_.report(warning_lines(index),
+                    "skipped: " + shown_name(file.source) + ": " + reason + "\n");
     entries_[index].reason = std::move(reason);
     return Outcome{Result::Skipped};
+  }
+
+  // Leaves a file alone that holds nothing to normalize.
+  Outcome ignored(std::size_t index, std::string reason) {
+    const MediaFile& file = files_[index];
+    console_.report(warning_lines(index),
+                    "ignored: " + shown_name(file.source) + ": " + reason + "\n");
+    entries_[index].reason = std::move(reason);
+    return Outcome{Result::Ignored};
   }
 
   // Takes the output's lock, so that no other run writes it or its tries meanwhile, and
@@ -484,18 +526,17 @@ class FolderRun {
     std::error_code error;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
     if (error) {
-      return failed(index, "failed: " + shown_name(file.source) + ": cannot make the folder " +
-                               shown_name(text_of(target.parent_path())) + ": " +
-                               SystemError(error.value()).plain() + "\n");
+      return failed(index,
+                    Failure{"cannot make the folder " + shown_name(text_of(target.parent_path())) +
+                            ": " + SystemError(error.value()).plain()});
     }
     auto lock = FileLock::take(lock_path(target));
     if (!lock) {
       if (lock.error().held) {
         return skipped(index, "another run is writing " + shown_name(file.target));
       }
-      return failed(index, "failed: " + shown_name(file.source) + ": cannot lock " +
-                               shown_name(text_of(lock_path(target))) + ": " +
-                               lock.error().error.plain() + "\n");
+      return failed(index, Failure{"cannot lock " + shown_name(text_of(lock_path(target))) + ": " +
+                                   lock.error().error.plain()});
     }
     if (!file.redo && output_is_newer(target, path_of(file.source))) {
       return skipped(index, "another run has written " + shown_name(file.target));
@@ -510,12 +551,6 @@ class FolderRun {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     if (auto failure = writes_into_input(file)) return failed(index, *failure);
-    std::optional<FileLock> lock;
-    if (!request_.dry_run) {
-      auto taken = lock_output(index);
-      if (!taken) return taken.error();
-      lock.emplace(std::move(taken.value()));
-    }
     const std::optional<InputState> before = input_state(file.source);
     RunSettings settings{file.source, request_.targets};
     PassHooks analysis = pass_hooks(index);
@@ -526,30 +561,34 @@ class FolderRun {
     auto measured = measure_tracks(settings, analysis);
     if (group_.ended()) return Outcome{Result::Interrupted};
     if (!measured) {
-      return failed(index, "failed: " + name + ": " + measured.error().message() + "\n" +
-                               measured.error().details());
+      const TracksFailure& failure = measured.error();
+      if (failure.no_audio) {
+        return ignored(index, no_audio_reason(failure.input));
+      }
+      return failed(index, Failure{failure.error.message(), failure.error.details()});
     }
     const TracksMeasurement& measurement = measured.value();
     const ContainerKind& kind = *container_kind(file.extension);
-    std::vector<TrackPlan> plans = plan_tracks(file, measurement, kind);
-    std::string errors;
-    for (const TrackPlan& plan : plans) errors += plan.warnings;
-    errors += decoding_warning(file.source, measurement.decoding_errors,
-                               measurement.first_decoding_error);
-    const bool warned = !errors.empty();
+    std::vector<TrackPlan> plans = plan_tracks(index, measurement, kind);
+    if (measurement.decoding_errors > 0) {
+      warn(index, "ffmpeg reported " + std::to_string(measurement.decoding_errors) +
+                      " decoding error" + (measurement.decoding_errors == 1 ? "" : "s") +
+                      "; the measurement covers what it could decode: " +
+                      quoted(measurement.first_decoding_error));
+    }
     entries_[index].tracks = report_tracks(plans, request_.targets, false);
     if (request_.dry_run) {
-      console_.report(errors, dry_run_lines(file, plans));
-      return Outcome{Result::Done, warned};
+      console_.report(warning_lines(index), dry_run_lines(file, plans));
+      return Outcome{Result::Done};
     }
-    return write(index, kind, plans, before, std::move(errors), warned);
+    return write(index, kind, plans, before);
   }
 
   // What becomes of each audio track: normalized with its own gain (or dynamically, with
   // --dynamic, where its peak or range keeps it from I) and its own encoding, or copied as it is
   // (not chosen with -a, or without a loudness to start from), with the warnings that say why,
   // each naming the track when the file has several.
-  std::vector<TrackPlan> plan_tracks(const MediaFile& file, const TracksMeasurement& measurement,
+  std::vector<TrackPlan> plan_tracks(std::size_t index, const TracksMeasurement& measurement,
                                      const ContainerKind& kind) {
     std::vector<TrackPlan> plans;
     const bool several = measurement.input.audio.size() > 1;
@@ -560,24 +599,24 @@ class FolderRun {
       plan.stream = &stream;
       plan.measured = &measured;
       plan.input = metered_track(measured.meter);
-      const std::string about = std::string(program) + ": warning: " + shown_name(file.source) +
-                                ": " + (several ? track_label(track, stream) + ": " : "");
+      const std::string about = several ? track_label(track, stream) : std::string();
       std::optional<TrackDecision> decision;
       if (plan.input) decision = decide_track(request_.targets, *plan.input, request_.dynamic);
       if (decision && decision->mode == TrackMode::Dynamic && !measured.loudness) {
         // loudnorm's dynamic mode needs loudnorm's own values of the track.
-        plan.warnings += about + measured.failure + "; it is normalized linearly\n";
+        warn(index, measured.failure + "; it is normalized linearly", about);
         decision = decide_track(request_.targets, *plan.input, false);
       }
       if (!selected(track, stream)) {
         plan.action = TrackAction::Copy;
       } else if (!decision) {
         plan.action = TrackAction::Copy;
-        plan.warnings += about +
-                         (plan.input ? std::string("it has no loudness to normalize (silence, or "
-                                                   "nothing above the meter's gate)")
-                                     : std::string("the meter gave no figures for it")) +
-                         "; it is copied unchanged\n";
+        warn(index,
+             (plan.input ? std::string("it has no loudness to normalize (silence, or nothing "
+                                       "above the meter's gate)")
+                         : std::string("the meter gave no figures for it")) +
+                 "; it is copied unchanged",
+             about);
       } else {
         plan.action = TrackAction::Normalize;
         plan.decision = *decision;
@@ -663,20 +702,17 @@ class FolderRun {
 
   // Runs a second pass into `into`; the failure line (with ffmpeg's last words) when it failed,
   // none when the file is whole.
-  std::optional<std::string> run_second_pass(std::size_t index, const ContainerKind& kind,
-                                             const std::vector<TrackPlan>& plans,
-                                             const std::vector<fs::path>& tries,
-                                             const std::vector<TrackSource>& sources,
-                                             const fs::path& into) {
+  std::optional<Failure> run_second_pass(std::size_t index, const ContainerKind& kind,
+                                         const std::vector<TrackPlan>& plans,
+                                         const std::vector<fs::path>& tries,
+                                         const std::vector<TrackSource>& sources,
+                                         const fs::path& into) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     const std::vector<std::string> arguments =
         second_pass_arguments(file, kind, plans, tries, sources, text_of(into));
     auto child = ChildProcess::start("ffmpeg", arguments, {}, ChildProcess::Interrupts::OwnersOnly);
-    if (!child) {
-      return "failed: " + name + ": ffmpeg cannot be started: " + child.error().error.plain() +
-             "\n";
-    }
+    if (!child) return Failure{"ffmpeg cannot be started: " + child.error().error.plain()};
     LineTail tail(file.source);
     StatsReader stats;
     std::optional<SystemError> read_error;
@@ -699,8 +735,7 @@ class FolderRun {
                       : exit->signal != 0 ? "was ended by signal " + std::to_string(exit->signal)
                                           : "ended with status " + std::to_string(exit->code);
     if (read_error) how = "could not be read: " + read_error->plain();
-    return "failed: " + name + ": the second pass (ffmpeg) " + how + "\n" +
-           ffmpeg_said(tail.finish());
+    return Failure{"the second pass (ffmpeg) " + how, ffmpeg_said(tail.finish())};
   }
 
   // Measures the tracks of `written` that `which` names with the standard meter; false when it
@@ -721,23 +756,25 @@ class FolderRun {
 
   // The failure line of an input that is not as it was when it was measured: what was written
   // from it is neither what was measured nor what the input is now. None when it is unchanged.
-  static std::optional<std::string> input_changed(const MediaFile& file,
-                                                  const std::optional<InputState>& before) {
+  static std::optional<Failure> input_changed(const MediaFile& file,
+                                              const std::optional<InputState>& before) {
     const std::optional<InputState> now = input_state(file.source);
     if (now && now == before) return std::nullopt;
-    return "failed: " + shown_name(file.source) + ": the input " + (now ? "changed" : "went away") +
-           " while it was being normalized, so nothing is written; a new run takes it as it is "
-           "then\n";
+    return Failure{"the input " + std::string(now ? "changed" : "went away") +
+                   " while it was being normalized, so nothing is written; a new run takes it "
+                   "as it is then"};
   }
 
   // Writes the file: a first try of every normalized track, then, for each track that a check
   // found off target, further tries of that track alone (the others copied from the try that
   // holds their best), each judged, and the best of each track kept.
   Outcome write(std::size_t index, const ContainerKind& kind, std::vector<TrackPlan>& plans,
-                const std::optional<InputState>& before, std::string errors, bool warned) {
+                const std::optional<InputState>& before) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     const fs::path target = path_of(file.target);
+    auto lock = lock_output(index);
+    if (!lock) return lock.error();
     std::error_code error;
     std::vector<fs::path> tries;
     const auto remove_tries = [&tries] {
@@ -757,7 +794,7 @@ class FolderRun {
         remove_tries();
         // ffmpeg's own failure on an input that went away says less than this.
         if (auto changed = input_changed(file, before)) failure = std::move(changed);
-        return failed(index, errors + *failure);
+        return failed(index, std::move(*failure));
       }
       return std::nullopt;
     };
@@ -788,9 +825,7 @@ class FolderRun {
           remove_tries();
           return Outcome{Result::Interrupted};
         }
-        errors += std::string(program) + ": warning: " + name +
-                  ": the output could not be measured, so it is not checked\n";
-        warned = true;
+        warn(index, "the output could not be measured, so it is not checked");
         break;
       }
       // The tracks that the next try writes again.
@@ -864,15 +899,15 @@ class FolderRun {
     tries.assign(1, finished);
     if (auto changed = input_changed(file, before)) {
       remove_tries();
-      return failed(index, errors + *changed);
+      return failed(index, std::move(*changed));
     }
     fs::rename(finished, target, error);
     if (error) {
       // The reason is the rename's: the removal that follows has an error of its own.
       const std::string reason = SystemError(error.value()).plain();
       remove_tries();
-      return failed(index, errors + "failed: " + name + ": cannot rename the finished file to " +
-                               shown_name(file.target) + ": " + reason + "\n");
+      return failed(index, Failure{"cannot rename the finished file to " + shown_name(file.target) +
+                                   ": " + reason});
     }
     entries_[index].tracks = report_tracks(plans, request_.targets, true);
     std::vector<Landing> landings;
@@ -880,13 +915,14 @@ class FolderRun {
       if (plan.action == TrackAction::Normalize && plan.output) landings.push_back(plan.landing);
     }
     if (file_verdict(landings) == FileVerdict::OffTarget) {
-      console_.report(errors, "off-target: " + name + " -> " + shown_name(file.target) +
-                                  output_figures(plans) + "\n");
-      return Outcome{Result::OffTarget, warned};
+      console_.report(
+          warning_lines(index),
+          "off-target: " + name + " -> " + shown_name(file.target) + output_figures(plans) + "\n");
+      return Outcome{Result::OffTarget};
     }
-    console_.report(
-        errors, "done: " + name + " -> " + shown_name(file.target) + output_figures(plans) + "\n");
-    return Outcome{Result::Done, warned};
+    console_.report(warning_lines(index), "done: " + name + " -> " + shown_name(file.target) +
+                                              output_figures(plans) + "\n");
+    return Outcome{Result::Done};
   }
 
   // " (I -16.0 LUFS, TP -1.3 dBTP)" of each normalized track whose figures are known, "track K:
@@ -987,6 +1023,7 @@ class FolderRun {
   std::atomic<std::size_t> next_{0};
   std::vector<Outcome> outcomes_;
   std::vector<ReportEntry> entries_;
+  std::vector<std::vector<Warning>> warnings_;
   std::once_flag encoders_once_;
   std::vector<std::string> encoders_;
 };
@@ -1007,27 +1044,45 @@ std::optional<std::string> missing_filter(bool dynamic) {
   return std::nullopt;
 }
 
-// Makes the output folder, after checking that it is not the input folder. A message on failure.
-std::optional<std::string> prepare_output(const FolderRequest& request, bool input_is_folder) {
+// Why the output cannot be where it is: the input itself. None when it can.
+std::optional<std::string> output_is_input(const FolderRequest& request, bool input_is_folder) {
   std::error_code error;
-  const fs::path output_path = path_of(request.output);
-  if (resolved_path(path_of(request.input)) == resolved_path(path_of(request.output)) ||
-      fs::equivalent(path_of(request.input), output_path, error)) {
-    return input_is_folder
-               ? std::string(
-                     "the output folder is the input folder: the outputs would replace the inputs")
-               : std::string("the output is the input: the output would replace it");
+  if (resolved_path(path_of(request.input)) != resolved_path(path_of(request.output)) &&
+      !fs::equivalent(path_of(request.input), path_of(request.output), error)) {
+    return std::nullopt;
   }
-  // A dry run writes nothing, not even the folder; a folder that is not there holds no outputs.
-  if (!input_is_folder || request.dry_run) return std::nullopt;
-  error.clear();
-  const std::string cannot = "cannot make the output folder " + shown_name(request.output) + ": ";
+  return input_is_folder
+             ? std::string(
+                   "the output folder is the input folder: the outputs would replace the inputs")
+             : std::string("the output is the input: the output would replace it");
+}
+
+// Makes the output folder and tries a write into it, so that a folder that cannot be written
+// stops the run before anything is measured. A message on failure.
+std::optional<std::string> prepare_output_folder(const std::string& output) {
+  std::error_code error;
+  const fs::path output_path = path_of(output);
+  const std::string cannot = "cannot make the output folder " + shown_name(output) + ": ";
   if (fs::exists(output_path, error) && !fs::is_directory(output_path, error)) {
     return cannot + "a file is in the way";
   }
   fs::create_directories(output_path, error);
   if (error) return cannot + SystemError(error.value()).plain();
+  // Another run's trial holds the same name: the folder can be written.
+  auto trial = FileLock::take(output_path / path_of(".gainscout-folder.lock"));
+  if (!trial && !trial.error().held) {
+    return "cannot write into the output folder " + shown_name(output) + ": " +
+           trial.error().error.plain();
+  }
   return std::nullopt;
+}
+
+// Whether an output given for one input file names a folder to write it into: one that exists,
+// or a name that ends with a separator.
+bool names_a_folder(const std::string& output) {
+  std::error_code error;
+  return output.ends_with('/') || output.ends_with('\\') ||
+         fs::is_directory(path_of(output), error);
 }
 
 }  // namespace
@@ -1049,15 +1104,24 @@ int run_folder(std::span<const ArgumentWord> words) {
   }
   FolderRequest request = std::move(std::get<FolderRequest>(line));
   request.input = as_given_path(std::move(request.input));
-  request.output = as_given_path(std::move(request.output));
 
   std::error_code error;
   const fs::file_status input_status = fs::status(path_of(request.input), error);
   const bool input_is_folder = fs::is_directory(input_status);
+  if (error && error != std::errc::no_such_file_or_directory) {
+    return cannot_start("the input " + shown_name(request.input) +
+                        " cannot be read: " + SystemError(error.value()).plain());
+  }
   if (!input_is_folder && !fs::is_regular_file(input_status)) {
     return cannot_start("the input " + shown_name(request.input) +
                         " is neither a folder nor a file");
   }
+  // One file into a folder: under its own name there.
+  if (!input_is_folder && names_a_folder(request.output)) {
+    request.output = text_of(path_of(as_given_path(std::move(request.output))) /
+                             path_of(request.input).filename());
+  }
+  request.output = as_given_path(std::move(request.output));
   if (!program_found("ffmpeg")) {
     return cannot_start("ffmpeg is not to be found", missing_ffmpeg_note(program));
   }
@@ -1069,9 +1133,18 @@ int run_folder(std::span<const ArgumentWord> words) {
                             "; a build without them (some small ones leave filters out) cannot "
                             "be used: install a full build of ffmpeg\n");
   }
-  if (auto problem = prepare_output(request, input_is_folder)) return cannot_start(*problem);
+  if (auto problem = output_is_input(request, input_is_folder)) return cannot_start(*problem);
   auto scan = scan_media(request.input, request.output);
   if (!scan) return cannot_start(scan.error());
+  // A dry run writes nothing, not even the folder.
+  if (!request.dry_run) {
+    std::string folder = request.output;
+    if (!input_is_folder) {
+      folder = text_of(path_of(request.output).parent_path());
+      if (folder.empty()) folder = ".";
+    }
+    if (auto problem = prepare_output_folder(folder)) return cannot_start(*problem);
+  }
 
   // The report, opened before anything is done, so that a name that cannot be written stops
   // the run at once.
@@ -1094,6 +1167,14 @@ int run_folder(std::span<const ArgumentWord> words) {
   std::vector<std::uintmax_t> sizes;
   for (const MediaFile& file : scan.value().files) sizes.push_back(file.size);
   Console console(FolderProgress(std::move(sizes), request.dry_run), report, report_on_output);
+  for (const ScanFailure& failure : scan.value().failures) {
+    write_standard_error("failed: " + shown_name(failure.source) + ": " + failure.reason + "\n");
+    ReportEntry entry;
+    entry.input = failure.source;
+    entry.result = "failed";
+    entry.reason = failure.reason;
+    console.record(render_report_line(entry));
+  }
   for (const MediaFile& file : scan.value().skipped_files) {
     ReportEntry entry;
     entry.input = file.source;
@@ -1121,7 +1202,7 @@ int run_folder(std::span<const ArgumentWord> words) {
     write_standard_error(std::string(program) + ": interrupted\n");
     return interrupted.load();
   }
-  const std::size_t failed = run.count(Result::Failed);
+  const std::size_t failed = run.count(Result::Failed) + scan.value().failures.size();
   const std::size_t off_target = run.count(Result::OffTarget);
   std::string summary = std::string(program) + ": ";
   if (dry_run) {
@@ -1132,7 +1213,7 @@ int run_folder(std::span<const ArgumentWord> words) {
   }
   summary += std::to_string(scan.value().skipped + run.count(Result::Skipped)) + " skipped, " +
              std::to_string(failed) + " failed; " + std::to_string(run.warned()) + " warned, " +
-             std::to_string(scan.value().ignored) + " ignored\n";
+             std::to_string(scan.value().ignored + run.count(Result::Ignored)) + " ignored\n";
   console.people(summary);
   (void)standard_output().flush();
   // Failures first: a file that was not written says more than one that landed off target.

@@ -5,6 +5,7 @@
 
 #include "folder/output_encoding.hpp"
 #include "system/file_time.hpp"
+#include "system/readable_file.hpp"
 #include "system/system_error.hpp"
 #include "text/quoted_text.hpp"
 
@@ -133,6 +134,9 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
       return "the input " + shown_name(input) +
              " is no media file that gainscout-folder knows by its extension";
     }
+    if (auto unreadable = read_error(root)) {
+      return "the input " + shown_name(input) + " cannot be read: " + unreadable->plain();
+    }
     if (output_is_newer(output_path, root)) {
       scan.skipped = 1;
       scan.skipped_files.push_back(MediaFile{input, output, extension, 0});
@@ -150,29 +154,43 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
     std::uintmax_t size;
   };
   std::vector<Found> found;
-  fs::recursive_directory_iterator entries(root, fs::directory_options::none, error);
-  if (error) return "the input folder " + shown_name(input) + " cannot be read: " + reason(error);
-  for (const fs::recursive_directory_iterator end; entries != end; entries.increment(error)) {
-    if (error) return "the input folder " + shown_name(input) + " cannot be read: " + reason(error);
-    const fs::directory_entry& entry = *entries;
-    const fs::path name = entry.path().filename();
-    std::error_code ignored;
-    if (is_hidden(name)) {
-      if (entry.is_directory(ignored)) entries.disable_recursion_pending();
-      continue;
-    }
-    if (entry.is_directory(ignored)) {
-      // A link to a folder is not followed; the output folder is not input.
-      if (entry.is_symlink(ignored) || fs::equivalent(entry.path(), output_path, ignored)) {
-        entries.disable_recursion_pending();
+  std::vector<fs::path> folders{fs::path()};
+  while (!folders.empty()) {
+    const fs::path folder = std::move(folders.back());
+    folders.pop_back();
+    const fs::path place = folder.empty() ? root : root / folder;
+    fs::directory_iterator entries(place, error);
+    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+      const fs::directory_entry& entry = *entries;
+      const fs::path name = entry.path().filename();
+      if (is_hidden(name)) continue;
+      std::error_code ignored;
+      const fs::path relative = folder / name;
+      if (entry.is_directory(ignored)) {
+        // A link to a folder is not followed; the output folder is not input.
+        if (!entry.is_symlink(ignored) && !fs::equivalent(entry.path(), output_path, ignored)) {
+          folders.push_back(relative);
+        }
+        continue;
       }
-      continue;
+      if (!entry.is_regular_file(ignored)) {
+        ++scan.ignored;
+        continue;
+      }
+      found.push_back(Found{relative, entry.file_size(ignored)});
     }
-    if (!entry.is_regular_file(ignored)) continue;
-    found.push_back(Found{entry.path().lexically_relative(root), entry.file_size(ignored)});
+    if (error) {
+      if (folder.empty()) {
+        return "the input folder " + shown_name(input) + " cannot be read: " + reason(error);
+      }
+      scan.failures.push_back(ScanFailure{text_of(place), "cannot be read: " + reason(error)});
+      error.clear();
+    }
   }
   std::sort(found.begin(), found.end(),
             [](const Found& a, const Found& b) { return a.relative < b.relative; });
+  std::sort(scan.failures.begin(), scan.failures.end(),
+            [](const ScanFailure& a, const ScanFailure& b) { return a.source < b.source; });
   for (Found& file : found) {
     const std::string extension = extension_of(file.relative.filename());
     if (container_kind(extension) == nullptr) {
@@ -181,6 +199,11 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
     }
     const fs::path source = root / file.relative;
     const fs::path target = output_path / file.relative;
+    if (auto unreadable = read_error(source)) {
+      scan.failures.push_back(
+          ScanFailure{text_of(source), "cannot be read: " + unreadable->plain()});
+      continue;
+    }
     if (output_is_newer(target, source)) {
       ++scan.skipped;
       scan.skipped_files.push_back(MediaFile{text_of(source), text_of(target), extension, 0});

@@ -20,13 +20,21 @@ struct MediaFile {
   bool redo = false;  // written before, but to be written again
 };
 
-// What a scan found: the files to do, in the order of their relative paths, and the counts of
-// those passed over.
+// A file or folder under the input that cannot be read, and the system's reason.
+struct ScanFailure {
+  std::string source;  // UTF-8, as the lines show it
+  std::string reason;  // "cannot be read: Permission denied (os error 13)"
+};
+
+// What a scan found: the files to do, in the order of their relative paths, what could not be
+// read, and the counts of those passed over.
 struct MediaScan {
   std::vector<MediaFile> files;
+  std::vector<ScanFailure> failures;
   std::size_t skipped = 0;               // the output is newer than the input
   std::vector<MediaFile> skipped_files;  // those, for the report
-  std::size_t ignored = 0;               // no media extension
+  // No media extension, or no file to read: a link to nothing, a FIFO, a device.
+  std::size_t ignored = 0;
 };
 
 // A path given on the command line as ffmpeg and the lines should see it: separators at the end
@@ -39,12 +47,13 @@ std::string as_given_path(std::string path);
 std::filesystem::path path_of(const std::string& text);
 std::string text_of(const std::filesystem::path& path);
 
-// Finds the work under `input`, a folder or one media file, for `output` (the folder made
-// beforehand, or the output file), both as_given_path. Under a folder: every file with a media
-// extension, links to files followed and to folders not, names that begin with a dot passed
-// over, and `output` left out when it lies inside. An output newer than its input is skipped.
-// Fails with the reason, in the user's words, when the input is neither a folder nor a file
-// or cannot be read. Allocates.
+// Finds the work under `input`, a folder or one media file, for `output` (the output folder, or
+// the output file), both as_given_path. Under a folder: every file with a media extension,
+// links to files followed and to folders not, names that begin with a dot passed over, and
+// `output` left out when it lies inside. An output newer than its input is skipped. A folder or
+// media file under the input that cannot be read is a failure of its own, and the rest is
+// scanned. Fails with the reason, in the user's words, when the input is neither a folder nor
+// a file or cannot be read itself. Allocates.
 Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output);
 
 // The absolute form of a path with its links resolved as far as they exist, and no separator at

@@ -1,5 +1,6 @@
 #include "report/failure_note.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -26,6 +27,8 @@ constexpr std::array<OpenFailure, 4> open_failures{{
      "is not media that ffmpeg can read: check that it is an audio or video file, and whole"},
 }};
 
+constexpr std::string_view not_media_meaning = open_failures[3].meaning;
+
 // The reason of a failure to open the input, from ffmpeg's decisive line: "<input>: <reason>"
 // up to 5.1, "[in#0 @ ...] Error opening input: <reason>" from 6.1 on.
 const OpenFailure* open_failure(std::string_view input, std::string_view line) {
@@ -36,6 +39,15 @@ const OpenFailure* open_failure(std::string_view input, std::string_view line) {
     if (line.ends_with(failure.reason)) return &failure;
   }
   return nullptr;
+}
+
+// Whether ffmpeg took the input for a format by a weak guess ("Format mp3 detected only with low
+// score of 1, misdetection possible!") and then failed on it: a text file named ".mp3".
+bool misdetected(std::string_view input, const DiagnosticTail& tail) {
+  if (!names_input(tail.decisive_line, input) && !tail.decisive_line.empty()) return false;
+  return std::any_of(tail.last_lines.begin(), tail.last_lines.end(), [](const std::string& line) {
+    return line.find("misdetection possible") != std::string::npos;
+  });
 }
 
 std::string counted(std::size_t count, std::string_view what) {
@@ -93,6 +105,10 @@ std::string rejection_note(const Rejection& rejection, const Targets& targets) {
 std::string cause_notes(std::string_view input, const Targets& targets,
                         const DiagnosticTail& tail) {
   const std::string& line = tail.decisive_line;
+  if (misdetected(input, tail) && open_failure(input, line) == nullptr) {
+    return "note: the input " + shown_name(input) + " " + std::string(not_media_meaning) +
+           " (ffmpeg took it for a format by a guess that it could not read)\n";
+  }
   if (const OpenFailure* failure = open_failure(input, line)) {
     return "note: the input " + shown_name(input) + " " + std::string(failure->meaning) +
            " (ffmpeg: " + std::string(failure->reason) + ")\n";
@@ -155,6 +171,10 @@ std::string no_report_note(std::string_view input, const Targets& targets,
     note += '\n';
   }
   return note;
+}
+
+std::string no_audio_reason(const InputRecord& record) {
+  return "it has no audio track (it has " + other_streams(record) + ")";
 }
 
 std::string target_note(const TargetName& target, std::string_view word) {

@@ -20,6 +20,9 @@ namespace gainscout {
 std::string no_report_note(std::string_view input, const Targets& targets,
                            const DiagnosticTail& tail, bool first_line_quotes_last);
 
+// "it has no audio track (it has 1 video stream)": why a file without audio is left alone.
+std::string no_audio_reason(const InputRecord& record);
+
 // The note beneath "TargetParseError { ... }": which option, the word given, and what it takes,
 // with examples of the option's own. A word that is inf or NaN in another case ("Inf", "nan")
 // gets the spelling that is taken.

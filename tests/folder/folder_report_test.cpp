@@ -10,10 +10,11 @@ namespace gainscout {
 namespace {
 
 // One object a line, with the meter's figures as numbers: -inf and NaN, which JSON has no
-// words for, as null; targets in their shortest text; names made valid UTF-8 and escaped.
+// words for, as null; targets in their shortest text; each byte of a name that is not UTF-8 as
+// a lone surrogate, which gives the byte back (Python's surrogateescape).
 TEST(FolderReport, WritesOneLineOfJsonAFile) {
   ReportEntry entry;
-  entry.input = "in/a \"b\"\n\xff.mp3";
+  entry.input = "in/a \"b\"\n\xff\xc3(\xc3\xa9.mp3";
   entry.output = "out/a.mp3";
   entry.result = "off-target";
   ReportTrack normalized;
@@ -43,10 +44,12 @@ TEST(FolderReport, WritesOneLineOfJsonAFile) {
   silent.input_tp = std::nan("");
   silent.action = "copied";
   entry.tracks = {normalized, silent};
+  entry.warnings = {"track 1 (eng): the meter gave no figures for it; it is copied unchanged"};
   EXPECT_EQ(
       render_report_line(entry),
-      "{\"schema\":2,\"input\":\"in/a \\\"b\\\"\\n\xef\xbf\xbd.mp3\",\"output\":\"out/a.mp3\","
-      "\"result\":\"off-target\",\"reason\":\"\",\"tracks\":["
+      "{\"schema\":3,\"input\":\"in/a \\\"b\\\"\\n\\udcff\\udcc3(\xc3\xa9.mp3\","
+      "\"output\":\"out/a.mp3\",\"result\":\"off-target\",\"reason\":\"\",\"warnings\":["
+      "\"track 1 (eng): the meter gave no figures for it; it is copied unchanged\"],\"tracks\":["
       "{\"index\":0,\"stream\":\"0:0\",\"language\":\"eng\",\"title\":\"\",\"codec\":\"mp3\","
       "\"input_i\":-22.4,\"input_tp\":-1.1,\"input_lra\":5.25,\"action\":\"normalized\","
       "\"mode\":\"dynamic\",\"target_i\":-16,\"target_lra\":6,\"target_tp\":-2.85,"

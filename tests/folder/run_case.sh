@@ -41,10 +41,12 @@ check_inputs() {
 
 # Runs the program; its standard output, standard error and status are kept in out.txt,
 # err.txt and $status, and shown. folder ARGS...
+# A case that sets run_as (a command and its words) runs the program under it.
+run_as=()
 folder() {
   [ -n "$inputs_before" ] || remember_inputs
   status=0
-  "$program" "$@" >out.txt 2>err.txt || status=$?
+  ${run_as[@]+"${run_as[@]}"} "$program" "$@" >out.txt 2>err.txt || status=$?
   echo "--- gainscout-folder $*: status $status"
   cat out.txt err.txt
   check_inputs
@@ -311,10 +313,10 @@ PY
       -map 0 -map 1 -c:a flac
     folder in out
     expect_status 1
-    expect_summary "2 done, 0 off-target, 0 skipped, 2 failed; 1 warned, 0 ignored"
+    expect_summary "2 done, 0 off-target, 0 skipped, 1 failed; 1 warned, 1 ignored"
     expect_line err.txt "gainscout-folder: warning: in/silence.wav: it has no loudness to normalize (silence, or nothing above the meter's gate); it is copied unchanged"
-    grep -q '^failed: in/picture.mkv: ' err.txt || fail "picture.mkv is not reported as failed"
-    expect_line err.txt "note: the input in/picture.mkv has no audio stream to measure (it has 1 video stream)"
+    # A file without audio, a screen recording say, is no failure.
+    expect_line out.txt "ignored: in/picture.mkv: it has no audio track (it has 1 video stream)"
     grep -q '^failed: in/empty.mp3: ' err.txt || fail "empty.mp3 is not reported as failed"
     expect_files out "$words.mkv" silence.wav
     expect_tracks "out/$words.mkv" audio,audio flac,44100,1 flac,44100,1
@@ -748,7 +750,7 @@ import json, sys
 first = [json.loads(line) for line in open(sys.argv[1])]
 second = [json.loads(line) for line in open(sys.argv[2])]
 by_input = {entry["input"]: entry for entry in first}
-assert all(entry["schema"] == 2 for entry in first + second), first
+assert all(entry["schema"] == 3 for entry in first + second), first
 assert by_input["in/x.mp3"]["result"] == "failed", by_input["in/x.mp3"]
 assert by_input["in/x.mp3"]["reason"].startswith("ffmpeg printed no loudness report"), by_input
 tone = by_input["in/tone.wav"]["tracks"][0]
@@ -772,6 +774,57 @@ results = {entry["input"]: entry["result"] for entry in second}
 assert results["in/a.wav"] == "skipped" and results["in/tone.wav"] == "skipped", results
 print("the report reads as JSON and says what happened")
 PY
+    ;;
+  every_file_counted)
+    # Every entry under the input is done, failed with the system's reason, or ignored, and
+    # counted; one that cannot be read stops nothing else. Run as a user who may not read all.
+    if [ "$(id -u)" -eq 0 ]; then
+      command -v setpriv >/dev/null || { echo "SKIPPED: setpriv is not installed" >&2; exit 77; }
+      run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+      chmod 777 "$work"
+    fi
+    mkdir -p in/locked
+    generate in/a.wav -f lavfi -i "$(signal 440)"
+    generate in/b.mp3 -f lavfi -i "$(signal 330)"
+    generate in/locked/c.wav -f lavfi -i "$(signal 550)"
+    generate in/secret.wav -f lavfi -i "$(signal 660)"
+    generate "in/screen recording.mp4" -f lavfi -i "testsrc=size=160x120:rate=10:duration=2" \
+      -c:v mpeg4
+    printf 'hello\n' >in/text.mp3
+    printf 'x\n' >in/notes.txt
+    ln -s nowhere.wav in/dangling.wav
+    mkfifo in/fifo.wav
+    chmod 000 in/locked in/secret.wav
+    folder in out
+    expect_status 1
+    expect_summary "2 done, 0 off-target, 0 skipped, 3 failed; 0 warned, 4 ignored"
+    expect_line err.txt "failed: in/locked: cannot be read: Permission denied (os error 13)"
+    expect_line err.txt "failed: in/secret.wav: cannot be read: Permission denied (os error 13)"
+    expect_line err.txt "note: the input in/text.mp3 is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg took it for a format by a guess that it could not read)"
+    expect_line out.txt "ignored: in/screen recording.mp4: it has no audio track (it has 1 video stream)"
+    expect_files out a.wav b.mp3
+    # An input that cannot be read makes nothing, not even the output folder.
+    folder in/secret.wav single/out.wav
+    expect_status 2
+    expect_line err.txt "gainscout-folder: error: the input in/secret.wav cannot be read: Permission denied (os error 13)"
+    [ ! -e single ] || fail "the output folder of an unreadable input was made"
+    # An output folder that cannot be written stops the run before anything is measured.
+    mkdir -p locked-out
+    chmod 555 locked-out
+    folder in locked-out
+    expect_status 2
+    expect_line err.txt "gainscout-folder: error: cannot write into the output folder locked-out: Permission denied (os error 13)"
+    [ ! -s out.txt ] || fail "files were measured for an output that cannot be written"
+    # One file into a folder, new or existing: under its own name there.
+    folder in/a.wav new/
+    expect_status 0
+    ${run_as[@]+"${run_as[@]}"} mkdir -p existing
+    folder in/b.mp3 existing
+    expect_status 0
+    expect_files new a.wav
+    expect_files existing b.mp3
+    chmod 755 in/locked
+    chmod 644 in/secret.wav
     ;;
   writes_only_where_told)
     # Nothing under the input folder is written, whatever the layout: an output folder that
@@ -943,7 +996,7 @@ PY
     folder in out
     expect_status 0
     expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 1 warned, 0 ignored"
-    grep -qE '^gainscout: warning: in/x\.mp3: ffmpeg reported [0-9]+ decoding errors; the measurement covers what it could decode: "\[mp3float @ [^]]*\] ' \
+    grep -qE '^gainscout-folder: warning: in/x\.mp3: ffmpeg reported [0-9]+ decoding errors; the measurement covers what it could decode: "\[mp3float @ [^]]*\] ' \
       err.txt || fail "no warning about the decoding errors"
     expect_done "in/x.mp3 -> out/x.mp3"
     ;;
