@@ -6,6 +6,7 @@
 #include "report/failure_note.hpp"
 #include "report/loudness_reader.hpp"
 #include "report/report_text.hpp"
+#include "text/quoted_text.hpp"
 
 namespace gainscout {
 namespace {
@@ -57,6 +58,16 @@ Expected<TracksMeasurement, TracksFailure> measure_all(const RunSettings& settin
     } catch (FatalError& error) {
       return TracksFailure{std::move(error), no_audio, std::move(tail.input)};
     }
+  }
+  if (tail.exit_status != 0) {
+    // Figures of a pass that stopped on the way cover only a part of the input.
+    std::string said;
+    for (const std::string& line : tail.last_lines) said += "    " + quoted(line) + "\n";
+    return TracksFailure{
+        FatalError::plain("ffmpeg stopped before the end of the input (status " +
+                          std::to_string(tail.exit_status) + "), so its figures cover a part of it")
+            .with_details(said.empty() ? said : "note: ffmpeg's output ended with:\n" + said),
+        false, std::move(tail.input)};
   }
   TracksMeasurement measurement;
   // With chosen tracks, the output of the analysis holds those alone, by their place in the list.

@@ -6,18 +6,27 @@
 namespace gainscout {
 namespace {
 
-constexpr std::array<ContainerKind, 24> kinds{{
+constexpr std::array<ContainerKind, 33> kinds{{
     {"wav", "pcm", "pcm_s16le", false, false},
     {"flac", "flac", "flac", true, false},
     {"mp3", "mp3", "mp3", true, false},
     {"m4a", "aac alac mp3 ac3 eac3", "aac", true, false},
+    {"m4b", "aac alac mp3 ac3 eac3", "aac", true, false},
     {"aac", "aac", "aac", false, false},
+    {"ac3", "ac3", "ac3", false, false},
+    {"eac3", "eac3", "eac3", false, false},
+    {"dts", "dts", "dts", false, false},
+    {"mp2", "mp2", "mp2", false, false},
     {"ogg", "vorbis opus flac", "vorbis", false, false},
     {"oga", "vorbis opus flac", "vorbis", false, false},
     {"opus", "opus", "opus", false, false},
     {"wma", "wmav2", "wmav2", true, false},
     {"aif", "pcm", "pcm_s16be", false, false},
     {"aiff", "pcm", "pcm_s16be", false, false},
+    {"caf", "alac pcm aac", "alac", false, false},
+    {"au", "pcm", "pcm_s16be", false, false},
+    {"w64", "pcm", "pcm_s16le", false, false},
+    {"wv", "wavpack", "wavpack", false, false},
     {"mka", "*", "flac", true, true},
     {"mkv", "*", "flac", true, true},
     {"mp4", "aac alac mp3 ac3 eac3 opus", "aac", true, true},
@@ -34,25 +43,26 @@ constexpr std::array<ContainerKind, 24> kinds{{
 }};
 
 // The encoders of each codec that may be missing from a build, best first; ffmpeg's own
-// encoders of opus and vorbis are experimental.
+// encoders of opus, vorbis and DTS are experimental.
 struct LibraryEncoder {
   std::string_view codec;
   std::string_view encoder;
   bool experimental;
 };
-constexpr std::array<LibraryEncoder, 6> library_encoders{{
+constexpr std::array<LibraryEncoder, 7> library_encoders{{
     {"mp3", "libmp3lame", false},
     {"mp3", "libshine", false},
     {"opus", "libopus", false},
     {"opus", "opus", true},
     {"vorbis", "libvorbis", false},
     {"vorbis", "vorbis", true},
+    {"dts", "dca", true},
 }};
 
 // The codecs that every ffmpeg build encodes with an encoder of the codec's own name, PCM aside.
 // Others it only decodes (DTS, TrueHD, WMA Pro) or encodes as an experiment.
-constexpr std::array<std::string_view, 7> native_encoders{"aac",  "ac3", "eac3", "flac",
-                                                          "alac", "mp2", "wmav2"};
+constexpr std::array<std::string_view, 8> native_encoders{"aac",  "ac3", "eac3",  "flac",
+                                                          "alac", "mp2", "wmav2", "wavpack"};
 
 constexpr std::array<std::string_view, 8> tags{"REPLAYGAIN_TRACK_GAIN",
                                                "REPLAYGAIN_TRACK_PEAK",
@@ -104,7 +114,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 
 bool is_pcm(std::string_view codec) { return codec.starts_with("pcm_"); }
 bool is_lossless(std::string_view codec) {
-  return is_pcm(codec) || codec == "flac" || codec == "alac";
+  return is_pcm(codec) || codec == "flac" || codec == "alac" || codec == "wavpack";
 }
 
 bool takes(const ContainerKind& kind, std::string_view codec) {
@@ -257,6 +267,11 @@ AudioEncoding choose_encoding(const ContainerKind& kind, const InputStream& stre
                       stream.sample_format.starts_with("dbl");
     if (chosen == "flac") encoding.sample_format = deep ? "s32" : "s16";
     if (chosen == "alac") encoding.sample_format = deep ? "s32p" : "s16p";
+    if (chosen == "wavpack") {
+      encoding.sample_format = stream.sample_format.starts_with("flt") ? "fltp"
+                               : deep                                  ? "s32p"
+                                                                       : "s16p";
+    }
     // ffmpeg's default encoder for the container, when none was found, is not known to be.
     encoding.lossless = !encoding.encoder.empty();
     return encoding;

@@ -115,6 +115,8 @@ struct DiagnosticTail {
   }
   // What ffmpeg said of the input before the analysis.
   InputRecord input;
+  // How ffmpeg ended: its exit status, 128 plus the signal that ended it, as a shell gives it.
+  int exit_status = 0;
   // The first line that says why ffmpeg stopped, wherever it stands (empty when none does): one
   // from loudnorm, one that names the input (the input as given, then ": "), or an error of
   // opening the input or the output. At most LineTail::decisive_size bytes of it.

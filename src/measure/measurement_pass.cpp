@@ -39,12 +39,19 @@ DiagnosticTail run_measurement_pass(const RunSettings& settings, const PassHooks
   ErrorStream stream(settings.input, hooks.on_stats, hooks.all_tracks);
   const auto error =
       child.value().drain({}, [&stream](std::string_view piece) { stream.feed(piece); });
-  if (error) throw FatalError::generic(error->structured());
-  // How ffmpeg ended tells nothing that its standard error does not: ffmpeg that fails on the
-  // input leaves no report there, and the report stage says so.
+  if (error) {
+    // Not left running, nor unwaited for.
+    child.value().end();
+    (void)child.value().wait();
+    throw FatalError::generic(error->structured());
+  }
+  // gainscout's report tells nothing by how ffmpeg ended that its standard error does not:
+  // ffmpeg that fails on the input leaves no report there, and the report stage says so.
   const auto ended = child.value().wait();
   if (!ended) throw FatalError::context(start_failure, ended.error().structured());
-  return stream.finish();
+  DiagnosticTail tail = stream.finish();
+  tail.exit_status = ended.value().signal != 0 ? 128 + ended.value().signal : ended.value().code;
+  return tail;
 }
 
 }  // namespace gainscout

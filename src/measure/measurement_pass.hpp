@@ -28,8 +28,8 @@ struct PassHooks {
 // report stage needs of its standard error (the lines the line tail keeps, decoded); the rest is
 // read and dropped as it arrives, so memory does not grow with ffmpeg's output. Blocks until ffmpeg
 // has ended and both of its output pipes have reached their end; there is no time limit. ffmpeg's
-// exit status and standard output are dropped. Throws a FatalError when the directory cannot be
-// queried, ffmpeg cannot be started or waited for, or a pipe cannot be read.
+// standard output is dropped; its exit status is kept in the tail. Throws a FatalError when the
+// directory cannot be queried, ffmpeg cannot be started or waited for, or a pipe cannot be read.
 DiagnosticTail run_measurement_pass(const RunSettings& settings, const PassHooks& hooks = {});
 
 // The note beneath the report when no ffmpeg is to be found: where `program` looks for it, and

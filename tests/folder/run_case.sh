@@ -826,6 +826,49 @@ PY
     chmod 755 in/locked
     chmod 644 in/secret.wav
     ;;
+  stopped_analysis)
+    # An analysis that ffmpeg stops on the way (a stream it cannot go on with) has figures of a
+    # part of the file only: the file fails with ffmpeg's last words, and is not done.
+    mkdir -p in fake
+    generate in/a.wav -f lavfi -i "$(signal 440)"
+    generate in/b.wav -f lavfi -i "$(signal 330)"
+    {
+      printf '#!/usr/bin/env bash\n'
+      printf 'case " $* " in *" in/b.wav "*ebur128*) %q "$@"; echo "Conversion failed!" >&2; exit 1 ;; esac\n' \
+        "$(command -v ffmpeg)"
+      printf 'exec %q "$@"\n' "$(command -v ffmpeg)"
+    } >fake/ffmpeg
+    chmod +x fake/ffmpeg
+    PATH="$work/fake:$PATH" folder in out
+    expect_status 1
+    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_line err.txt "failed: in/b.wav: ffmpeg stopped before the end of the input (status 1), so its figures cover a part of it"
+    expect_line err.txt '    "Conversion failed!"'
+    expect_files out a.wav
+    ;;
+  more_containers)
+    # Each container that ffmpeg writes back keeps its codec and, lossless, its sample format.
+    mkdir in
+    tone=$(signal 440)
+    generate in/a.ac3 -f lavfi -i "$tone" -ac 2 -c:a ac3
+    generate in/a.eac3 -f lavfi -i "$tone" -ac 2 -c:a eac3
+    generate in/book.m4b -f lavfi -i "$tone" -c:a aac -f ipod
+    generate in/a.dts -f lavfi -i "$tone" -ac 2 -c:a dca -strict -2
+    generate in/a.mp2 -f lavfi -i "$tone" -c:a mp2
+    generate in/a.wv -f lavfi -i "$tone" -c:a wavpack
+    generate in/a.caf -f lavfi -i "$tone" -c:a alac
+    generate in/a.au -f lavfi -i "$tone" -c:a pcm_s16be
+    generate in/a.w64 -f lavfi -i "$tone" -c:a pcm_s16le
+    generate in/a.mka -f lavfi -i "$tone" -c:a libopus
+    folder in out
+    expect_status 0
+    expect_summary "10 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    for file in a.ac3 a.eac3 book.m4b a.dts a.mp2 a.wv a.caf a.au a.w64 a.mka; do
+      [ "$(audio_entry "out/$file" codec_name,sample_fmt)" = "$(audio_entry "in/$file" codec_name,sample_fmt)" ] ||
+        fail "out/$file is $(audio_entry "out/$file" codec_name,sample_fmt), its input $(audio_entry "in/$file" codec_name,sample_fmt)"
+      expect_on_target "out/$file"
+    done
+    ;;
   writes_only_where_told)
     # Nothing under the input folder is written, whatever the layout: an output folder that
     # holds the input folder, where an input's output is another input's name, and a link under
