@@ -22,6 +22,7 @@
 #include "folder/folder_report.hpp"
 #include "folder/media_scan.hpp"
 #include "folder/output_encoding.hpp"
+#include "folder/track_choice.hpp"
 #include "folder/track_decision.hpp"
 #include "measure/ffmpeg_lines.hpp"
 #include "measure/line_tail.hpp"
@@ -568,6 +569,7 @@ class FolderRun {
       return failed(index, Failure{failure.error.message(), failure.error.details()});
     }
     const TracksMeasurement& measurement = measured.value();
+    if (auto unchosen = none_chosen(measurement.input)) return ignored(index, *unchosen);
     const ContainerKind& kind = *container_kind(file.extension);
     std::vector<TrackPlan> plans = plan_tracks(index, measurement, kind);
     if (measurement.decoding_errors > 0) {
@@ -635,11 +637,25 @@ class FolderRun {
   // Whether -a chose the track: by its number among the audio streams, or by its language.
   bool selected(std::size_t track, const InputStream& stream) const {
     if (request_.audio.empty()) return true;
-    return std::any_of(request_.audio.begin(), request_.audio.end(),
-                       [&](const std::string& choice) {
-                         return choice == std::to_string(track) ||
-                                (!stream.language.empty() && choice == stream.language);
-                       });
+    return std::any_of(
+        request_.audio.begin(), request_.audio.end(),
+        [&](const std::string& choice) { return chooses(choice, track, stream.language); });
+  }
+
+  // Why a file is left alone when -a chose none of its tracks: what it chose and what the file
+  // has. None when it chose some.
+  std::optional<std::string> none_chosen(const InputRecord& input) const {
+    if (request_.audio.empty()) return std::nullopt;
+    std::string tracks;
+    for (std::size_t track = 0; track < input.audio.size(); ++track) {
+      if (selected(track, input.audio[track])) return std::nullopt;
+      tracks += (track == 0 ? "" : ", ") + track_label(track, input.audio[track]);
+    }
+    std::string choices;
+    for (const std::string& choice : request_.audio) {
+      choices += (choices.empty() ? "" : ",") + choice;
+    }
+    return "-a " + choices + " chooses none of its audio tracks: " + tracks;
   }
 
   // "I -16.0 LUFS, TP -1.3 dBTP, LRA 5.2 LU"

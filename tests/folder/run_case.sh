@@ -707,6 +707,18 @@ END
     [ "$(ffmpeg -nostdin -v error -i in/film.mkv -map 0:a:1 -c copy -f md5 -)" = \
       "$(ffmpeg -nostdin -v error -i only-first/film.mkv -map 0:a:1 -c copy -f md5 -)" ] ||
       fail "-a 0 changed the commentary"
+    # A language by any of its codes; a file in which nothing is chosen is left alone, saying
+    # what it has.
+    folder -a fr in by-fr
+    expect_status 0
+    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    for choice in deu 5; do
+      folder -a "$choice" in "none-$choice"
+      expect_status 0
+      expect_summary "0 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 1 ignored"
+      expect_line out.txt "ignored: in/film.mkv: -a $choice chooses none of its audio tracks: track 0 (eng, English 5.1 mix), track 1 (fra, Commentaire)"
+      [ -z "$(find "none-$choice" -type f)" ] || fail "-a $choice wrote a file"
+    done
     # The figures of the dry run against the meter's own for the track that gainscout measures
     # (the folder program does not run on the 7.1 build, which has no ebur128).
     builds=(debian)
