@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,6 +32,7 @@
 #include "report/second_pass.hpp"
 #include "system/child_group.hpp"
 #include "system/child_process.hpp"
+#include "system/file_access.hpp"
 #include "system/file_lock.hpp"
 #include "system/file_time.hpp"
 #include "system/interrupt_watch.hpp"
@@ -89,12 +90,14 @@ class Console {
  public:
   // `report` receives the report's lines; `people_on_error`: the lines for people that go to
   // standard output go to standard error instead (the report is on standard output).
-  Console(FolderProgress progress, std::function<void(std::string_view)> report,
-          bool people_on_error)
+  Console(FolderProgress progress,
+          std::function<std::optional<SystemError>(std::string_view)> report,
+          std::string report_name, bool people_on_error)
       : progress_(std::move(progress)),
         terminal_(progress_terminal()),
         start_(std::chrono::steady_clock::now()),
         report_(std::move(report)),
+        report_name_(std::move(report_name)),
         people_on_error_(people_on_error) {}
 
   // Writes a file's lines: standard error's first, then standard output's.
@@ -111,16 +114,22 @@ class Console {
     if (people_on_error_) {
       write_standard_error(text);
     } else {
-      (void)standard_output().write(text);
+      written(standard_output().write(text), "standard output", lost_output_);
     }
   }
 
-  // One line of the report, whole.
+  // One line of the report, whole. After a failure the report is written no more.
   void record(std::string_view line) {
     if (!report_) return;
     const std::lock_guard guard(lock_);
-    report_(line);
+    if (!lost_report_) written(report_(line), "the report " + report_name_, lost_report_);
   }
+
+  // Whether a write to standard output or to the report failed: said once, when it happened.
+  bool lost() const noexcept { return lost_output_ || lost_report_; }
+
+  // Ends standard output, whose last text may still be held.
+  void finish() { written(standard_output().flush(), "standard output", lost_output_); }
 
   template <typename Change>
   void update(Change change) {
@@ -163,8 +172,23 @@ class Console {
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_draw_{};
   bool drawn_ = false;
-  std::function<void(std::string_view)> report_;
+  // Says once that a write failed; a reader that went away (a broken pipe) is no failure of
+  // ours.
+  void written(const std::optional<SystemError>& error, const std::string& where, bool& lost) {
+    if (!error || error->category() == ErrorCategory::BrokenPipe) return;
+    if (!lost) {
+      erase();
+      write_standard_error(std::string(program) + ": error: cannot write " + where + ": " +
+                           error->plain() + "\n");
+    }
+    lost = true;
+  }
+
+  std::function<std::optional<SystemError>(std::string_view)> report_;
+  std::string report_name_;
   bool people_on_error_;
+  bool lost_output_ = false;
+  bool lost_report_ = false;
 };
 
 // What ffmpeg said last, for a second pass that failed: its last lines that hold more than a
@@ -338,20 +362,32 @@ struct FfmpegListing {
   std::string text;
   bool read = false;
   bool succeeded = false;
+  std::string failure;  // why it was not read, or did not succeed
 };
 
 FfmpegListing ffmpeg_listing(const std::string& what) {
   FfmpegListing listing;
   auto child = ChildProcess::start("ffmpeg", {"-hide_banner", what});
-  if (!child) return listing;
+  if (!child) {
+    listing.failure = "ffmpeg cannot be started: " + child.error().error.plain();
+    return listing;
+  }
   const auto failure = child.value().drain(
       [&listing](std::string_view piece) {
         if (listing.text.size() < (1u << 20)) listing.text += piece;
       },
       {});
+  if (failure) child.value().end();
   const auto ended = child.value().wait();
   listing.read = !failure;
   listing.succeeded = ended && ended.value().succeeded();
+  if (failure) {
+    listing.failure = "ffmpeg " + what + " could not be read: " + failure->plain();
+  } else if (!ended) {
+    listing.failure = "ffmpeg " + what + " could not be waited for: " + ended.error().plain();
+  } else if (!listing.succeeded) {
+    listing.failure = "ffmpeg " + what + " ended with status " + std::to_string(ended.value().code);
+  }
   return listing;
 }
 
@@ -378,15 +414,31 @@ class FolderRun {
 
   ChildGroup& group() noexcept { return group_; }
 
-  // Does the files, `jobs` at a time, until all are done or the group has been ended.
-  void run(std::size_t jobs) {
+  // Does the files, `jobs` at a time, until all are done or the group has been ended. A
+  // worker that the system cannot start leaves the work to those that started; the reason when
+  // none did.
+  std::optional<std::string> run(std::size_t jobs) {
     std::vector<std::thread> workers;
     const std::size_t count = std::min(jobs, files_.size());
     workers.reserve(count);
+    std::string failure;
     for (std::size_t worker = 0; worker < count; ++worker) {
-      workers.emplace_back([this] { work(); });
+      try {
+        workers.emplace_back([this] { work(); });
+      } catch (const std::system_error& error) {
+        failure = error.code().message();
+        break;
+      }
+    }
+    if (!failure.empty() && !workers.empty()) {
+      console_.report(std::string(program) + ": warning: only " + std::to_string(workers.size()) +
+                          " of " + std::to_string(count) + " jobs could be started (" + failure +
+                          "), so " + std::to_string(workers.size()) + " files are done at a time\n",
+                      {});
     }
     for (std::thread& worker : workers) worker.join();
+    if (workers.empty() && count > 0) return "cannot start a job: " + failure;
+    return std::nullopt;
   }
 
   std::size_t count(Result result) const {
@@ -518,6 +570,16 @@ class FolderRun {
     return Outcome{Result::Ignored};
   }
 
+  // Removes a partial file; one that cannot be removed is named in a warning.
+  void remove_partial(std::size_t index, const fs::path& partial) {
+    std::error_code error;
+    fs::remove(partial, error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+      warn(index, "cannot remove the partial file " + shown_name(text_of(partial)) + ": " +
+                      SystemError(error.value()).plain());
+    }
+  }
+
   // Takes the output's lock, so that no other run writes it or its tries meanwhile, and
   // removes the tries that a run which was ended left behind. A failure line, or the outcome of
   // a file that another run has, when it cannot be taken.
@@ -543,7 +605,7 @@ class FolderRun {
       return skipped(index, "another run has written " + shown_name(file.target));
     }
     for (std::size_t attempt = 0; attempt < max_tries; ++attempt) {
-      fs::remove(try_path(partial_path(target), attempt), error);
+      remove_partial(index, try_path(partial_path(target), attempt));
     }
     return std::move(lock.value());
   }
@@ -625,7 +687,7 @@ class FolderRun {
         plan.best = *decision;
         plan.encoding = choose_encoding(
             kind, stream, measurement.input,
-            needs_encoder_list(kind, stream) ? encoders() : std::span<const std::string>());
+            needs_encoder_list(kind, stream) ? encoders(index) : std::span<const std::string>());
         plan.checked =
             request_.check && (decision->mode == TrackMode::Dynamic || !plan.encoding.lossless);
       }
@@ -754,20 +816,21 @@ class FolderRun {
     return Failure{"the second pass (ffmpeg) " + how, ffmpeg_said(tail.finish())};
   }
 
-  // Measures the tracks of `written` that `which` names with the standard meter; false when it
-  // could not be measured. The figures are by position in `which`.
-  bool check_output(const fs::path& written, const std::vector<std::size_t>& which,
-                    std::vector<std::optional<MeteredTrack>>& figures) {
+  // Measures the tracks of `written` that `which` names with the standard meter; a reason when it
+  // could not be measured, and why. The figures are by position in `which`.
+  std::optional<std::string> check_output(const fs::path& written,
+                                          const std::vector<std::size_t>& which,
+                                          std::vector<std::optional<MeteredTrack>>& figures) {
     RunSettings settings{text_of(written), request_.targets};
     PassHooks check = pass_hooks(std::nullopt);
     check.analysis = TrackAnalysis{true, false, which};
     auto measured = measure_tracks(settings, check);
-    if (!measured) return false;
+    if (!measured) return measured.error().error.message();
     figures.assign(which.size(), std::nullopt);
     for (std::size_t at = 0; at < which.size() && at < measured.value().tracks.size(); ++at) {
       figures[at] = metered_track(measured.value().tracks[at].meter);
     }
-    return true;
+    return std::nullopt;
   }
 
   // The failure line of an input that is not as it was when it was measured: what was written
@@ -793,9 +856,8 @@ class FolderRun {
     if (!lock) return lock.error();
     std::error_code error;
     std::vector<fs::path> tries;
-    const auto remove_tries = [&tries] {
-      std::error_code ignored;
-      for (const fs::path& written : tries) fs::remove(written, ignored);
+    const auto remove_tries = [&] {
+      for (const fs::path& written : tries) remove_partial(index, written);
     };
     // One pass into a new try; the tracks that it encodes are those `encode` names.
     const auto pass = [&](const std::vector<TrackSource>& sources) -> std::optional<Outcome> {
@@ -836,12 +898,12 @@ class FolderRun {
       }
       if (which.empty()) break;
       std::vector<std::optional<MeteredTrack>> figures;
-      if (!check_output(tries.back(), which, figures)) {
+      if (auto unmeasured = check_output(tries.back(), which, figures)) {
         if (group_.ended()) {
           remove_tries();
           return Outcome{Result::Interrupted};
         }
-        warn(index, "the output could not be measured, so it is not checked");
+        warn(index, "the output could not be measured, so it is not checked: " + *unmeasured);
         break;
       }
       // The tracks that the next try writes again.
@@ -1024,11 +1086,17 @@ class FolderRun {
   }
 
   // The encoders of this ffmpeg, asked for once, by the first file that needs them.
-  std::span<const std::string> encoders() {
+  // A file that needs them and cannot have them is warned that ffmpeg chooses its encoder.
+  std::span<const std::string> encoders(std::size_t index) {
     std::call_once(encoders_once_, [this] {
       const FfmpegListing listing = ffmpeg_listing("-encoders");
       if (listing.read) encoders_ = read_encoder_names(listing.text);
+      if (encoders_.empty()) encoders_failure_ = listing.failure;
     });
+    if (!encoders_failure_.empty()) {
+      warn(index, "this ffmpeg's encoders could not be listed (" + encoders_failure_ +
+                      "), so ffmpeg chooses the encoder");
+    }
     return encoders_;
   }
 
@@ -1042,6 +1110,7 @@ class FolderRun {
   std::vector<std::vector<Warning>> warnings_;
   std::once_flag encoders_once_;
   std::vector<std::string> encoders_;
+  std::string encoders_failure_;
 };
 
 // The first of the filters that the run needs and this ffmpeg lacks, or none. A listing that
@@ -1101,9 +1170,7 @@ bool names_a_folder(const std::string& output) {
          fs::is_directory(path_of(output), error);
 }
 
-}  // namespace
-
-int run_folder(std::span<const ArgumentWord> words) {
+int run_folder_line(std::span<const ArgumentWord> words) {
   FolderCommandLine line = read_folder_command_line(words);
   if (std::holds_alternative<FolderHelp>(line)) {
     (void)standard_output().write(render_folder_help());
@@ -1164,25 +1231,31 @@ int run_folder(std::span<const ArgumentWord> words) {
 
   // The report, opened before anything is done, so that a name that cannot be written stops
   // the run at once.
-  std::ofstream report_file;
-  std::function<void(std::string_view)> report;
+  OwnedFile report_file;
+  std::function<std::optional<SystemError>(std::string_view)> report;
   const bool report_on_output = request.report && *request.report == "-";
   if (report_on_output) {
-    report = [](std::string_view text) { (void)standard_output().write(text); };
+    report = [](std::string_view text) { return standard_output().write(text); };
   } else if (request.report) {
-    report_file.open(path_of(*request.report), std::ios::binary | std::ios::trunc);
-    if (!report_file) {
-      return cannot_start("cannot write the report " + shown_name(*request.report));
+    const fs::path path = path_of(*request.report);
+    // Its folder is made as the output folders are.
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
+    auto opened = open_for_writing(path);
+    if (!opened) {
+      return cannot_start("cannot write the report " + shown_name(*request.report) + ": " +
+                          opened.error().plain());
     }
-    report = [&report_file](std::string_view text) {
-      report_file.write(text.data(), static_cast<std::streamsize>(text.size()));
-      report_file.flush();
-    };
+    report_file = std::move(opened.value());
+    report = [file = report_file.get()](std::string_view text) { return write_whole(file, text); };
   }
 
   std::vector<std::uintmax_t> sizes;
   for (const MediaFile& file : scan.value().files) sizes.push_back(file.size);
-  Console console(FolderProgress(std::move(sizes), request.dry_run), report, report_on_output);
+  Console console(FolderProgress(std::move(sizes), request.dry_run), report,
+                  report_on_output ? std::string("on standard output")
+                  : request.report ? shown_name(*request.report)
+                                   : std::string(),
+                  report_on_output);
   for (const ScanFailure& failure : scan.value().failures) {
     write_standard_error("failed: " + shown_name(failure.source) + ": " + failure.reason + "\n");
     ReportEntry entry;
@@ -1199,20 +1272,27 @@ int run_folder(std::span<const ArgumentWord> words) {
     entry.reason = "the output is newer than the input";
     console.record(render_report_line(entry));
   }
+  // More ffmpegs than twice the processors only share them.
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs =
-      request.jobs > 0 ? request.jobs : std::max(1u, std::thread::hardware_concurrency());
+      request.jobs > 0 ? std::min<std::size_t>(request.jobs, 2 * processors) : processors;
   const bool dry_run = request.dry_run;
   FolderRun run(std::move(request), std::move(scan.value().files), console);
   std::atomic<int> interrupted{0};
+  std::optional<std::string> no_jobs;
   {
     tie_children_to_this_process();
     const InterruptWatch watch([&](int status) {
       interrupted.store(status);
       run.group().end_all();
     });
-    run.run(jobs);
+    no_jobs = run.run(jobs);
   }
   console.end();
+  if (no_jobs) {
+    write_standard_error(std::string(program) + ": error: " + *no_jobs + "\n");
+    return 1;
+  }
   if (interrupted.load() != 0) {
     (void)standard_output().flush();
     write_standard_error(std::string(program) + ": interrupted\n");
@@ -1231,9 +1311,23 @@ int run_folder(std::span<const ArgumentWord> words) {
              std::to_string(failed) + " failed; " + std::to_string(run.warned()) + " warned, " +
              std::to_string(scan.value().ignored + run.count(Result::Ignored)) + " ignored\n";
   console.people(summary);
-  (void)standard_output().flush();
-  // Failures first: a file that was not written says more than one that landed off target.
-  return failed > 0 ? 1 : off_target > 0 ? 3 : 0;
+  console.finish();
+  // Failures first: a file that was not written, or a record of the run that was lost, says
+  // more than one that landed off target.
+  return failed > 0 || console.lost() ? 1 : off_target > 0 ? 3 : 0;
+}
+
+}  // namespace
+
+int run_folder(std::span<const ArgumentWord> words) {
+  try {
+    return run_folder_line(words);
+  } catch (const std::exception& error) {
+    // A fault of this program that nothing on the way turned into a file's failure (each file
+    // has its own handler): said, and a failure of the run.
+    write_standard_error(std::string(program) + ": error: " + error.what() + "\n");
+    return 1;
+  }
 }
 
 }  // namespace gainscout

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "folder/output_encoding.hpp"
+#include "system/file_access.hpp"
 #include "system/file_time.hpp"
-#include "system/readable_file.hpp"
 #include "system/system_error.hpp"
 #include "text/quoted_text.hpp"
 

@@ -881,6 +881,34 @@ PY
       expect_on_target "out/$file"
     done
     ;;
+  lost_writes)
+    # What people and programs are told is never lost unsaid: standard output or the report on
+    # a full device is an error with the system's words and status 1, though the files are
+    # done; the report's folder is made as an output folder is; -j beyond what helps is taken.
+    [ -w /dev/full ] || { echo "SKIPPED: no /dev/full" >&2; exit 77; }
+    mkdir in
+    generate in/a.wav -f lavfi -i "$(signal 440)"
+    remember_inputs
+    status=0
+    "$program" in out >/dev/full 2>err.txt || status=$?
+    cat err.txt
+    expect_status 1
+    expect_line err.txt "gainscout-folder: error: cannot write standard output: No space left on device (os error 28)"
+    expect_files out a.wav
+    rm -rf out
+    for report in /dev/full -; do
+      status=0
+      "$program" --report "$report" in out >/dev/full 2>err.txt || status=$?
+      cat err.txt
+      expect_status 1
+      grep -q '^gainscout-folder: error: cannot write the report .*: No space left on device (os error 28)$' err.txt ||
+        [ "$report" = - ] || fail "the lost report is not said"
+      rm -rf out
+    done
+    folder -j 9999 --report "reports/new/run.jsonl" in out
+    expect_status 0
+    [ -s reports/new/run.jsonl ] || fail "the report's folder was not made"
+    ;;
   writes_only_where_told)
     # Nothing under the input folder is written, whatever the layout: an output folder that
     # holds the input folder, where an input's output is another input's name, and a link under

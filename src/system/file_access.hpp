@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "expected.hpp"
+
+#include "system/system_error.hpp"
+
+namespace gainscout {
+
+// Why the file at `path` cannot be opened for reading, or none when it can: opened and closed
+// at once, links followed. Only for files that do not block on opening (not a FIFO). Platform
+// file.
+std::optional<SystemError> read_error(const std::filesystem::path& path);
+
+// A file of the C library, closed with it.
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file at `path` opened for writing in binary, emptied or made; the reason when it cannot
+// be. Platform file.
+Expected<OwnedFile, SystemError> open_for_writing(const std::filesystem::path& path);
+
+// Writes the whole text and passes it to the system at once; the reason when that failed.
+std::optional<SystemError> write_whole(std::FILE* file, std::string_view text);
+
+}  // namespace gainscout

@@ -1,0 +1,28 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "system/file_access.hpp"
+
+namespace gainscout {
+
+std::optional<SystemError> read_error(const std::filesystem::path& path) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return SystemError::last();
+  ::close(file);
+  return std::nullopt;
+}
+
+Expected<OwnedFile, SystemError> open_for_writing(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wbe");
+  if (file == nullptr) return SystemError::last();
+  return OwnedFile(file);
+}
+
+std::optional<SystemError> write_whole(std::FILE* file, std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
+    return SystemError::last();
+  }
+  return std::nullopt;
+}
+
+}  // namespace gainscout

@@ -1,0 +1,30 @@
+#include <windows.h>
+
+#include "system/file_access.hpp"
+
+namespace gainscout {
+
+std::optional<SystemError> read_error(const std::filesystem::path& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return SystemError::last();
+  CloseHandle(file);
+  return std::nullopt;
+}
+
+Expected<OwnedFile, SystemError> open_for_writing(const std::filesystem::path& path) {
+  std::FILE* file = _wfopen(path.c_str(), L"wbN");
+  if (file == nullptr) return SystemError(static_cast<std::int32_t>(_doserrno));
+  return OwnedFile(file);
+}
+
+std::optional<SystemError> write_whole(std::FILE* file, std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
+    // The C library keeps the system's own code of the failed call beside errno.
+    return SystemError(static_cast<std::int32_t>(_doserrno));
+  }
+  return std::nullopt;
+}
+
+}  // namespace gainscout
