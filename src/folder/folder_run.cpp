@@ -72,6 +72,10 @@ struct Warning {
   std::string text;
 };
 
+// How long an ffmpeg's pipes are read after it has ended, when something that it left behind
+// holds them: ffmpeg's own output is whole by then.
+constexpr std::chrono::milliseconds after_exit{2000};
+
 // Says what is wrong and returns status 2; with `usage`, the usage line follows.
 int cannot_start(std::string_view message, std::string_view notes = {}, bool usage = false) {
   std::string text = std::string(program) + ": error: " + std::string(message) + "\n";
@@ -376,7 +380,7 @@ FfmpegListing ffmpeg_listing(const std::string& what) {
       [&listing](std::string_view piece) {
         if (listing.text.size() < (1u << 20)) listing.text += piece;
       },
-      {});
+      {}, after_exit);
   if (failure) child.value().end();
   const auto ended = child.value().wait();
   listing.read = !failure;
@@ -518,6 +522,8 @@ class FolderRun {
     PassHooks hooks;
     hooks.group = &group_;
     hooks.program = program;
+    hooks.inherit_directory = true;
+    hooks.after_exit = after_exit;
     if (progress_of) {
       hooks.on_stats = [this, index = *progress_of](const Stats& stats,
                                                     std::optional<double> duration) {
@@ -797,13 +803,16 @@ class FolderRun {
     std::optional<ChildExit> exit;
     {
       const ChildGroup::Membership membership(&group_, child.value());
-      read_error = child.value().drain({}, [&](std::string_view piece) {
-        tail.feed(piece);
-        if (stats.feed(piece) && stats.latest().time) {
-          const double time = *stats.latest().time;
-          console_.update([&](FolderProgress& progress) { progress.writing(index, time); });
-        }
-      });
+      read_error = child.value().drain(
+          {},
+          [&](std::string_view piece) {
+            tail.feed(piece);
+            if (stats.feed(piece) && stats.latest().time) {
+              const double time = *stats.latest().time;
+              console_.update([&](FolderProgress& progress) { progress.writing(index, time); });
+            }
+          },
+          after_exit);
       if (read_error) child.value().end();
       auto ended = child.value().wait();
       if (ended) exit = ended.value();
@@ -1063,8 +1072,7 @@ class FolderRun {
         Targets targets = request_.targets;
         if (plan.decision.ceiling_db != 0)
           targets.tp = static_cast<float>(plan.decision.ceiling_db);
-        const std::string options = compose_second_pass_options(targets, *plan.measured->loudness);
-        std::string filter = options.substr(options.find(' ') + 1);
+        std::string filter = compose_loudnorm_filter(targets, *plan.measured->loudness);
         // The gain after loudnorm, which a check corrects: it moves the level and the peak
         // that the encoder made of loudnorm's output alike, where loudnorm's own targets are
         // answered unevenly by its limiter and undone in part by the resampling back.

@@ -26,19 +26,28 @@ FatalError failure_of(const StartFailure& failure, std::string_view program,
 }  // namespace
 
 DiagnosticTail run_measurement_pass(const RunSettings& settings, const PassHooks& hooks) {
+  std::string directory;
+  if (!hooks.inherit_directory) {
+    auto current = current_directory();
+    if (!current) {
+      throw failure_of(StartFailure{StartFailure::Stage::Directory, current.error()},
+                       hooks.program);
+    }
+    directory = std::move(current.value());
+  }
   // A pass in a group is ended by the group's owner, and by nothing else.
   auto child = ChildProcess::start(
       "ffmpeg",
       hooks.all_tracks ? track_analysis_arguments(settings.input, settings.targets, hooks.analysis)
                        : first_pass_arguments(settings),
-      {},
+      std::move(directory),
       hooks.group != nullptr ? ChildProcess::Interrupts::OwnersOnly
                              : ChildProcess::Interrupts::Shared);
   if (!child) throw failure_of(child.error(), hooks.program);
   const ChildGroup::Membership membership(hooks.group, child.value());
   ErrorStream stream(settings.input, hooks.on_stats, hooks.all_tracks);
-  const auto error =
-      child.value().drain({}, [&stream](std::string_view piece) { stream.feed(piece); });
+  const auto error = child.value().drain(
+      {}, [&stream](std::string_view piece) { stream.feed(piece); }, hooks.after_exit);
   if (error) {
     // Not left running, nor unwaited for.
     child.value().end();

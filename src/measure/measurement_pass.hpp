@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include "measure/error_stream.hpp"
 #include "measure/line_tail.hpp"
 #include "run_settings.hpp"
@@ -22,6 +25,12 @@ struct PassHooks {
   bool all_tracks = false;
   // With all_tracks: what is run on each track.
   TrackAnalysis analysis;
+  // ffmpeg inherits the working directory, instead of being started in the one asked for
+  // (gainscout fails when it cannot be asked).
+  bool inherit_directory = false;
+  // How long the pipes are read after ffmpeg has ended when something it left behind holds
+  // them; none: until they end.
+  std::optional<std::chrono::milliseconds> after_exit;
 };
 
 // Runs ffmpeg's loudnorm analysis over the input in the current directory and returns what the

@@ -7,11 +7,15 @@
 namespace gainscout {
 
 std::string compose_second_pass_options(const Targets& targets, const Loudness& loudness) {
+  return "-af " + compose_loudnorm_filter(targets, loudness);
+}
+
+std::string compose_loudnorm_filter(const Targets& targets, const Loudness& loudness) {
   std::size_t measured_size = 0;
   for (const MeasuredField& field : measured_fields) measured_size += (loudness.*field.text).size();
   std::string options;
   options.reserve(160 + measured_size);
-  options += "-af loudnorm=linear=true";
+  options += "loudnorm=linear=true";
   for (const TargetName& name : target_names) {
     options += ':';
     options += name.second_pass_parameter;

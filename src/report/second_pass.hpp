@@ -12,6 +12,9 @@ namespace gainscout {
 // measured texts unchanged.
 std::string compose_second_pass_options(const Targets& targets, const Loudness& loudness);
 
+// The filter of those options alone: loudnorm=linear=true:...:print_format=summary.
+std::string compose_loudnorm_filter(const Targets& targets, const Loudness& loudness);
+
 // A gain in dB rounded down to hundredths, as ffmpeg's volume filter is given it, so that the
 // peak that the gain was chosen for is never passed. (volume reads a gain in dB with three
 // decimals or more wrongly, some tenths of a dB off: 27.916dB works as 27.72 dB.) Pure.

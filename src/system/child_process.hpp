@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,7 +20,7 @@ using OutputSink = std::function<void(std::string_view)>;
 // Why a child could not be started.
 struct StartFailure {
   enum class Stage {
-    Directory,  // the current directory, asked for because none was given, is not known
+    Directory,  // the current directory is not known
     Start,      // the null device, a pipe or the process could not be made
   };
   Stage stage;
@@ -57,8 +58,9 @@ class ChildProcess {
     OwnersOnly,
   };
 
-  // Starts `program` with `arguments` (after its name) in `directory`, or in the current
-  // directory when it is empty. The environment is inherited unchanged. Allocates.
+  // Starts `program` with `arguments` (after its name) in `directory`; with none, the child
+  // inherits this program's working directory. The environment is inherited unchanged.
+  // Allocates.
   static Expected<ChildProcess, StartFailure> start(std::string_view program,
                                                     const std::vector<std::string>& arguments,
                                                     std::string directory = {},
@@ -66,20 +68,28 @@ class ChildProcess {
 
   ChildProcess(ChildProcess&&) noexcept;
   ChildProcess& operator=(ChildProcess&&) noexcept;
-  // Closes what is left open. A child that has not been waited for is left running.
+  // A child that has not been waited for is ended (as end() does; killed when it has not
+  // ended two seconds later) and waited for, so none is left running or unreaped; then what is
+  // left open is closed.
   ~ChildProcess();
 
   // Reads both pipes until both have ended, whichever has data first, so that the child never
   // stalls on a full pipe; each piece goes to its sink (none: the bytes are dropped). The error
-  // of a failed read, which leaves the child running; none when both pipes have ended. Reads
-  // into one buffer of its own; the sinks decide what is kept.
-  std::optional<SystemError> drain(const OutputSink& output, const OutputSink& error);
+  // of a failed read, which leaves the child running; none when both pipes have ended. With
+  // `after_exit`, reading stops that long after the child itself has ended even if the pipes
+  // have not (a process it left behind holds them; on POSIX the rest of a process group of the
+  // child's own is then killed), as Go's Cmd.WaitDelay does. Reads into one buffer of its own;
+  // the sinks decide what is kept.
+  std::optional<SystemError> drain(
+      const OutputSink& output, const OutputSink& error,
+      std::optional<std::chrono::milliseconds> after_exit = std::nullopt);
 
   // Waits for the child to end, with no time limit, and tells how it ended.
   Expected<ChildExit, SystemError> wait();
 
-  // Asks the child to end now: SIGTERM on POSIX, TerminateProcess on Windows. Does nothing once
-  // wait() has returned. Safe to call from another thread than the one that drains and waits.
+  // Asks the child to end now: SIGTERM on POSIX, to its whole process group when it has one of
+  // its own (Interrupts::OwnersOnly); TerminateProcess on Windows. Does nothing once wait() has
+  // returned. Safe to call from another thread than the one that drains and waits.
   void end() noexcept;
 
   struct State;
@@ -88,6 +98,9 @@ class ChildProcess {
   explicit ChildProcess(std::unique_ptr<State> state) noexcept;
   std::unique_ptr<State> state_;
 };
+
+// The absolute path of this program's working directory (UTF-8), however long it is.
+Expected<std::string, SystemError> current_directory();
 
 // Whether the platform's search for `program` (as ChildProcess::start searches) finds a file
 // that can be run, so that a run can refuse to start before it has done anything.

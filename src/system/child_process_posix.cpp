@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "system/child_process.hpp"
@@ -141,17 +142,6 @@ class SpawnAttributes {
   bool initialized_ = false;
 };
 
-// The absolute path of the current directory, however long it is.
-Expected<std::string, SystemError> current_directory() {
-  std::string buffer(512, '\0');
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return SystemError::last();
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
-}
-
 // Whether the search of PATH finds a program of that name, as execvp searches it (an empty
 // entry is the current directory).
 bool on_path(std::string_view name) {
@@ -191,10 +181,28 @@ struct Capture {
   }
 };
 
+// Whether the child has ended, without reaping it: its id stays its own until wait().
+bool has_ended(pid_t id) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(id), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid != 0;
+}
+
 }  // namespace
+
+Expected<std::string, SystemError> current_directory() {
+  std::string buffer(512, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return SystemError::last();
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
 
 struct ChildProcess::State {
   pid_t id = 0;
+  bool own_group = false;  // the leader of a process group of its own
   Descriptor output;
   Descriptor error;
   // Guards `reaped`, so that end() from another thread never signals a process id that wait()
@@ -206,17 +214,28 @@ struct ChildProcess::State {
 ChildProcess::ChildProcess(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
 ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
-ChildProcess::~ChildProcess() = default;
+ChildProcess::~ChildProcess() {
+  if (!state_) return;
+  {
+    const std::lock_guard guard(state_->lock);
+    if (state_->reaped) return;
+  }
+  // Whatever still holds the pipes must not stall the child on a full one while it ends.
+  state_->output.reset();
+  state_->error.reset();
+  end();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!has_ended(state_->id) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!has_ended(state_->id)) ::kill(state_->own_group ? -state_->id : state_->id, SIGKILL);
+  (void)wait();
+}
 
 Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view program,
                                                          const std::vector<std::string>& arguments,
                                                          std::string directory,
                                                          Interrupts interrupts) {
-  if (directory.empty()) {
-    auto current = current_directory();
-    if (!current) return StartFailure{StartFailure::Stage::Directory, current.error()};
-    directory = std::move(current.value());
-  }
   Descriptor null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!null_input.is_open()) return start_failure(errno);
   Pipe output, error;
@@ -226,7 +245,7 @@ Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view progra
   actions.give(null_input.get(), STDIN_FILENO);
   actions.give(output.write.get(), STDOUT_FILENO);
   actions.give(error.write.get(), STDERR_FILENO);
-  actions.change_directory(directory);
+  if (!directory.empty()) actions.change_directory(directory);
   if (actions.error() != 0) return start_failure(actions.error());
   SpawnAttributes attributes;
   attributes.restore_default_signals(interrupts == Interrupts::OwnersOnly);
@@ -243,6 +262,7 @@ Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view progra
   // posix_spawnp searches PATH for the bare name as execvp does, and reports a failure of the
   // search, the directory change or the exec as its result (not in errno).
   auto state = std::make_unique<State>();
+  state->own_group = interrupts == Interrupts::OwnersOnly;
   const int result = posix_spawnp(&state->id, name.c_str(), actions.get(), attributes.get(),
                                   vector.data(), environ);
   if (result != 0) {
@@ -258,9 +278,12 @@ Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view progra
   return ChildProcess(std::move(state));
 }
 
-std::optional<SystemError> ChildProcess::drain(const OutputSink& output, const OutputSink& error) {
+std::optional<SystemError> ChildProcess::drain(
+    const OutputSink& output, const OutputSink& error,
+    std::optional<std::chrono::milliseconds> after_exit) {
   const std::unique_ptr<char[]> scratch(new char[scratch_size]);
   Capture captures[2] = {{std::move(state_->output), &output}, {std::move(state_->error), &error}};
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   for (;;) {
     pollfd waits[2] = {};
     Capture* polled[2] = {};
@@ -272,7 +295,22 @@ std::optional<SystemError> ChildProcess::drain(const OutputSink& output, const O
       ++count;
     }
     if (count == 0) return std::nullopt;
-    if (::poll(waits, count, -1) < 0) {
+    // With a limit after the child's end, it is looked for every tenth of a second.
+    int timeout = -1;
+    if (after_exit) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!deadline && has_ended(state_->id)) deadline = now + *after_exit;
+      if (deadline && now >= *deadline) {
+        // What holds the pipes is the child's: in its own group, it goes with it.
+        if (state_->own_group) ::kill(-state_->id, SIGKILL);
+        return std::nullopt;
+      }
+      timeout = deadline
+                    ? static_cast<int>(
+                          std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count())
+                    : 100;
+    }
+    if (::poll(waits, count, timeout) < 0) {
       if (errno == EINTR) continue;
       return SystemError::last();
     }
@@ -306,7 +344,7 @@ Expected<ChildExit, SystemError> ChildProcess::wait() {
 
 void ChildProcess::end() noexcept {
   const std::lock_guard guard(state_->lock);
-  if (!state_->reaped) ::kill(state_->id, SIGTERM);
+  if (!state_->reaped) ::kill(state_->own_group ? -state_->id : state_->id, SIGTERM);
 }
 
 bool program_found(std::string_view program) { return on_path(program); }

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -59,7 +61,7 @@ StartFailure start_failure(DWORD error) {
   return StartFailure{StartFailure::Stage::Start, SystemError(static_cast<std::int32_t>(error))};
 }
 
-Expected<std::wstring, SystemError> current_directory() {
+Expected<std::wstring, SystemError> current_wide_directory() {
   std::wstring directory(512, L'\0');
   for (;;) {
     const DWORD length =
@@ -275,11 +277,6 @@ class PipeReader {
     return true;
   }
 
-  void drain() {
-    while (finish_read() && start_read()) {
-    }
-  }
-
  private:
   HANDLE pipe_;
   const OutputSink& sink_;
@@ -304,20 +301,24 @@ struct ChildProcess::State {
 ChildProcess::ChildProcess(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
 ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
-ChildProcess::~ChildProcess() = default;
+ChildProcess::~ChildProcess() {
+  if (!state_) return;
+  {
+    const std::lock_guard guard(state_->lock);
+    if (state_->ended) return;
+  }
+  state_->output.close();
+  state_->error.close();
+  end();
+  (void)wait();
+}
 
 Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view program,
                                                          const std::vector<std::string>& arguments,
                                                          std::string directory,
                                                          Interrupts interrupts) {
-  std::wstring folder;
-  if (directory.empty()) {
-    auto current = current_directory();
-    if (!current) return StartFailure{StartFailure::Stage::Directory, current.error()};
-    folder = std::move(current.value());
-  } else {
-    folder = to_wide(directory);
-  }
+  // None: the child's is this program's.
+  const std::wstring folder = to_wide(directory);
   // Not found anywhere fails as the system's own search would: not found.
   const std::optional<std::wstring> path = find_program(program);
   if (!path) {
@@ -366,7 +367,7 @@ Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view progra
   // The program found, as the application name: the system's own search would look in the
   // current folder first. The command line still begins with the bare name.
   if (!CreateProcessW(path->c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                      folder.c_str(), &startup.StartupInfo, &created)) {
+                      folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &created)) {
     return start_failure(GetLastError());
   }
   Handle thread(created.hThread);
@@ -390,23 +391,50 @@ Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view progra
   return ChildProcess(std::move(state));
 }
 
-std::optional<SystemError> ChildProcess::drain(const OutputSink& output, const OutputSink& error) {
+std::optional<SystemError> ChildProcess::drain(
+    const OutputSink& output, const OutputSink& error,
+    std::optional<std::chrono::milliseconds> after_exit) {
   PipeReader out(state_->output.get(), output);
   PipeReader err(state_->error.get(), error);
   if (out.error() != 0 || err.error() != 0) {
     return SystemError(static_cast<std::int32_t>(out.error() != 0 ? out.error() : err.error()));
   }
   // Both pipes are read at once from this one thread, so that the child never stalls on a full
-  // pipe while the other one is waited for.
-  const HANDLE events[2] = {out.event(), err.event()};
+  // pipe while the other one is waited for; with a limit after the child's end, the child is
+  // waited for beside them.
+  PipeReader* readers[2] = {&out, &err};
+  bool open[2] = {true, true};
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   for (;;) {
-    const DWORD signalled = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-    if (signalled != WAIT_OBJECT_0 && signalled != WAIT_OBJECT_0 + 1) return SystemError::last();
-    PipeReader& ready = signalled == WAIT_OBJECT_0 ? out : err;
-    PipeReader& other = signalled == WAIT_OBJECT_0 ? err : out;
-    if (!ready.finish_read() || !ready.start_read()) {
-      if (ready.error() == 0) other.drain();
-      break;
+    HANDLE handles[3] = {};
+    std::size_t reader_of[2] = {};
+    DWORD count = 0;
+    for (std::size_t at = 0; at < 2; ++at) {
+      if (!open[at]) continue;
+      reader_of[count] = at;
+      handles[count++] = readers[at]->event();
+    }
+    if (count == 0) break;
+    DWORD waited = count;
+    DWORD timeout = INFINITE;
+    if (after_exit && !deadline) handles[waited++] = state_->process.get();
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          *deadline - std::chrono::steady_clock::now());
+      timeout = static_cast<DWORD>(std::max<std::int64_t>(left.count(), 0));
+    }
+    const DWORD signalled = WaitForMultipleObjects(waited, handles, FALSE, timeout);
+    // What holds the pipes after the child's end is left to the job.
+    if (signalled == WAIT_TIMEOUT) break;
+    if (signalled == WAIT_OBJECT_0 + count && waited > count) {
+      deadline = std::chrono::steady_clock::now() + *after_exit;
+      continue;
+    }
+    if (signalled >= WAIT_OBJECT_0 + count) return SystemError::last();
+    const std::size_t at = reader_of[signalled - WAIT_OBJECT_0];
+    if (!readers[at]->finish_read() || !readers[at]->start_read()) {
+      open[at] = false;
+      if (readers[at]->error() != 0) break;
     }
   }
   const DWORD failure = out.error() != 0 ? out.error() : err.error();
@@ -430,6 +458,15 @@ Expected<ChildExit, SystemError> ChildProcess::wait() {
 void ChildProcess::end() noexcept {
   const std::lock_guard guard(state_->lock);
   if (!state_->ended) TerminateProcess(state_->process.get(), 1);
+}
+
+Expected<std::string, SystemError> current_directory() {
+  auto wide = current_wide_directory();
+  if (!wide) return wide.error();
+  const std::u16string units(wide.value().begin(), wide.value().end());
+  auto text = utf16_to_utf8(units);
+  if (!text) return SystemError(ERROR_NO_UNICODE_TRANSLATION);
+  return std::move(*text);
 }
 
 bool program_found(std::string_view program) { return find_program(program).has_value(); }
