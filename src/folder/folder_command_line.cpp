@@ -46,6 +46,7 @@ struct Reading {
   bool dry_run = false;
   bool check = true;
   bool dynamic = false;
+  bool force = false;
 };
 
 FolderCommandLineError error(std::string message, std::string notes = {}) {
@@ -91,6 +92,7 @@ FolderCommandLine complete(Reading& reading) {
   request.dry_run = reading.dry_run;
   request.check = reading.check;
   request.dynamic = reading.dynamic;
+  request.force = reading.force;
   std::string i = "-16.0", lra = "6.0", tp = "-1.0";
   if (const auto& name = reading.values[static_cast<std::size_t>(Valued::Preset)]) {
     const Preset* found = nullptr;
@@ -192,6 +194,10 @@ FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words) 
     }
     if (word == "--dynamic") {
       reading.dynamic = true;
+      continue;
+    }
+    if (word == "--force") {
+      reading.force = true;
       continue;
     }
     if (word == "-n" || word == "--dry-run") {

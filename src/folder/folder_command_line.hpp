@@ -40,6 +40,9 @@ struct FolderRequest {
   // Whether a track whose peak or range keeps it from I is normalized by loudnorm's dynamic
   // mode (--dynamic) instead of by one gain that stops at TP.
   bool dynamic = false;
+  // Whether every file is written again, also one whose output is newer and was made with
+  // these settings (--force).
+  bool force = false;
   // Where the JSON Lines report goes: a file, "-" for standard output (the lines for people
   // then go to standard error), or none.
   std::optional<std::string> report;

@@ -22,6 +22,7 @@
 #include "folder/folder_report.hpp"
 #include "folder/media_scan.hpp"
 #include "folder/output_encoding.hpp"
+#include "folder/settings_record.hpp"
 #include "folder/track_choice.hpp"
 #include "folder/track_decision.hpp"
 #include "measure/ffmpeg_lines.hpp"
@@ -369,18 +370,22 @@ struct FfmpegListing {
   std::string failure;  // why it was not read, or did not succeed
 };
 
-FfmpegListing ffmpeg_listing(const std::string& what) {
+// With `output` false, what it printed on standard error, as "ffmpeg -i FILE" describes a file.
+FfmpegListing ffmpeg_listing(const std::vector<std::string>& words, bool output = true) {
   FfmpegListing listing;
-  auto child = ChildProcess::start("ffmpeg", {"-hide_banner", what});
+  std::vector<std::string> arguments{"-hide_banner"};
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  const std::string what = words.front();
+  auto child = ChildProcess::start("ffmpeg", arguments);
   if (!child) {
     listing.failure = "ffmpeg cannot be started: " + child.error().error.plain();
     return listing;
   }
-  const auto failure = child.value().drain(
-      [&listing](std::string_view piece) {
-        if (listing.text.size() < (1u << 20)) listing.text += piece;
-      },
-      {}, after_exit);
+  const OutputSink keep = [&listing](std::string_view piece) {
+    if (listing.text.size() < (1u << 20)) listing.text += piece;
+  };
+  const auto failure =
+      child.value().drain(output ? keep : OutputSink(), output ? OutputSink() : keep, after_exit);
   if (failure) child.value().end();
   const auto ended = child.value().wait();
   listing.read = !failure;
@@ -410,7 +415,10 @@ fs::path try_path(const fs::path& partial, std::size_t attempt) {
 class FolderRun {
  public:
   FolderRun(FolderRequest request, std::vector<MediaFile> files, Console& console)
-      : request_(std::move(request)), files_(std::move(files)), console_(console) {
+      : request_(std::move(request)),
+        settings_(settings_record(request_)),
+        files_(std::move(files)),
+        console_(console) {
     outcomes_.assign(files_.size(), Outcome{});
     entries_.assign(files_.size(), ReportEntry{});
     warnings_.assign(files_.size(), {});
@@ -558,11 +566,13 @@ class FolderRun {
                    "), so nothing is written for it"};
   }
 
-  // Passes over a file that another run writes, or has written since the scan.
-  Outcome skipped(std::size_t index, std::string reason) {
+  // Passes over a file that another run writes, or has written since the scan, saying so; or,
+  // `quietly`, one that is done.
+  Outcome skipped(std::size_t index, std::string reason, bool quietly = false) {
     const MediaFile& file = files_[index];
-    console_.report(warning_lines(index),
-                    "skipped: " + shown_name(file.source) + ": " + reason + "\n");
+    console_.report(
+        warning_lines(index),
+        quietly ? std::string() : "skipped: " + shown_name(file.source) + ": " + reason + "\n");
     entries_[index].reason = std::move(reason);
     return Outcome{Result::Skipped};
   }
@@ -616,7 +626,25 @@ class FolderRun {
     return std::move(lock.value());
   }
 
+  // An output written before: done, unless it records other settings than this run's; then it
+  // is written again, saying so.
+  std::optional<Outcome> done_before(std::size_t index) {
+    MediaFile& file = files_[index];
+    if (!file.written_before) return std::nullopt;
+    const FfmpegListing described = ffmpeg_listing({"-nostdin", "-i", file.target}, false);
+    const std::optional<std::string> recorded = read_settings_record(described.text);
+    if (!recorded || *recorded == settings_) {
+      return skipped(index, "the output is newer than the input", true);
+    }
+    file.redo = true;
+    console_.report({}, "redo: " + shown_name(file.source) + ": " + shown_name(file.target) +
+                            " was made with " + shown_name(*recorded) + ", not " + settings_ +
+                            "\n");
+    return std::nullopt;
+  }
+
   Outcome process(std::size_t index) {
+    if (auto done = done_before(index)) return *done;
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     if (auto failure = writes_into_input(file)) return failed(index, *failure);
@@ -1089,6 +1117,11 @@ class FolderRun {
     for (std::string_view tag : gain_tags()) {
       add({"-metadata", std::string(tag) + "=", "-metadata:s:a", std::string(tag) + "="});
     }
+    if (kind.takes_any_tag) {
+      // AIFF takes tags in an ID3 chunk, which ffmpeg writes when asked.
+      if (kind.extension.starts_with("aif")) add({"-write_id3v2", "1"});
+      add({"-metadata", std::string(settings_tag) + "=" + settings_});
+    }
     arguments.push_back(into);
     return arguments;
   }
@@ -1097,7 +1130,7 @@ class FolderRun {
   // A file that needs them and cannot have them is warned that ffmpeg chooses its encoder.
   std::span<const std::string> encoders(std::size_t index) {
     std::call_once(encoders_once_, [this] {
-      const FfmpegListing listing = ffmpeg_listing("-encoders");
+      const FfmpegListing listing = ffmpeg_listing({"-encoders"});
       if (listing.read) encoders_ = read_encoder_names(listing.text);
       if (encoders_.empty()) encoders_failure_ = listing.failure;
     });
@@ -1109,6 +1142,7 @@ class FolderRun {
   }
 
   FolderRequest request_;
+  std::string settings_;  // what each output records of the settings that made it
   std::vector<MediaFile> files_;
   Console& console_;
   ChildGroup group_;
@@ -1124,7 +1158,7 @@ class FolderRun {
 // The first of the filters that the run needs and this ffmpeg lacks, or none. A listing that
 // cannot be had decides nothing: the first file then says what is wrong.
 std::optional<std::string> missing_filter(bool dynamic) {
-  const FfmpegListing listing = ffmpeg_listing("-filters");
+  const FfmpegListing listing = ffmpeg_listing({"-filters"});
   if (!listing.read || !listing.succeeded) return std::nullopt;
   const std::vector<std::string> filters = read_filter_names(listing.text);
   if (filters.empty()) return std::nullopt;
@@ -1225,7 +1259,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
                             "be used: install a full build of ffmpeg\n");
   }
   if (auto problem = output_is_input(request, input_is_folder)) return cannot_start(*problem);
-  auto scan = scan_media(request.input, request.output);
+  auto scan = scan_media(request.input, request.output, request.force);
   if (!scan) return cannot_start(scan.error());
   // A dry run writes nothing, not even the folder.
   if (!request.dry_run) {

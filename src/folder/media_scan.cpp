@@ -122,7 +122,28 @@ bool output_is_newer(const fs::path& target, const fs::path& source) {
   return written && changed && *written > *changed;
 }
 
-Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output) {
+namespace {
+
+// Adds a file to the scan: to do, to skip, or to look at (above).
+void take(MediaScan& scan, MediaFile file, bool force) {
+  if (force) {
+    file.redo = true;
+  } else if (output_is_newer(path_of(file.target), path_of(file.source))) {
+    if (!container_kind(file.extension)->takes_any_tag) {
+      file.size = 0;
+      ++scan.skipped;
+      scan.skipped_files.push_back(std::move(file));
+      return;
+    }
+    file.written_before = true;
+  }
+  scan.files.push_back(std::move(file));
+}
+
+}  // namespace
+
+Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output,
+                                            bool force) {
   MediaScan scan;
   const fs::path root = path_of(input);
   const fs::path output_path = path_of(output);
@@ -137,12 +158,7 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
     if (auto unreadable = read_error(root)) {
       return "the input " + shown_name(input) + " cannot be read: " + unreadable->plain();
     }
-    if (output_is_newer(output_path, root)) {
-      scan.skipped = 1;
-      scan.skipped_files.push_back(MediaFile{input, output, extension, 0});
-    } else {
-      scan.files.push_back(MediaFile{input, output, extension, fs::file_size(root, error)});
-    }
+    take(scan, MediaFile{input, output, extension, fs::file_size(root, error)}, force);
     return scan;
   }
   if (!fs::is_directory(status)) {
@@ -204,12 +220,7 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
           ScanFailure{text_of(source), "cannot be read: " + unreadable->plain()});
       continue;
     }
-    if (output_is_newer(target, source)) {
-      ++scan.skipped;
-      scan.skipped_files.push_back(MediaFile{text_of(source), text_of(target), extension, 0});
-      continue;
-    }
-    scan.files.push_back(MediaFile{text_of(source), text_of(target), extension, file.size});
+    take(scan, MediaFile{text_of(source), text_of(target), extension, file.size}, force);
   }
   return scan;
 }

@@ -17,7 +17,10 @@ struct MediaFile {
   std::string target;
   std::string extension;  // without the dot, as the name has it
   std::uintmax_t size = 0;
-  bool redo = false;  // written before, but to be written again
+  // The output is newer than the input and records the settings that made it: done, unless
+  // those were others.
+  bool written_before = false;
+  bool redo = false;  // written again whatever it is now (--force, or other settings)
 };
 
 // A file or folder under the input that cannot be read, and the system's reason.
@@ -50,11 +53,13 @@ std::string text_of(const std::filesystem::path& path);
 // Finds the work under `input`, a folder or one media file, for `output` (the output folder, or
 // the output file), both as_given_path. Under a folder: every file with a media extension,
 // links to files followed and to folders not, names that begin with a dot passed over, and
-// `output` left out when it lies inside. An output newer than its input is skipped. A folder or
+// `output` left out when it lies inside. An output newer than its input is skipped, or, in a
+// container that takes a tag of ours, found for a look at the settings it records. A folder or
 // media file under the input that cannot be read is a failure of its own, and the rest is
-// scanned. Fails with the reason, in the user's words, when the input is neither a folder nor
-// a file or cannot be read itself. Allocates.
-Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output);
+// scanned. With `force` no output is skipped. Fails with the reason, in the user's words, when
+// the input is neither a folder nor a file or cannot be read itself. Allocates.
+Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output,
+                                            bool force = false);
 
 // The absolute form of a path with its links resolved as far as they exist, and no separator at
 // the end: "in/sub/.." is "in" whether or not "in/sub" exists. Reads the file system.

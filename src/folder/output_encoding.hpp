@@ -20,6 +20,10 @@ struct ContainerKind {
   std::string_view usual_codec;
   bool takes_video;
   bool takes_other;  // subtitles and attachments (an MKV's fonts), copied as they are
+  // Whether ffmpeg writes a tag of any name into it (AIFF with an ID3 chunk), so that an output
+  // can record the settings that made it. MP4's, WAV's and the raw streams' tags have fixed
+  // names.
+  bool takes_any_tag;
 };
 
 // Every extension taken for media, in the help's order.

@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,10 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of every kind of entry: what is taken, skipped and ignored, in path order.
+// A folder of every kind of entry: what is taken, skipped and ignored, in path order. Each run
+// has a folder of its own, so that suites run at once on one machine do not meet.
 TEST(MediaScan, TakesTheMediaFilesOfAFolder) {
-  const fs::path root = fs::temp_directory_path() / "gainscout-media-scan-test";
-  fs::remove_all(root);
+  std::string pattern = (fs::temp_directory_path() / "gainscout-media-scan.XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
   const auto file = [&](const std::string& name) {
     fs::create_directories((root / name).parent_path());
     std::ofstream(root / name) << "x";
@@ -28,10 +33,17 @@ TEST(MediaScan, TakesTheMediaFilesOfAFolder) {
   }
   fs::create_symlink(root / "elsewhere/f.wav", root / "in/link.wav");
   fs::create_directory_symlink(root / "elsewhere/sub", root / "in/linked folder");
-  // An output newer than its input is skipped.
+  // A link to nothing and a FIFO are no files to read: ignored.
+  fs::create_symlink(root / "nowhere.wav", root / "in/dangling.wav");
+  ASSERT_EQ(::mkfifo((root / "in/fifo.wav").c_str(), 0600), 0);
+  // An output newer than its input is skipped; one that can record its settings (MP3) is
+  // taken, to be looked at.
   file("in/out/a.mp3");
-  fs::last_write_time(root / "in/out/a.mp3",
-                      fs::last_write_time(root / "in/a.mp3") + std::chrono::seconds(5));
+  file("in/out/b.WAV");
+  for (const char* name : {"a.mp3", "b.WAV"}) {
+    fs::last_write_time(root / "in/out" / name,
+                        fs::last_write_time(root / "in" / name) + std::chrono::seconds(5));
+  }
 
   const std::string in = (root / "in").string();
   auto scan = scan_media(in, (root / "in/out").string());
@@ -39,11 +51,19 @@ TEST(MediaScan, TakesTheMediaFilesOfAFolder) {
   std::vector<std::string> sources;
   for (const MediaFile& found : scan.value().files)
     sources.push_back(found.source.substr(in.size()));
-  EXPECT_EQ(sources, (std::vector<std::string>{"/b.WAV", "/link.wav", "/sub/c.flac"}));
-  EXPECT_EQ(scan.value().files[0].target, (root / "in/out/b.WAV").string());
-  EXPECT_EQ(scan.value().files[0].extension, "WAV");
+  EXPECT_EQ(sources, (std::vector<std::string>{"/a.mp3", "/link.wav", "/sub/c.flac"}));
+  EXPECT_EQ(scan.value().files[0].target, (root / "in/out/a.mp3").string());
+  EXPECT_EQ(scan.value().files[0].extension, "mp3");
+  EXPECT_TRUE(scan.value().files[0].written_before);
+  EXPECT_FALSE(scan.value().files[1].written_before);
   EXPECT_EQ(scan.value().skipped, 1u);
-  EXPECT_EQ(scan.value().ignored, 2u);
+  EXPECT_EQ(scan.value().ignored, 4u);
+  EXPECT_TRUE(scan.value().failures.empty());
+  // With --force nothing is skipped.
+  auto forced = scan_media(in, (root / "in/out").string(), true);
+  ASSERT_TRUE(forced);
+  EXPECT_EQ(forced.value().files.size(), 4u);
+  EXPECT_EQ(forced.value().skipped, 0u);
 
   auto single = scan_media((root / "in/a.mp3").string(), (root / "x/a.mp3").string());
   ASSERT_TRUE(single);

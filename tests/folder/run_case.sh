@@ -909,6 +909,36 @@ PY
     expect_status 0
     [ -s reports/new/run.jsonl ] || fail "the report's folder was not made"
     ;;
+  rerun_settings)
+    # An output records the settings that made it, where its container takes a tag: a run with
+    # other settings writes it again and says so; one with the same passes over it; --force
+    # writes everything again. A WAV records nothing and counts as done.
+    mkdir in
+    generate in/a.mp3 -f lavfi -i "$(signal 440)"
+    generate in/b.flac -f lavfi -i "$(signal 330)"
+    generate in/c.wav -f lavfi -i "$(signal 550)"
+    generate in/d.opus -f lavfi -i "$(signal 660)" -c:a libopus
+    folder in out
+    expect_status 0
+    expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    tag=$(ffprobe -v error -show_entries format_tags=GAINSCOUT_FOLDER -of csv=p=0 out/a.mp3)
+    [ "$tag" = "I=-16 LRA=6 TP=-1 linear" ] || fail "out/a.mp3 records '$tag'"
+    folder in out
+    expect_status 0
+    expect_summary "0 done, 0 off-target, 4 skipped, 0 failed; 0 warned, 0 ignored"
+    [ "$(wc -l <out.txt)" -eq 1 ] || fail "a run with the same settings said more than its summary"
+    folder -p ebu-r128 in out
+    expect_status 0
+    expect_summary "3 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_line out.txt "redo: in/a.mp3: out/a.mp3 was made with I=-16 LRA=6 TP=-1 linear, not I=-23 LRA=6 TP=-1 linear"
+    for file in a.mp3 b.flac d.opus; do
+      read -r level _ < <(meter_figures "out/$file")
+      expect_near "$level" -23
+    done
+    folder --force in out
+    expect_status 0
+    expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    ;;
   writes_only_where_told)
     # Nothing under the input folder is written, whatever the layout: an output folder that
     # holds the input folder, where an input's output is another input's name, and a link under
