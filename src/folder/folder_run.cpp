@@ -1089,6 +1089,12 @@ class FolderRun {
     }
     if (kind.takes_other) add({"-map", "0:s?", "-map", "0:t?"});
     add({"-c", "copy"});
+    // Every stream keeps its input's dispositions: ffmpeg 5 and later make the first subtitle
+    // (or other stream of a kind) default where none is, unless one disposition is given.
+    if (!plans.empty()) {
+      const std::string& first = plans.front().stream->disposition;
+      add({"-disposition:a:0", first.empty() ? std::string("0") : first});
+    }
     for (std::size_t track = 0; track < plans.size(); ++track) {
       const TrackPlan& plan = plans[track];
       if (!sources[track].encode) continue;

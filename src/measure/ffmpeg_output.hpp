@@ -27,6 +27,9 @@ struct InputStream {
   std::string sample_format;      // "fltp", "s16", "s32"; empty when not given
   std::uint32_t bits = 0;         // the "(24 bit)" after a sample format; 0 when not given
   std::uint32_t bit_rate = 0;     // kb/s; 0 when not given
+  // The dispositions at the end of its line, as -disposition takes them: "default+comment";
+  // empty for none.
+  std::string disposition;
 
   // The codec's name alone, as ffmpeg's encoders are named after it: "aac" of "aac (LC)".
   std::string_view codec_name() const noexcept {

@@ -1,6 +1,8 @@
 #include "measure/input_record.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "text/diagnostic_text.hpp"
 
@@ -93,6 +95,45 @@ void read_sample_format(std::string_view part, InputStream& stream) {
   }
 }
 
+// The dispositions that ffmpeg writes at the end of a stream's line, as it writes them, and as
+// -disposition names them.
+struct DispositionName {
+  std::string_view shown;
+  std::string_view option;
+};
+constexpr DispositionName disposition_names[] = {
+    {"default", "default"},
+    {"dub", "dub"},
+    {"original", "original"},
+    {"comment", "comment"},
+    {"lyrics", "lyrics"},
+    {"karaoke", "karaoke"},
+    {"forced", "forced"},
+    {"hearing impaired", "hearing_impaired"},
+    {"visual impaired", "visual_impaired"},
+    {"clean effects", "clean_effects"},
+    {"captions", "captions"},
+    {"descriptions", "descriptions"},
+    {"dependent", "dependent"},
+    {"metadata", "metadata"},
+};
+
+// " (default) (comment)" at the end of a stream's line: the dispositions, in their order.
+std::string read_disposition(std::string_view text) {
+  std::string flags;
+  while (text.ends_with(")")) {
+    const std::size_t open = text.rfind(" (");
+    if (open == std::string_view::npos) break;
+    const std::string_view shown = text.substr(open + 2, text.size() - open - 3);
+    const auto* name = std::find_if(std::begin(disposition_names), std::end(disposition_names),
+                                    [shown](const DispositionName& n) { return n.shown == shown; });
+    if (name == std::end(disposition_names)) break;
+    flags.insert(0, std::string(name->option) + (flags.empty() ? "" : "+"));
+    text = text.substr(0, open);
+  }
+  return flags;
+}
+
 // "aac (LC), 48000 Hz, stereo, fltp, 128 kb/s (default)": the codec, the rate, and the layout,
 // the sample format and the bit rate after it.
 void read_audio_details(std::string_view text, InputStream& stream) {
@@ -178,6 +219,7 @@ void InputRecordReader::read_line(std::string_view line) {
           stream.index = std::move(index);
           stream.language = std::move(language);
           read_audio_details(text.substr(9), stream);
+          stream.disposition = read_disposition(text);
           record_.audio.push_back(std::move(stream));
           open_stream_ = record_.audio.size() - 1;
           open_indent_ = indent;

@@ -671,14 +671,18 @@ END
     printf '1\n00:00:00,500 --> 00:00:02,000\nHello\n' >subs.srt
     printf 'not really a font\n' >font.ttf
     printf ';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2500\ntitle=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=2500\nEND=5000\ntitle=Two\n' >chapters.txt
+    ffmpeg -nostdin -v error -i subs.srt subs.ass
+    # Two subtitles, neither default: ffmpeg makes the first one default unless told.
     generate in/film.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=5" \
       -f lavfi -i "$(signal 330),aformat=channel_layouts=stereo" \
-      -f lavfi -i "$(signal 550 0.02)" -i subs.srt -i chapters.txt -map_chapters 4 \
-      -map 0 -map 1 -map 2 -map 3 -attach font.ttf -metadata:s:t mimetype=application/x-truetype-font \
-      -c:v mpeg4 -c:a aac -b:a 128k -c:s srt -metadata:s:a:0 language=eng \
+      -f lavfi -i "$(signal 550 0.02)" -i subs.srt -i chapters.txt -i subs.ass -map_chapters 4 \
+      -map 0 -map 1 -map 2 -map 3 -map 5 -attach font.ttf \
+      -metadata:s:t mimetype=application/x-truetype-font \
+      -c:v mpeg4 -c:a aac -b:a 128k -c:s:0 srt -c:s:1 ass -metadata:s:a:0 language=eng \
       -metadata:s:a:0 title="English 5.1 mix" -metadata:s:a:1 language=fra \
       -metadata:s:a:1 title=Commentaire -disposition:a:0 default -disposition:a:1 comment \
-      -metadata:s:s:0 language=eng -disposition:s:0 forced
+      -metadata:s:s:0 language=eng -disposition:s:0 0 -metadata:s:s:1 language=ger \
+      -disposition:s:1 forced
     streams() {  # streams FILE: each stream's kind, language, title and disposition flags
       ffprobe -v error -show_entries \
         stream=codec_type:stream_tags=language,title:stream_disposition=default,comment,forced \
@@ -687,7 +691,7 @@ END
     folder in out
     expect_status 0
     expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
-    expect_tracks out/film.mkv video,audio,audio,subtitle,attachment aac,44100,2 aac,44100,1
+    expect_tracks out/film.mkv video,audio,audio,subtitle,subtitle,attachment aac,44100,2 aac,44100,1
     [ "$(streams out/film.mkv)" = "$(streams in/film.mkv)" ] ||
       fail "the streams changed:"$'\n'"$(streams in/film.mkv)"$'\n'"$(streams out/film.mkv)"
     chapters=$(ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title \

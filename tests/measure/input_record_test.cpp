@@ -15,7 +15,8 @@ InputRecord record_of(const std::string& text) { return testing::tail_of_text(te
 
 InputStream stream(std::string index, std::string language, std::string title, std::string codec,
                    std::uint32_t rate, std::string layout, std::string format = "",
-                   std::uint32_t bits = 0, std::uint32_t bit_rate = 0) {
+                   std::uint32_t bits = 0, std::uint32_t bit_rate = 0,
+                   std::string disposition = "") {
   return {std::move(index),
           std::move(language),
           std::move(title),
@@ -24,7 +25,8 @@ InputStream stream(std::string index, std::string language, std::string title, s
           std::move(layout),
           std::move(format),
           bits,
-          bit_rate};
+          bit_rate,
+          std::move(disposition)};
 }
 
 // The five-second tone of the captures, as 4.1 (indented by four, CRLF), 5.1 and 7.1 describe it.
@@ -69,7 +71,8 @@ TEST(InputRecord, ReadsSeveralAudioStreamsAndTheOneMapped) {
     EXPECT_EQ(
         record.audio,
         (std::vector<InputStream>{
-            stream("0:1", "eng", "", first_codec, 44100, "mono", "fltp", 0, first_rate),
+            stream("0:1", "eng", "", first_codec, 44100, "mono", "fltp", 0, first_rate,
+                   "default"),
             stream("0:2", "fre", title, second_codec, 44100, "mono", "fltp", 0, second_rate)}));
     EXPECT_EQ(record.audio_count, 2u);
     EXPECT_EQ(record.video_count, 1u);
@@ -179,9 +182,15 @@ TEST(InputRecord, ReadsTheSampleFormatBitsAndBitRateOfAStream) {
       {"Audio: flac, 96000 Hz, stereo, s32 (24 bit)",
        stream("0:0", "", "", "flac", 96000, "stereo", "s32", 24)},
       {"Audio: alac (alac / 0x63616C61), 44100 Hz, stereo, s16p, 880 kb/s (default)",
-       stream("0:0", "", "", "alac (alac / 0x63616C61)", 44100, "stereo", "s16p", 0, 880)},
+       stream("0:0", "", "", "alac (alac / 0x63616C61)", 44100, "stereo", "s16p", 0, 880,
+              "default")},
       {"Audio: opus, 48000 Hz, stereo, fltp (default)",
-       stream("0:0", "", "", "opus", 48000, "stereo", "fltp")},
+       stream("0:0", "", "", "opus", 48000, "stereo", "fltp", 0, 0, "default")},
+      // Every disposition at the end, in the names that -disposition takes; "(LC)" is none.
+      {"Audio: aac (LC), 48000 Hz, stereo, fltp, 96 kb/s (default) (visual impaired) (comment)",
+       stream("0:0", "", "", "aac (LC)", 48000, "stereo", "fltp", 0, 96,
+              "default+visual_impaired+comment")},
+      {"Audio: aac (LC)", stream("0:0", "", "", "aac (LC)", 0, "")},
       // No rate: nothing after the codec is read as the fields after it.
       {"Audio: opus, stereo, fltp", stream("0:0", "", "", "opus", 0, "")},
       {"Audio: aac (LC), 48000 Hz, 5.1, fltp, N/A kb/s",
