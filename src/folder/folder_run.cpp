@@ -21,6 +21,7 @@
 #include "folder/folder_progress.hpp"
 #include "folder/folder_report.hpp"
 #include "folder/media_scan.hpp"
+#include "folder/mp3_layout.hpp"
 #include "folder/output_encoding.hpp"
 #include "folder/settings_record.hpp"
 #include "folder/track_choice.hpp"
@@ -422,6 +423,7 @@ class FolderRun {
     outcomes_.assign(files_.size(), Outcome{});
     entries_.assign(files_.size(), ReportEntry{});
     warnings_.assign(files_.size(), {});
+    mp3_layouts_.assign(files_.size(), std::nullopt);
   }
 
   ChildGroup& group() noexcept { return group_; }
@@ -667,6 +669,7 @@ class FolderRun {
     const TracksMeasurement& measurement = measured.value();
     if (auto unchosen = none_chosen(measurement.input)) return ignored(index, *unchosen);
     const ContainerKind& kind = *container_kind(file.extension);
+    if (kind.extension == "mp3") mp3_layouts_[index] = read_mp3_layout(path_of(file.source));
     std::vector<TrackPlan> plans = plan_tracks(index, measurement, kind);
     if (measurement.decoding_errors > 0) {
       warn(index, "ffmpeg reported " + std::to_string(measurement.decoding_errors) +
@@ -722,6 +725,13 @@ class FolderRun {
         plan.encoding = choose_encoding(
             kind, stream, measurement.input,
             needs_encoder_list(kind, stream) ? encoders(index) : std::span<const std::string>());
+        // A VBR MP3 stays VBR, at LAME's quality where the file says it, else at V2, LAME's
+        // standard.
+        const auto& mp3 = mp3_layouts_[index];
+        if (mp3 && mp3->vbr && plan.encoding.keeps_codec && plan.encoding.encoder == "libmp3lame") {
+          plan.encoding.vbr_quality = mp3->vbr_quality.value_or(2);
+          plan.encoding.bit_rate = 0;
+        }
         plan.checked =
             request_.check && (decision->mode == TrackMode::Dynamic || !plan.encoding.lossless);
       }
@@ -822,7 +832,7 @@ class FolderRun {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     const std::vector<std::string> arguments =
-        second_pass_arguments(file, kind, plans, tries, sources, text_of(into));
+        second_pass_arguments(index, kind, plans, tries, sources, text_of(into));
     auto child = ChildProcess::start("ffmpeg", arguments, {}, ChildProcess::Interrupts::OwnersOnly);
     if (!child) return Failure{"ffmpeg cannot be started: " + child.error().error.plain()};
     LineTail tail(file.source);
@@ -1065,11 +1075,12 @@ class FolderRun {
   // The second pass: every stream that the container takes, copied from the input, and each
   // audio track either encoded from the input with its own gain and encoding or copied from an
   // earlier try (the stream specifier a:K counts the audio streams alone, in the order mapped).
-  std::vector<std::string> second_pass_arguments(const MediaFile& file, const ContainerKind& kind,
+  std::vector<std::string> second_pass_arguments(std::size_t index, const ContainerKind& kind,
                                                  const std::vector<TrackPlan>& plans,
                                                  const std::vector<fs::path>& tries,
                                                  const std::vector<TrackSource>& sources,
                                                  const std::string& into) const {
+    const MediaFile& file = files_[index];
     std::vector<std::string> arguments{"-nostdin", "-hide_banner", "-loglevel", "error",
                                        "-stats",   "-y",           "-i",        file.source};
     const auto add = [&arguments](std::initializer_list<std::string> words) {
@@ -1123,6 +1134,13 @@ class FolderRun {
     for (std::string_view tag : gain_tags()) {
       add({"-metadata", std::string(tag) + "=", "-metadata:s:a", std::string(tag) + "="});
     }
+    if (const auto& mp3 = mp3_layouts_[index]) {
+      // The tags as the input had them: ID3v2.2, which ffmpeg does not write, as 2.3.
+      if (mp3->id3v2_version != 0) {
+        add({"-id3v2_version", std::to_string(std::max(mp3->id3v2_version, 3))});
+      }
+      if (mp3->id3v1) add({"-write_id3v1", "1"});
+    }
     if (kind.takes_any_tag) {
       // AIFF takes tags in an ID3 chunk, which ffmpeg writes when asked.
       if (kind.extension.starts_with("aif")) add({"-write_id3v2", "1"});
@@ -1156,6 +1174,8 @@ class FolderRun {
   std::vector<Outcome> outcomes_;
   std::vector<ReportEntry> entries_;
   std::vector<std::vector<Warning>> warnings_;
+  // Of each MP3 file, what its output is made like besides the audio.
+  std::vector<std::optional<Mp3Layout>> mp3_layouts_;
   std::once_flag encoders_once_;
   std::vector<std::string> encoders_;
   std::string encoders_failure_;

@@ -225,7 +225,10 @@ std::vector<std::string> read_filter_names(std::string_view listing) {
 std::vector<std::string> AudioEncoding::arguments(const std::string& specifier) const {
   if (encoder.empty()) return {};
   std::vector<std::string> words{"-c" + specifier, encoder};
-  if (bit_rate > 0) {
+  if (vbr_quality) {
+    words.push_back("-q" + specifier);
+    words.push_back(std::to_string(*vbr_quality));
+  } else if (bit_rate > 0) {
     words.push_back("-b" + specifier);
     words.push_back(std::to_string(bit_rate) + "k");
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ struct AudioEncoding {
   bool experimental = false;   // ffmpeg's own encoder that wants -strict experimental
   bool keeps_codec = false;    // the input's own codec
   bool lossless = false;       // a lossless codec: what it is given is what it writes
+  // VBR at this quality (-q:a; LAME's V0 to V9 for MP3) in place of a bit rate.
+  std::optional<int> vbr_quality;
 
   // The options for ffmpeg, each for the streams that `specifier` names (":a:1"; empty for
   // every audio stream).

@@ -574,9 +574,11 @@ END
     generate in/song.ogg -f lavfi -i "$(signal 660)" -c:a libvorbis -b:a 128k -ar 44100
     generate in/show.mka -f lavfi -i "$(signal 770)" -c:a ac3 -b:a 192k -ar 48000
     generate in/deep.wav -f lavfi -i "$(signal 880)" -c:a pcm_s24le -ar 48000
+    generate in/vbr.mp3 -f lavfi -i "$(signal 990)" -c:a libmp3lame -q:a 2 -ar 44100 \
+      -id3v2_version 3 -write_id3v1 1 -metadata ARTIST=Someone
     folder in out
     expect_status 0
-    expect_summary "8 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "9 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     # FILE CODEC RATE FORMAT BITS VIDEO: what the audio must be, and how many video streams.
     while read -r file codec rate format bits video; do
       for entry in codec_name:"$codec" sample_rate:"$rate" sample_fmt:"$format"; do
@@ -605,7 +607,16 @@ voice.opus opus 48000 fltp - 0
 song.ogg vorbis 44100 fltp - 0
 show.mka ac3 48000 fltp - 0
 deep.wav pcm_s24le 48000 s32 24 0
+vbr.mp3 mp3 44100 fltp - 0
 END
+    # An MP3 keeps its ID3v2 version and its ID3v1 tag, and a VBR one stays VBR (a Xing header,
+    # not Info).
+    for file in music.mp3 vbr.mp3; do
+      [ "$(od -An -tu1 -j3 -N1 "out/$file" | tr -d ' ')" = 3 ] || fail "$file is no longer ID3v2.3"
+    done
+    [ "$(tail -c 128 out/vbr.mp3 | head -c 3)" = TAG ] || fail "vbr.mp3 lost its ID3v1 tag"
+    head -c 65536 out/vbr.mp3 | grep -aq Xing || fail "vbr.mp3 is no longer VBR"
+    head -c 65536 out/music.mp3 | grep -aq Info || fail "music.mp3 is no longer CBR"
     [ "$(audio_entry out/music.mp3 bit_rate)" -ge 96000 ] || fail "the MP3 lost bit rate"
     [ "$(audio_entry out/show.mka codec_name)" = ac3 ] || fail "the AC-3 track changed"
     # The tags: the artist stays, the gains go, wherever the container keeps them.
