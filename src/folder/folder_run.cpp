@@ -233,6 +233,11 @@ struct TrackPlan {
   // The written file that holds the best try: an index into the file's written files.
   std::size_t best_file = 0;
   int retries = 0;
+  // For an encoder that lands by the content: the input's rate in kb/s, which the output's is
+  // to meet, and whether the rate asked for was corrected once, and that try is to be judged.
+  std::uint32_t input_rate = 0;
+  bool rate_corrected = false;
+  bool rate_pending = false;
 };
 
 std::string_view result_name(Result result) {
@@ -424,6 +429,8 @@ class FolderRun {
     entries_.assign(files_.size(), ReportEntry{});
     warnings_.assign(files_.size(), {});
     mp3_layouts_.assign(files_.size(), std::nullopt);
+    input_durations_.assign(files_.size(), std::nullopt);
+    input_rates_.assign(files_.size(), {});
   }
 
   ChildGroup& group() noexcept { return group_; }
@@ -666,8 +673,10 @@ class FolderRun {
       }
       return failed(index, Failure{failure.error.message(), failure.error.details()});
     }
-    const TracksMeasurement& measurement = measured.value();
+    TracksMeasurement& measurement = measured.value();
     if (auto unchosen = none_chosen(measurement.input)) return ignored(index, *unchosen);
+    read_stream_rates(index, measurement.input);
+    input_durations_[index] = measurement.input.duration;
     const ContainerKind& kind = *container_kind(file.extension);
     if (kind.extension == "mp3") mp3_layouts_[index] = read_mp3_layout(path_of(file.source));
     std::vector<TrackPlan> plans = plan_tracks(index, measurement, kind);
@@ -675,7 +684,7 @@ class FolderRun {
       warn(index, "ffmpeg reported " + std::to_string(measurement.decoding_errors) +
                       " decoding error" + (measurement.decoding_errors == 1 ? "" : "s") +
                       "; the measurement covers what it could decode: " +
-                      quoted(measurement.first_decoding_error));
+                      gainscout::quoted(measurement.first_decoding_error));
     }
     entries_[index].tracks = report_tracks(plans, request_.targets, false);
     if (request_.dry_run) {
@@ -683,6 +692,34 @@ class FolderRun {
       return Outcome{Result::Done};
     }
     return write(index, kind, plans, before);
+  }
+
+  // The rate that each lossy audio stream really has, from the bytes of its packets, where
+  // it is needed: the container tells none (Matroska, WebM, Ogg; the file's rate holds the
+  // cover art and the other streams), or the encoder lands by the content and its output is
+  // to meet it (a Vorbis stream's own rate is the one it was asked for). A stream without a
+  // rate of its own is asked for the one it has.
+  void read_stream_rates(std::size_t index, InputRecord& input) {
+    std::vector<std::uint32_t>& rates = input_rates_[index];
+    rates.assign(input.audio.size(), 0);
+    const bool needed = std::any_of(input.audio.begin(), input.audio.end(), [&](const auto& s) {
+      return !is_lossless_codec(s.codec_name()) &&
+             (s.bit_rate == 0 || lands_by_content(s.codec_name()));
+    });
+    if (!needed || !input.duration || *input.duration <= 0) return;
+    const FfmpegListing read =
+        ffmpeg_listing({"-nostdin", "-v", "verbose", "-i", files_[index].source, "-map", "0:a",
+                        "-c", "copy", "-f", "null", "-"},
+                       false);
+    for (const auto& [stream, bytes] : read_audio_bytes(read.text)) {
+      for (std::size_t track = 0; track < input.audio.size(); ++track) {
+        InputStream& audio = input.audio[track];
+        if (audio.index != stream) continue;
+        rates[track] = static_cast<std::uint32_t>(
+            std::lround(static_cast<double>(bytes) * 8 / *input.duration / 1000));
+        if (audio.bit_rate == 0) audio.bit_rate = rates[track];
+      }
+    }
   }
 
   // What becomes of each audio track: normalized with its own gain (or dynamically, with
@@ -734,6 +771,10 @@ class FolderRun {
         }
         plan.checked =
             request_.check && (decision->mode == TrackMode::Dynamic || !plan.encoding.lossless);
+        if (plan.checked && plan.encoding.keeps_codec && plan.encoding.bit_rate > 0 &&
+            lands_by_content(stream.codec_name())) {
+          plan.input_rate = input_rates_[index][track];
+        }
       }
       plans.push_back(std::move(plan));
     }
@@ -880,6 +921,27 @@ class FolderRun {
     return std::nullopt;
   }
 
+  // The rate in kb/s of each audio track of a try, for the tracks whose encoder lands by the
+  // content (0 for the others, and where it cannot be read): one reading of its packets.
+  std::vector<std::uint32_t> output_rates(std::size_t index, const fs::path& written,
+                                          const std::vector<TrackPlan>& plans) {
+    std::vector<std::uint32_t> rates(plans.size(), 0);
+    const auto& duration = input_durations_[index];
+    const bool wanted = std::any_of(plans.begin(), plans.end(), [](const TrackPlan& plan) {
+      return plan.input_rate > 0 && (!plan.rate_corrected || plan.rate_pending);
+    });
+    if (!wanted || !duration || *duration <= 0) return rates;
+    const FfmpegListing read = ffmpeg_listing({"-nostdin", "-v", "verbose", "-i", text_of(written),
+                                               "-map", "0:a", "-c", "copy", "-f", "null", "-"},
+                                              false);
+    const auto bytes = read_audio_bytes(read.text);
+    for (std::size_t track = 0; track < plans.size() && track < bytes.size(); ++track) {
+      rates[track] = static_cast<std::uint32_t>(
+          std::lround(static_cast<double>(bytes[track].second) * 8 / *duration / 1000));
+    }
+    return rates;
+  }
+
   // The failure line of an input that is not as it was when it was measured: what was written
   // from it is neither what was measured nor what the input is now. None when it is unchanged.
   static std::optional<Failure> input_changed(const MediaFile& file,
@@ -907,6 +969,7 @@ class FolderRun {
       for (const fs::path& written : tries) remove_partial(index, written);
     };
     // One pass into a new try; the tracks that it encodes are those `encode` names.
+    bool rate_refused = false;
     const auto pass = [&](const std::vector<TrackSource>& sources) -> std::optional<Outcome> {
       const fs::path into = try_path(partial_path(target), tries.size());
       auto failure = run_second_pass(index, kind, plans, tries, sources, into);
@@ -914,6 +977,25 @@ class FolderRun {
       if (group_.ended()) {
         remove_tries();
         return Outcome{Result::Interrupted};
+      }
+      // An encoder that refuses a corrected rate leaves the tracks with their tries so far.
+      const bool rate_try = std::any_of(plans.begin(), plans.end(),
+                                        [](const TrackPlan& plan) { return plan.rate_pending; });
+      if (failure && rate_try && !input_changed(file, before)) {
+        remove_partial(index, tries.back());
+        tries.pop_back();
+        for (TrackPlan& plan : plans) {
+          if (!plan.rate_pending) continue;
+          warn(index,
+               "the encoder did not take " + std::to_string(plan.encoding.bit_rate) +
+                   " kb/s, so the track is kept as it was first written",
+               plans.size() > 1
+                   ? track_label(static_cast<std::size_t>(&plan - plans.data()), *plan.stream)
+                   : std::string());
+          plan.rate_pending = false;
+        }
+        rate_refused = true;
+        return std::nullopt;
       }
       if (failure) {
         remove_tries();
@@ -953,6 +1035,7 @@ class FolderRun {
         warn(index, "the output could not be measured, so it is not checked: " + *unmeasured);
         break;
       }
+      const std::vector<std::uint32_t> rates = output_rates(index, tries.back(), plans);
       // The tracks that the next try writes again.
       std::vector<bool> retried(plans.size(), false);
       for (std::size_t at = 0; at < which.size(); ++at) {
@@ -960,15 +1043,41 @@ class FolderRun {
         const MeteredTrack measured = figures[at].value_or(MeteredTrack{
             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 0,
             std::numeric_limits<double>::quiet_NaN()});
-        const bool better =
+        bool better =
             !plan.output || lands_better(request_.targets, plan.decision, measured, *plan.output);
+        // A try at a corrected rate is kept unless it landed off target where the other did not.
+        if (plan.rate_pending) {
+          better = better ||
+                   judge_landing(request_.targets, plan.decision, measured) != Landing::OffTarget ||
+                   plan.landing == Landing::OffTarget;
+          plan.rate_pending = false;
+        }
+        // An encoder that landed more than a fifth above the input's rate, or below it, is
+        // asked once more for what lands there.
+        const std::uint32_t rate = rates[which[at]];
+        if (plan.input_rate > 0 && rate > 0 && !plan.rate_corrected &&
+            (rate * 100 < plan.input_rate * 97 || rate * 5 > plan.input_rate * 6)) {
+          // At most half as much again, or a third less: more than an encoder takes fails it.
+          const double factor =
+              std::clamp(static_cast<double>(plan.input_rate) / rate, 2.0 / 3.0, 1.5);
+          plan.encoding.bit_rate = std::max<std::uint32_t>(
+              6, static_cast<std::uint32_t>(std::lround(plan.encoding.bit_rate * factor)));
+          plan.rate_corrected = true;
+          plan.rate_pending = true;
+          retried[which[at]] = true;
+        }
         if (better) {
           plan.output = measured;
           plan.landing = judge_landing(request_.targets, plan.decision, measured);
           plan.best = plan.decision;
           plan.best_file = tries.size() - 1;
         }
-        if (plan.landing != Landing::OffTarget || attempt == max_corrections) continue;
+        if (plan.landing != Landing::OffTarget || attempt == max_corrections) {
+          if (!retried[which[at]]) continue;
+          // Written again at the corrected rate alone.
+          plan.decision = plan.best;
+          continue;
+        }
         // From the best try; after one that came out worse, halfway back toward the best.
         std::optional<TrackDecision> next;
         if (better) {
@@ -997,6 +1106,7 @@ class FolderRun {
         }
       }
       if (auto ended = pass(sources)) return *ended;
+      if (rate_refused) break;
       // What was copied into it is the same there as in the try it came from.
       for (std::size_t track = 0; track < plans.size(); ++track) {
         if (plans[track].action == TrackAction::Normalize && !sources[track].encode) {
@@ -1176,6 +1286,8 @@ class FolderRun {
   std::vector<std::vector<Warning>> warnings_;
   // Of each MP3 file, what its output is made like besides the audio.
   std::vector<std::optional<Mp3Layout>> mp3_layouts_;
+  std::vector<std::optional<double>> input_durations_;
+  std::vector<std::vector<std::uint32_t>> input_rates_;  // kb/s of each track, where read
   std::once_flag encoders_once_;
   std::vector<std::string> encoders_;
   std::string encoders_failure_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace gainscout {
 namespace {
@@ -290,6 +291,35 @@ AudioEncoding choose_encoding(const ContainerKind& kind, const InputStream& stre
   }
   encoding.bit_rate = rate;
   return encoding;
+}
+
+bool is_lossless_codec(std::string_view codec) noexcept { return is_lossless(codec); }
+
+std::vector<std::pair<std::string, std::uint64_t>> read_audio_bytes(std::string_view listing) {
+  constexpr std::string_view head = "Input stream #";
+  constexpr std::string_view packets = " packets read (";
+  std::vector<std::pair<std::string, std::uint64_t>> streams;
+  while (!listing.empty()) {
+    const std::size_t end = std::min(listing.find('\n'), listing.size());
+    const std::string_view line = listing.substr(0, end);
+    listing.remove_prefix(std::min(end + 1, listing.size()));
+    const std::size_t at = line.find(head);
+    const std::size_t count = line.find(packets);
+    if (at == std::string_view::npos || count == std::string_view::npos) continue;
+    const std::string_view index = line.substr(at + head.size());
+    if (index.find(" (audio): ") == std::string_view::npos) continue;
+    std::string_view bytes = line.substr(count + packets.size());
+    std::uint64_t value = 0;
+    const auto [rest, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    bytes.remove_prefix(static_cast<std::size_t>(rest - bytes.data()));
+    if (error != std::errc() || !bytes.starts_with(" bytes)")) continue;
+    streams.emplace_back(std::string(index.substr(0, index.find(' '))), value);
+  }
+  return streams;
+}
+
+bool lands_by_content(std::string_view codec) noexcept {
+  return codec == "aac" || codec == "opus" || codec == "vorbis";
 }
 
 std::span<const std::string_view> gain_tags() noexcept { return tags; }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "measure/ffmpeg_output.hpp"
@@ -68,6 +69,19 @@ bool needs_encoder_list(const ContainerKind& kind, const InputStream& stream) no
 // `encoders` may be empty when needs_encoder_list is false. Pure.
 AudioEncoding choose_encoding(const ContainerKind& kind, const InputStream& stream,
                               const InputRecord& record, std::span<const std::string> encoders);
+
+// Whether a codec is lossless: PCM, FLAC, ALAC, WavPack.
+bool is_lossless_codec(std::string_view codec) noexcept;
+
+// The bytes of each audio stream of the input that "ffmpeg -v verbose -i FILE ... -f null -"
+// read, in their order, from its closing lines ("Input stream #0:1 (audio): 217 packets read
+// (81414 bytes);"), with ffmpeg's name of the stream ("0:1"): what a stream's bit rate is when
+// the container tells none. Allocates.
+std::vector<std::pair<std::string, std::uint64_t>> read_audio_bytes(std::string_view listing);
+
+// Whether the encoder of a codec lands away from the rate it is asked for, by the content
+// (ffmpeg's AAC under it, Opus and Vorbis either way), so that what it wrote is measured.
+bool lands_by_content(std::string_view codec) noexcept;
 
 // The tags that a change of gain makes wrong, dropped from every output (the manual page lists
 // them): ReplayGain's, R128's and iTunes' Sound Check.

@@ -138,5 +138,20 @@ TEST(OutputEncoding, ReadsTheFiltersOfThisFfmpeg) {
   EXPECT_TRUE(read_filter_names("ffmpeg: unrecognized option '-filters'\n").empty());
 }
 
+// ffmpeg's closing lines in verbose mode, as 4.1 to 7.1 and 9.0 (with the input's name before
+// them) write them: each audio stream's bytes, with its name.
+TEST(OutputEncoding, ReadsTheBytesOfEachInputStream) {
+  const std::string listing =
+      "  Input stream #0:0 (video): 1 packets read (5423 bytes); \n"
+      "  Input stream #0:1 (audio): 217 packets read (81414 bytes); \n"
+      "  Total: 218 packets (86837 bytes) demuxed\n"
+      "  Output stream #0:0 (audio): 217 packets muxed (81414 bytes); \n"
+      "[in#0/matroska,webm @ 0x5632f15d7840]   Input stream #0:2 (audio): 9 packets read "
+      "(1200 bytes); \r\n"
+      "  Input stream #0:3 (audio): 9 packets read (many bytes); \n";
+  EXPECT_EQ(read_audio_bytes(listing),
+            (std::vector<std::pair<std::string, std::uint64_t>>{{"0:1", 81414}, {"0:2", 1200}}));
+}
+
 }  // namespace
 }  // namespace gainscout

@@ -576,9 +576,10 @@ END
     generate in/deep.wav -f lavfi -i "$(signal 880)" -c:a pcm_s24le -ar 48000
     generate in/vbr.mp3 -f lavfi -i "$(signal 990)" -c:a libmp3lame -q:a 2 -ar 44100 \
       -id3v2_version 3 -write_id3v1 1 -metadata ARTIST=Someone
+    generate in/voice.webm -f lavfi -i "$(signal 500)" -c:a libopus -b:a 96k
     folder in out
     expect_status 0
-    expect_summary "9 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "10 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     # FILE CODEC RATE FORMAT BITS VIDEO: what the audio must be, and how many video streams.
     while read -r file codec rate format bits video; do
       for entry in codec_name:"$codec" sample_rate:"$rate" sample_fmt:"$format"; do
@@ -608,6 +609,7 @@ song.ogg vorbis 44100 fltp - 0
 show.mka ac3 48000 fltp - 0
 deep.wav pcm_s24le 48000 s32 24 0
 vbr.mp3 mp3 44100 fltp - 0
+voice.webm opus 48000 fltp - 0
 END
     # An MP3 keeps its ID3v2 version and its ID3v1 tag, and a VBR one stays VBR (a Xing header,
     # not Info).
@@ -617,6 +619,19 @@ END
     [ "$(tail -c 128 out/vbr.mp3 | head -c 3)" = TAG ] || fail "vbr.mp3 lost its ID3v1 tag"
     head -c 65536 out/vbr.mp3 | grep -aq Xing || fail "vbr.mp3 is no longer VBR"
     head -c 65536 out/music.mp3 | grep -aq Info || fail "music.mp3 is no longer CBR"
+    # Where the container tells no stream's rate (Matroska, WebM), the audio's own rate is
+    # kept, not one for the whole file or a guess: its bytes at most a fifth more than before.
+    audio_bytes() {  # audio_bytes FILE: the bytes of its audio packets
+      ffmpeg -nostdin -hide_banner -v verbose -i "$1" -map 0:a -c copy -f null - 2>&1 |
+        sed -n 's/.*Input stream #0:[0-9]* (audio): [0-9]* packets read (\([0-9]*\) bytes).*/\1/p'
+    }
+    for file in film.mkv voice.webm; do
+      before=$(audio_bytes "in/$file")
+      after=$(audio_bytes "out/$file")
+      echo "$file: audio $before bytes, then $after"
+      [ "$after" -ge $((before * 9 / 10)) ] && [ "$after" -le $((before * 6 / 5)) ] ||
+        fail "$file: its audio went from $before to $after bytes"
+    done
     [ "$(audio_entry out/music.mp3 bit_rate)" -ge 96000 ] || fail "the MP3 lost bit rate"
     [ "$(audio_entry out/show.mka codec_name)" = ac3 ] || fail "the AC-3 track changed"
     # The tags: the artist stays, the gains go, wherever the container keeps them.

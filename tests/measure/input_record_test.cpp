@@ -71,8 +71,7 @@ TEST(InputRecord, ReadsSeveralAudioStreamsAndTheOneMapped) {
     EXPECT_EQ(
         record.audio,
         (std::vector<InputStream>{
-            stream("0:1", "eng", "", first_codec, 44100, "mono", "fltp", 0, first_rate,
-                   "default"),
+            stream("0:1", "eng", "", first_codec, 44100, "mono", "fltp", 0, first_rate, "default"),
             stream("0:2", "fre", title, second_codec, 44100, "mono", "fltp", 0, second_rate)}));
     EXPECT_EQ(record.audio_count, 2u);
     EXPECT_EQ(record.video_count, 1u);
