@@ -31,7 +31,7 @@ _gainscout_folder() {
   # Before a "--", a word that begins with "-" may be an option; it may be a name all the same,
   # so both are offered. The input and the output are folders or files.
   if [[ -z $after_dashes && $cur == -* ]]; then
-    options='-h --help -V --version -i --i -l --lra -t --tp -p --preset -a --audio -j --jobs --dynamic --no-check --report -n --dry-run'
+    options='-h --help -V --version -i --i -l --lra -t --tp -p --preset -a --audio -j --jobs --dynamic --no-check --force --report -n --dry-run'
   fi
   compopt -o filenames 2>/dev/null # outside a completion (a test calling this), there is none
   mapfile -t COMPREPLY < <(
