@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/file_measurement.hpp"
+#include "folder/cover_tag.hpp"
 #include "folder/folder_command_line.hpp"
 #include "folder/folder_progress.hpp"
 #include "folder/folder_report.hpp"
@@ -377,7 +378,9 @@ struct FfmpegListing {
 };
 
 // With `output` false, what it printed on standard error, as "ffmpeg -i FILE" describes a file.
-FfmpegListing ffmpeg_listing(const std::vector<std::string>& words, bool output = true) {
+// At most `most` bytes are kept.
+FfmpegListing ffmpeg_listing(const std::vector<std::string>& words, bool output = true,
+                             std::size_t most = std::size_t{1} << 20) {
   FfmpegListing listing;
   std::vector<std::string> arguments{"-hide_banner"};
   arguments.insert(arguments.end(), words.begin(), words.end());
@@ -387,8 +390,8 @@ FfmpegListing ffmpeg_listing(const std::vector<std::string>& words, bool output 
     listing.failure = "ffmpeg cannot be started: " + child.error().error.plain();
     return listing;
   }
-  const OutputSink keep = [&listing](std::string_view piece) {
-    if (listing.text.size() < (1u << 20)) listing.text += piece;
+  const OutputSink keep = [&listing, most](std::string_view piece) {
+    if (listing.text.size() < most) listing.text += piece.substr(0, most - listing.text.size());
   };
   const auto failure =
       child.value().drain(output ? keep : OutputSink(), output ? OutputSink() : keep, after_exit);
@@ -417,6 +420,32 @@ fs::path try_path(const fs::path& partial, std::size_t attempt) {
          path_of(name.substr(0, at) + "-" + std::to_string(attempt + 1) + name.substr(at));
 }
 
+// Where a file's cover art waits, as an ffmpeg metadata file, while an Ogg output is written:
+// ".NAME.EXT.cover" beside it.
+fs::path cover_path(const fs::path& target) {
+  std::string name(1, '.');
+  name += text_of(target.filename());
+  name += ".cover";
+  return target.parent_path() / path_of(name);
+}
+
+// The containers that hold cover art as a tag (METADATA_BLOCK_PICTURE), not as a stream.
+bool holds_cover_as_tag(const ContainerKind& kind) {
+  return kind.extension == "ogg" || kind.extension == "oga" || kind.extension == "opus";
+}
+
+// A file removed when its owner goes, on every path.
+struct RemovedAtEnd {
+  fs::path path;
+  RemovedAtEnd() = default;
+  RemovedAtEnd(const RemovedAtEnd&) = delete;
+  RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+  ~RemovedAtEnd() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove(path, ignored);
+  }
+};
+
 // Everything the workers share.
 class FolderRun {
  public:
@@ -431,6 +460,7 @@ class FolderRun {
     mp3_layouts_.assign(files_.size(), std::nullopt);
     input_durations_.assign(files_.size(), std::nullopt);
     input_rates_.assign(files_.size(), {});
+    cover_pictures_.assign(files_.size(), {});
   }
 
   ChildGroup& group() noexcept { return group_; }
@@ -632,6 +662,7 @@ class FolderRun {
     for (std::size_t attempt = 0; attempt < max_tries; ++attempt) {
       remove_partial(index, try_path(partial_path(target), attempt));
     }
+    remove_partial(index, cover_path(target));
     return std::move(lock.value());
   }
 
@@ -691,6 +722,7 @@ class FolderRun {
       console_.report(warning_lines(index), dry_run_lines(file, plans));
       return Outcome{Result::Done};
     }
+    cover_pictures_[index] = measurement.input.pictures;
     return write(index, kind, plans, before);
   }
 
@@ -921,6 +953,39 @@ class FolderRun {
     return std::nullopt;
   }
 
+  // Writes the file's cover art, its front cover or else its first picture, as the metadata
+  // file that gives an Ogg output its METADATA_BLOCK_PICTURE tag. Its path, or none when the
+  // file has no picture, or one that cannot be carried over (a warning says so).
+  fs::path write_cover(std::size_t index, const fs::path& target) {
+    const std::vector<AttachedPicture>& pictures = cover_pictures_[index];
+    if (pictures.empty()) return {};
+    const auto front = std::find_if(pictures.begin(), pictures.end(), [](const auto& picture) {
+      return picture.comment == "Cover (front)";
+    });
+    const AttachedPicture& picture = front != pictures.end() ? *front : pictures.front();
+    constexpr std::size_t most = std::size_t{64} << 20;
+    const FfmpegListing read =
+        ffmpeg_listing({"-nostdin", "-v", "error", "-i", files_[index].source, "-map",
+                        picture.index, "-c", "copy", "-f", "image2pipe", "-"},
+                       true, most);
+    std::string block;
+    if (read.read && read.succeeded && !read.text.empty() && read.text.size() < most) {
+      block = flac_picture_block(picture, read.text);
+    }
+    const fs::path path = cover_path(target);
+    std::optional<SystemError> error;
+    if (!block.empty()) {
+      auto file = open_for_writing(path);
+      error = file ? write_whole(file.value().get(), picture_metadata_file(block))
+                   : std::optional<SystemError>(file.error());
+      if (!error) return path;
+      remove_partial(index, path);
+    }
+    warn(index, "its cover art (" + picture.codec + ") cannot be carried into the output" +
+                    (error ? ": " + error->plain() : std::string()) + ", so it is dropped");
+    return {};
+  }
+
   // The rate in kb/s of each audio track of a try, for the tracks whose encoder lands by the
   // content (0 for the others, and where it cannot be read): one reading of its packets.
   std::vector<std::uint32_t> output_rates(std::size_t index, const fs::path& written,
@@ -963,6 +1028,8 @@ class FolderRun {
     const fs::path target = path_of(file.target);
     auto lock = lock_output(index);
     if (!lock) return lock.error();
+    RemovedAtEnd cover;
+    if (holds_cover_as_tag(kind)) cover.path = write_cover(index, target);
     std::error_code error;
     std::vector<fs::path> tries;
     const auto remove_tries = [&] {
@@ -1204,12 +1271,21 @@ class FolderRun {
       input_of[source.input] = inputs++;
       add({"-i", text_of(tries[source.input - 1])});
     }
+    // An Ogg output's cover art, from the metadata file written for it.
+    const fs::path cover = holds_cover_as_tag(kind) ? cover_path(path_of(file.target)) : fs::path();
+    std::size_t cover_input = 0;
+    if (!cover.empty() && fs::exists(cover)) {
+      cover_input = inputs++;
+      add({"-f", "ffmetadata", "-i", text_of(cover)});
+    }
     if (kind.takes_video) add({"-map", "0:v?"});
     for (std::size_t track = 0; track < plans.size(); ++track) {
       add({"-map", std::to_string(input_of[sources[track].input]) + ":a:" + std::to_string(track)});
     }
     if (kind.takes_other) add({"-map", "0:s?", "-map", "0:t?"});
     add({"-c", "copy"});
+    // The input's tags first; the cover's tag is added where the input has none of its name.
+    if (cover_input != 0) add({"-map_metadata", "0", "-map_metadata", std::to_string(cover_input)});
     // Every stream keeps its input's dispositions: ffmpeg 5 and later make the first subtitle
     // (or other stream of a kind) default where none is, unless one disposition is given.
     if (!plans.empty()) {
@@ -1288,6 +1364,7 @@ class FolderRun {
   std::vector<std::optional<Mp3Layout>> mp3_layouts_;
   std::vector<std::optional<double>> input_durations_;
   std::vector<std::vector<std::uint32_t>> input_rates_;  // kb/s of each track, where read
+  std::vector<std::vector<AttachedPicture>> cover_pictures_;
   std::once_flag encoders_once_;
   std::vector<std::string> encoders_;
   std::string encoders_failure_;

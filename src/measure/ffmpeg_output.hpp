@@ -39,6 +39,20 @@ struct InputStream {
   bool operator==(const InputStream&) const = default;
 };
 
+// A picture stream that stands for a file's cover art: "Video: mjpeg ..., 600x600 ... (attached
+// pic)", with the title and comment of its Metadata lines (ffmpeg gives the ID3 and FLAC picture
+// type as the comment: "Cover (front)").
+struct AttachedPicture {
+  std::string index;  // "0:1"
+  std::string codec;  // "mjpeg", "png"
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string title;
+  std::string comment;
+
+  bool operator==(const AttachedPicture&) const = default;
+};
+
 // What ffmpeg said of its input before loudnorm reported: the lines from "Input #0, ..." to the
 // end of "Stream mapping:". Only the first input's own lines count: a later "Input #1", the
 // streams of the Output section and lines of any other kind are not the input's.
@@ -52,8 +66,10 @@ struct InputRecord {
   // The audio streams in ffmpeg's order, at most max_streams of them; audio_count counts all.
   std::vector<InputStream> audio;
   std::size_t audio_count = 0;
-  std::size_t video_count = 0;
+  std::size_t video_count = 0;  // cover art too
   std::size_t other_count = 0;  // subtitles, data and attachments
+  // The video streams that are cover art, at most max_streams of them.
+  std::vector<AttachedPicture> pictures;
   // The index of the stream that the mapping sends to loudnorm ("0:1"); empty when the text
   // has no mapping, as when ffmpeg stopped before it.
   std::string measured;

@@ -134,6 +134,31 @@ std::string read_disposition(std::string_view text) {
   return flags;
 }
 
+// "mjpeg (Baseline), yuvj420p(pc, ...), 600x600 [SAR 1:1 DAR 1:1], 90k tbr (attached pic)": the
+// codec and the size of a picture stream.
+AttachedPicture read_picture(std::string index, std::string_view text) {
+  AttachedPicture picture;
+  picture.index = std::move(index);
+  picture.codec = kept_text(text.substr(0, text.find_first_of(" ,")));
+  while (!text.empty()) {
+    const std::size_t comma = text.find(", ");
+    std::string_view part = text.substr(0, comma);
+    part = part.substr(0, part.find(' '));
+    std::uint64_t width = 0, height = 0;
+    std::string_view rest = part;
+    if (take_number(rest, width) && rest.starts_with("x")) {
+      rest.remove_prefix(1);
+      if (take_number(rest, height) && rest.empty()) {
+        picture.width = static_cast<std::uint32_t>(width);
+        picture.height = static_cast<std::uint32_t>(height);
+      }
+    }
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 2);
+  }
+  return picture;
+}
+
 // "aac (LC), 48000 Hz, stereo, fltp, 128 kb/s (default)": the codec, the rate, and the layout,
 // the sample format and the bit rate after it.
 void read_audio_details(std::string_view text, InputStream& stream) {
@@ -190,6 +215,7 @@ void InputRecordReader::read_line(std::string_view line) {
     case Stage::Input: {
       if (indent == 0) {
         open_stream_.reset();
+        open_picture_.reset();
         // The description ends with the mapping, or with the next input or an output when
         // there is no mapping to show.
         if (text == "Stream mapping:") {
@@ -201,6 +227,7 @@ void InputRecordReader::read_line(std::string_view line) {
       }
       if (text.starts_with("Duration: ")) {
         open_stream_.reset();
+        open_picture_.reset();
         text.remove_prefix(10);
         record_.duration = read_duration(text.substr(0, text.find(',')));
         const std::size_t rate = text.find(", bitrate: ");
@@ -211,6 +238,7 @@ void InputRecordReader::read_line(std::string_view line) {
       std::string index, language;
       if (take_stream_head(text, index, language)) {
         open_stream_.reset();
+        open_picture_.reset();
         if (!index.starts_with("0:")) return;
         if (text.starts_with(": Audio: ")) {
           ++record_.audio_count;
@@ -225,22 +253,31 @@ void InputRecordReader::read_line(std::string_view line) {
           open_indent_ = indent;
         } else if (text.starts_with(": Video: ")) {
           ++record_.video_count;
+          if (text.ends_with("(attached pic)") &&
+              record_.pictures.size() < InputRecord::max_streams) {
+            record_.pictures.push_back(read_picture(std::move(index), text.substr(9)));
+            open_picture_ = record_.pictures.size() - 1;
+            open_indent_ = indent;
+          }
         } else {
           ++record_.other_count;
         }
         return;
       }
       // A stream's Metadata lines are indented beneath its line; its title is one of them.
-      if (open_stream_ && indent > open_indent_) {
-        if (text.starts_with("title") && text.find(": ") != std::string_view::npos) {
-          const std::string_view key = text.substr(0, text.find(':'));
-          if (key.find_first_not_of(' ', 5) == std::string_view::npos) {
-            record_.audio[*open_stream_].title = kept_text(text.substr(text.find(": ") + 2));
-          }
-        }
+      if ((open_stream_ || open_picture_) && indent > open_indent_) {
+        const std::size_t colon = text.find(": ");
+        if (colon == std::string_view::npos) return;
+        std::string_view key = text.substr(0, colon);
+        key = key.substr(0, key.find(' '));
+        const std::string value = kept_text(text.substr(colon + 2));
+        if (open_stream_ && key == "title") record_.audio[*open_stream_].title = value;
+        if (open_picture_ && key == "title") record_.pictures[*open_picture_].title = value;
+        if (open_picture_ && key == "comment") record_.pictures[*open_picture_].comment = value;
         return;
       }
       open_stream_.reset();
+      open_picture_.reset();
       return;
     }
     case Stage::Mapping: {

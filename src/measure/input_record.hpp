@@ -28,6 +28,7 @@ class InputRecordReader {
   // The stream whose Metadata lines may follow (an index into record_.audio), and the indent
   // of its line: a title line belongs to it only when indented further.
   std::optional<std::size_t> open_stream_;
+  std::optional<std::size_t> open_picture_;  // a picture's Metadata lines are read like those
   std::size_t open_indent_ = 0;
 };
 

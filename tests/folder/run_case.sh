@@ -570,7 +570,16 @@ END
       "${tags[@]}"
     generate in/film.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=5" \
       -f lavfi -i "$(signal 330)" -c:v mpeg4 -c:a aac -b:a 160k -ar 48000 "${tags[@]}"
-    generate in/voice.opus -f lavfi -i "$(signal 550)" -c:a libopus -b:a 48k "${tags[@]}"
+    # Ogg's cover art is a tag, a FLAC picture block in base64, which ffmpeg reads as a picture
+    # stream and cannot write.
+    block=$(python3 -c '
+import base64, struct, sys
+image = open(sys.argv[1], "rb").read()
+field = lambda text: struct.pack(">I", len(text)) + text
+sys.stdout.write(base64.b64encode(struct.pack(">I", 3) + field(b"image/png") + field(b"Front")
+                 + struct.pack(">IIII", 64, 64, 24, 0) + field(image)).decode())' cover.png)
+    generate in/voice.opus -f lavfi -i "$(signal 550)" -c:a libopus -b:a 48k "${tags[@]}" \
+      -metadata METADATA_BLOCK_PICTURE="$block"
     generate in/song.ogg -f lavfi -i "$(signal 660)" -c:a libvorbis -b:a 128k -ar 44100
     generate in/show.mka -f lavfi -i "$(signal 770)" -c:a ac3 -b:a 192k -ar 48000
     generate in/deep.wav -f lavfi -i "$(signal 880)" -c:a pcm_s24le -ar 48000
@@ -604,13 +613,18 @@ music.mp3 mp3 44100 fltp - 1
 lossless.flac flac 96000 s32 24 1
 apple.m4a alac 44100 s16p 16 0
 film.mkv aac 48000 fltp - 1
-voice.opus opus 48000 fltp - 0
+voice.opus opus 48000 fltp - 1
 song.ogg vorbis 44100 fltp - 0
 show.mka ac3 48000 fltp - 0
 deep.wav pcm_s24le 48000 s32 24 0
 vbr.mp3 mp3 44100 fltp - 0
 voice.webm opus 48000 fltp - 0
 END
+    # The Opus file's cover, the same picture with its type and description.
+    [ "$(ffmpeg -nostdin -v error -i out/voice.opus -map 0:v -c copy -f image2pipe - | md5sum)" = \
+      "$(md5sum <cover.png)" ] || fail "voice.opus lost its cover art"
+    ffprobe -v error -show_entries stream_tags=comment,title -of csv=p=0 out/voice.opus |
+      grep -qx 'Cover (front),Front' || fail "voice.opus's cover lost its type or description"
     # An MP3 keeps its ID3v2 version and its ID3v1 tag, and a VBR one stays VBR (a Xing header,
     # not Info).
     for file in music.mp3 vbr.mp3; do

@@ -226,5 +226,27 @@ TEST(InputRecord, KeepsAtMostMaxStreamsButCountsThemAll) {
   EXPECT_EQ(record.audio_count, 100u);
 }
 
+// Cover art: a picture stream's codec, size, and the type and description of its Metadata lines;
+// a video that is no cover is none.
+TEST(InputRecord, ReadsTheCoverArt) {
+  const InputRecord record = record_of(
+      "Input #0, ogg, from 'a.opus':\n"
+      "  Stream #0:0: Audio: opus, 48000 Hz, mono, fltp\n"
+      "    Metadata:\n"
+      "      title           : Song\n"
+      "  Stream #0:1: Video: mjpeg (Baseline), yuvj420p(pc, bt470bg/unknown/unknown), 600x400 "
+      "[SAR 1:1 DAR 3:2], 90k tbr, 90k tbn (attached pic)\n"
+      "    Metadata:\n"
+      "      comment         : Cover (front)\n"
+      "      title           : Front: the sleeve\n"
+      "  Stream #0:2: Video: h264, yuv420p, 320x240, 25 fps (default)\n");
+  ASSERT_EQ(record.audio.size(), 1u);
+  EXPECT_EQ(record.audio[0].title, "Song");
+  EXPECT_EQ(record.video_count, 2u);
+  EXPECT_EQ(record.pictures,
+            (std::vector<AttachedPicture>{
+                {"0:1", "mjpeg", 600, 400, "Front: the sleeve", "Cover (front)"}}));
+}
+
 }  // namespace
 }  // namespace gainscout
