@@ -83,8 +83,9 @@ std::optional<std::size_t> read_jobs(std::string_view text) {
 
 FolderCommandLine complete(Reading& reading) {
   if (reading.names.size() != 2) {
-    return error("give an input and an output (got " + std::to_string(reading.names.size()) +
-                 " names)");
+    const std::size_t count = reading.names.size();
+    return error("give an input and an output (got " + std::to_string(count) +
+                 (count == 1 ? " name)" : " names)"));
   }
   FolderRequest request;
   request.input = std::move(reading.names[0]);

@@ -1429,14 +1429,16 @@ bool names_a_folder(const std::string& output) {
 
 int run_folder_line(std::span<const ArgumentWord> words) {
   FolderCommandLine line = read_folder_command_line(words);
-  if (std::holds_alternative<FolderHelp>(line)) {
-    (void)standard_output().write(render_folder_help());
-    (void)standard_output().flush();
-    return 0;
-  }
-  if (std::holds_alternative<FolderVersion>(line)) {
-    (void)standard_output().write(render_folder_version());
-    (void)standard_output().flush();
+  if (std::holds_alternative<FolderHelp>(line) || std::holds_alternative<FolderVersion>(line)) {
+    const std::string text =
+        std::holds_alternative<FolderHelp>(line) ? render_folder_help() : render_folder_version();
+    auto error = standard_output().write(text);
+    if (!error) error = standard_output().flush();
+    if (error && error->category() != ErrorCategory::BrokenPipe) {
+      write_standard_error(std::string(program) +
+                           ": error: cannot write standard output: " + error->plain() + "\n");
+      return 1;
+    }
     return 0;
   }
   if (const auto* rejected = std::get_if<FolderCommandLineError>(&line)) {
@@ -1448,7 +1450,10 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   std::error_code error;
   const fs::file_status input_status = fs::status(path_of(request.input), error);
   const bool input_is_folder = fs::is_directory(input_status);
-  if (error && error != std::errc::no_such_file_or_directory) {
+  if (input_status.type() == fs::file_type::not_found) {
+    return cannot_start("the input " + shown_name(request.input) + " does not exist");
+  }
+  if (error) {
     return cannot_start("the input " + shown_name(request.input) +
                         " cannot be read: " + SystemError(error.value()).plain());
   }
@@ -1476,16 +1481,6 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   if (auto problem = output_is_input(request, input_is_folder)) return cannot_start(*problem);
   auto scan = scan_media(request.input, request.output, request.force);
   if (!scan) return cannot_start(scan.error());
-  // A dry run writes nothing, not even the folder.
-  if (!request.dry_run) {
-    std::string folder = request.output;
-    if (!input_is_folder) {
-      folder = text_of(path_of(request.output).parent_path());
-      if (folder.empty()) folder = ".";
-    }
-    if (auto problem = prepare_output_folder(folder)) return cannot_start(*problem);
-  }
-
   // The report, opened before anything is done, so that a name that cannot be written stops
   // the run at once.
   OwnedFile report_file;
@@ -1495,6 +1490,12 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     report = [](std::string_view text) { return standard_output().write(text); };
   } else if (request.report) {
     const fs::path path = path_of(*request.report);
+    // Nothing under INPUT is written, the report no more than an output.
+    if (auto reached = input_reached(path, path_of(request.input), path_of(request.output))) {
+      return cannot_start("the report " + shown_name(*request.report) + " would be written at " +
+                          shown_name(text_of(*reached)) +
+                          ", inside the input folder: give it a place outside");
+    }
     // Its folder is made as the output folders are.
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
     auto opened = open_for_writing(path);
@@ -1504,6 +1505,16 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     }
     report_file = std::move(opened.value());
     report = [file = report_file.get()](std::string_view text) { return write_whole(file, text); };
+  }
+
+  // A dry run writes nothing, not even the folder.
+  if (!request.dry_run) {
+    std::string folder = request.output;
+    if (!input_is_folder) {
+      folder = text_of(path_of(request.output).parent_path());
+      if (folder.empty()) folder = ".";
+    }
+    if (auto problem = prepare_output_folder(folder)) return cannot_start(*problem);
   }
 
   std::vector<std::uintmax_t> sizes;
@@ -1520,6 +1531,14 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     entry.result = "failed";
     entry.reason = failure.reason;
     console.record(render_report_line(entry));
+  }
+  for (const ScanFailure& entry : scan.value().unreadable_entries) {
+    console.people("ignored: " + shown_name(entry.source) + ": " + entry.reason + "\n");
+    ReportEntry ignored;
+    ignored.input = entry.source;
+    ignored.result = "ignored";
+    ignored.reason = entry.reason;
+    console.record(render_report_line(ignored));
   }
   for (const MediaFile& file : scan.value().skipped_files) {
     ReportEntry entry;

@@ -25,6 +25,20 @@ std::string extension_of(const fs::path& name) {
   return text.substr(dot + 1);
 }
 
+// What an entry that is no file to read is, in a few words.
+std::string entry_kind(const fs::directory_entry& entry) {
+  std::error_code error;
+  if (entry.is_symlink(error) && !fs::exists(entry.status(error))) {
+    return "it is a link to nothing (" +
+           shown_name(text_of(fs::read_symlink(entry.path(), error))) + ")";
+  }
+  const fs::file_status status = entry.status(error);
+  if (fs::is_fifo(status)) return "it is a FIFO, no file";
+  if (fs::is_socket(status)) return "it is a socket, no file";
+  if (fs::is_block_file(status) || fs::is_character_file(status)) return "it is a device, no file";
+  return "it is no file that can be read";
+}
+
 std::string reason(const std::error_code& error) {
   return SystemError(static_cast<std::int32_t>(error.value())).plain();
 }
@@ -191,6 +205,7 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
       }
       if (!entry.is_regular_file(ignored)) {
         ++scan.ignored;
+        scan.unreadable_entries.push_back(ScanFailure{text_of(entry.path()), entry_kind(entry)});
         continue;
       }
       found.push_back(Found{relative, entry.file_size(ignored)});
@@ -205,8 +220,10 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
   }
   std::sort(found.begin(), found.end(),
             [](const Found& a, const Found& b) { return a.relative < b.relative; });
-  std::sort(scan.failures.begin(), scan.failures.end(),
-            [](const ScanFailure& a, const ScanFailure& b) { return a.source < b.source; });
+  for (std::vector<ScanFailure>* list : {&scan.failures, &scan.unreadable_entries}) {
+    std::sort(list->begin(), list->end(),
+              [](const ScanFailure& a, const ScanFailure& b) { return a.source < b.source; });
+  }
   for (Found& file : found) {
     const std::string extension = extension_of(file.relative.filename());
     if (container_kind(extension) == nullptr) {

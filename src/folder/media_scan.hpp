@@ -38,6 +38,8 @@ struct MediaScan {
   std::vector<MediaFile> skipped_files;  // those, for the report
   // No media extension, or no file to read: a link to nothing, a FIFO, a device.
   std::size_t ignored = 0;
+  // Those of no file to read, each said: a name under the input and what it is.
+  std::vector<ScanFailure> unreadable_entries;
 };
 
 // A path given on the command line as ffmpeg and the lines should see it: separators at the end

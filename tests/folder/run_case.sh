@@ -440,7 +440,7 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
       rm -rf out
     done <<'END'
 2|usage|gainscout-folder: error: give an input and an output (got 0 names)|
-2|usage|gainscout-folder: error: give an input and an output (got 1 names)|in
+2|usage|gainscout-folder: error: give an input and an output (got 1 name)|in
 2|usage|gainscout-folder: error: give an input and an output (got 3 names)|in out more
 2|usage|gainscout-folder: error: unknown option --job|--job 2 in out
 2|usage|gainscout-folder: error: unknown option -x|-x in out
@@ -454,7 +454,7 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
 2|usage|gainscout-folder: error: -l (--lra) takes a number, not ""|--lra= in out
 2|usage|gainscout-folder: error: -p (--preset) takes ebu-r128, atsc-a85, podcast or streaming, not "radio"|-p radio in out
 2|usage|gainscout-folder: error: -i (--i) is given more than once|-i -20 --i=-18 in out
-2||gainscout-folder: error: the input missing is neither a folder nor a file|missing out
+2||gainscout-folder: error: the input missing does not exist|missing out
 2||gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs|in ./in/
 2||gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs|in in/sub/..
 2||gainscout-folder: error: the output is the input: the output would replace it|in/a.wav in/../in/a.wav
@@ -858,6 +858,8 @@ PY
     expect_line err.txt "failed: in/secret.wav: cannot be read: Permission denied (os error 13)"
     expect_line err.txt "note: the input in/text.mp3 is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg took it for a format by a guess that it could not read)"
     expect_line out.txt "ignored: in/screen recording.mp4: it has no audio track (it has 1 video stream)"
+    expect_line out.txt "ignored: in/dangling.wav: it is a link to nothing (nowhere.wav)"
+    expect_line out.txt "ignored: in/fifo.wav: it is a FIFO, no file"
     expect_files out a.wav b.mp3
     # An input that cannot be read makes nothing, not even the output folder.
     folder in/secret.wav single/out.wav
@@ -952,6 +954,19 @@ PY
     folder -j 9999 --report "reports/new/run.jsonl" in out
     expect_status 0
     [ -s reports/new/run.jsonl ] || fail "the report's folder was not made"
+    # Help and version on a full device too.
+    for option in --help --version; do
+      status=0
+      "$program" "$option" >/dev/full 2>err.txt || status=$?
+      expect_status 1
+      expect_line err.txt "gainscout-folder: error: cannot write standard output: No space left on device (os error 28)"
+    done
+    # A report that would be written under INPUT is refused before anything is made.
+    folder --report in/a.wav in elsewhere
+    expect_status 2
+    grep -q '^gainscout-folder: error: the report in/a.wav would be written at .*, inside the input folder: give it a place outside$' err.txt ||
+      fail "a report inside the input folder is not refused"
+    [ ! -e elsewhere ] || fail "the output folder was made for a refused report"
     ;;
   rerun_settings)
     # An output records the settings that made it, where its container takes a tag: a run with

@@ -460,7 +460,7 @@ case $case_name in
 2|gainscout-folder: error: -i (--i) takes a number, not "loud"|-i loud in out
 2|gainscout-folder: error: loudnorm takes TP from -9 to 0, not 3: give -t (--tp) a value in that range|-t 3 in out
 2|gainscout-folder: error: --keep-linear is gone: every track is linear unless --dynamic is given|--keep-linear in out
-2|gainscout-folder: error: the input missing is neither a folder nor a file|missing out
+2|gainscout-folder: error: the input missing does not exist|missing out
 2|gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs|in in\
 END
     run_folder "$ffmpeg_4_1" "$folder_program" --help
