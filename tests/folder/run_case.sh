@@ -633,19 +633,29 @@ END
     [ "$(tail -c 128 out/vbr.mp3 | head -c 3)" = TAG ] || fail "vbr.mp3 lost its ID3v1 tag"
     head -c 65536 out/vbr.mp3 | grep -aq Xing || fail "vbr.mp3 is no longer VBR"
     head -c 65536 out/music.mp3 | grep -aq Info || fail "music.mp3 is no longer CBR"
-    # Where the container tells no stream's rate (Matroska, WebM), the audio's own rate is
-    # kept, not one for the whole file or a guess: its bytes at most a fifth more than before.
+    # Each lossy track's rate, by the bytes of its packets, in and out: the audio's own rate is
+    # kept (not the whole file's with its cover, nor a guess where the container tells none,
+    # as Matroska and WebM), no less and at most a fifth more.
     audio_bytes() {  # audio_bytes FILE: the bytes of its audio packets
       ffmpeg -nostdin -hide_banner -v verbose -i "$1" -map 0:a -c copy -f null - 2>&1 |
         sed -n 's/.*Input stream #0:[0-9]* (audio): [0-9]* packets read (\([0-9]*\) bytes).*/\1/p'
     }
-    for file in film.mkv voice.webm; do
+    # A VBR MP3 is written at its quality, the V it had, which a louder signal costs more bits.
+    while read -r file most; do
       before=$(audio_bytes "in/$file")
       after=$(audio_bytes "out/$file")
       echo "$file: audio $before bytes, then $after"
-      [ "$after" -ge $((before * 9 / 10)) ] && [ "$after" -le $((before * 6 / 5)) ] ||
+      [ "$after" -ge $((before * 9 / 10)) ] && [ "$after" -le $((before * most / 100)) ] ||
         fail "$file: its audio went from $before to $after bytes"
-    done
+    done <<'END'
+music.mp3 120
+vbr.mp3 200
+film.mkv 120
+voice.opus 120
+song.ogg 120
+show.mka 120
+voice.webm 120
+END
     [ "$(audio_entry out/music.mp3 bit_rate)" -ge 96000 ] || fail "the MP3 lost bit rate"
     [ "$(audio_entry out/show.mka codec_name)" = ac3 ] || fail "the AC-3 track changed"
     # The tags: the artist stays, the gains go, wherever the container keeps them.
