@@ -35,7 +35,7 @@ require_packages() {
 require_build_tools() {
   # zsh, fish and GNU parallel run the README's recipes; GNU time measures peak memory.
   require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg python3 unicode-data \
-    time zsh fish parallel
+    time zsh fish parallel python3-mutagen
 }
 
 # Configures a build directory with Ninja, the CI options and the options given. It runs every

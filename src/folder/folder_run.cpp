@@ -23,6 +23,7 @@
 #include "folder/folder_report.hpp"
 #include "folder/media_scan.hpp"
 #include "folder/mp3_layout.hpp"
+#include "folder/mp4_tags.hpp"
 #include "folder/output_encoding.hpp"
 #include "folder/settings_record.hpp"
 #include "folder/track_choice.hpp"
@@ -1202,6 +1203,12 @@ class FolderRun {
     if (auto changed = input_changed(file, before)) {
       remove_tries();
       return failed(index, std::move(*changed));
+    }
+    // ffmpeg writes no iTunes freeform tags into an MP4 file: they are carried over after it.
+    if (std::string_view codecs = kind.codecs; codecs.starts_with("aac alac")) {
+      if (auto problem = carry_freeform_tags(path_of(file.source), finished)) {
+        warn(index, "its iTunes freeform tags cannot be carried over (" + *problem + ")");
+      }
     }
     fs::rename(finished, target, error);
     if (error) {

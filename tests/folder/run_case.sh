@@ -568,6 +568,16 @@ END
       -map 0 -map 1 -c:v png -disposition:v attached_pic -ar 96000 "${tags[@]}"
     generate in/apple.m4a -f lavfi -i "$(signal 440)" -c:a alac -sample_fmt s16p -ar 44100 \
       "${tags[@]}"
+    # iTunes freeform tags, which ffmpeg reads and does not write, as a tagger writes them.
+    /usr/bin/python3 - in/apple.m4a <<'PY' || fail "cannot tag in/apple.m4a"
+import sys
+from mutagen.mp4 import MP4, MP4FreeForm
+file = MP4(sys.argv[1])
+file["----:com.apple.iTunes:MusicBrainz Track Id"] = [MP4FreeForm(b"0f3e6a2c-1111-2222")]
+file["----:com.apple.iTunes:ISRC"] = [MP4FreeForm(b"USABC1234567")]
+file["----:com.apple.iTunes:replaygain_track_gain"] = [MP4FreeForm(b"-3.20 dB")]
+file.save()
+PY
     generate in/film.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=5" \
       -f lavfi -i "$(signal 330)" -c:v mpeg4 -c:a aac -b:a 160k -ar 48000 "${tags[@]}"
     # Ogg's cover art is a tag, a FLAC picture block in base64, which ffmpeg reads as a picture
@@ -620,6 +630,14 @@ deep.wav pcm_s24le 48000 s32 24 0
 vbr.mp3 mp3 44100 fltp - 0
 voice.webm opus 48000 fltp - 0
 END
+    # The M4A file's freeform tags, but the gain's.
+    freeform=$(/usr/bin/python3 -c '
+import sys
+from mutagen.mp4 import MP4
+tags = MP4(sys.argv[1]).tags
+print(" ".join(sorted(key for key in tags.keys() if key.startswith("----"))))' out/apple.m4a)
+    [ "$freeform" = "----:com.apple.iTunes:ISRC ----:com.apple.iTunes:MusicBrainz Track Id" ] ||
+      fail "apple.m4a's freeform tags are '$freeform'"
     # The Opus file's cover, the same picture with its type and description.
     [ "$(ffmpeg -nostdin -v error -i out/voice.opus -map 0:v -c copy -f image2pipe - | md5sum)" = \
       "$(md5sum <cover.png)" ] || fail "voice.opus lost its cover art"
