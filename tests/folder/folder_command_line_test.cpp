@@ -71,7 +71,7 @@ TEST(FolderCommandLine, RejectsWhatCannotRun) {
   const std::vector<Row> rows{
       {{}, "give an input and an output (got 0 names)"},
       {{"in", "out", "more"}, "give an input and an output (got 3 names)"},
-      {{"--i", "-20", "in"}, "give an input and an output (got 1 names)"},
+      {{"--i", "-20", "in"}, "give an input and an output (got 1 name)"},
       {{"--job", "2", "in", "out"}, "unknown option --job"},
       {{"--jobs-x=2", "in", "out"}, "unknown option --jobs-x"},
       {{"-x", "in", "out"}, "unknown option -x"},
