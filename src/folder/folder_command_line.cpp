@@ -1,5 +1,6 @@
 #include "folder/folder_command_line.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -97,8 +98,14 @@ FolderCommandLine complete(Reading& reading) {
   std::string i = "-16.0", lra = "6.0", tp = "-1.0";
   if (const auto& name = reading.values[static_cast<std::size_t>(Valued::Preset)]) {
     const Preset* found = nullptr;
+    // In any case, as Windows users write names: EBU-R128 is ebu-r128.
     for (const Preset& preset : presets) {
-      if (preset.name == *name) found = &preset;
+      if (preset.name.size() == name->size() &&
+          std::equal(preset.name.begin(), preset.name.end(), name->begin(), [](char a, char b) {
+            return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+          })) {
+        found = &preset;
+      }
     }
     if (found == nullptr) {
       return error("-p (--preset) takes ebu-r128, atsc-a85, podcast or streaming, not " +
@@ -178,6 +185,8 @@ FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words) 
   bool options_ended = false;
   for (std::size_t at = 1; at < words.size(); ++at) {
     const std::string& word = *words[at];
+    // "/?" asks for help, as Windows programs take it.
+    if (!options_ended && word == "/?") return FolderHelp{};
     if (options_ended || word == "-" || !word.starts_with("-")) {
       reading.names.push_back(word);
       continue;

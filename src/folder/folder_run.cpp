@@ -632,7 +632,7 @@ class FolderRun {
     fs::remove(partial, error);
     if (error && error != std::errc::no_such_file_or_directory) {
       warn(index, "cannot remove the partial file " + shown_name(text_of(partial)) + ": " +
-                      SystemError(error.value()).plain());
+                      plain_text(error));
     }
   }
 
@@ -647,7 +647,7 @@ class FolderRun {
     if (error) {
       return failed(index,
                     Failure{"cannot make the folder " + shown_name(text_of(target.parent_path())) +
-                            ": " + SystemError(error.value()).plain()});
+                            ": " + plain_text(error)});
     }
     auto lock = FileLock::take(lock_path(target));
     if (!lock) {
@@ -1213,7 +1213,7 @@ class FolderRun {
     fs::rename(finished, target, error);
     if (error) {
       // The reason is the rename's: the removal that follows has an error of its own.
-      const std::string reason = SystemError(error.value()).plain();
+      const std::string reason = plain_text(error);
       remove_tries();
       return failed(index, Failure{"cannot rename the finished file to " + shown_name(file.target) +
                                    ": " + reason});
@@ -1416,7 +1416,7 @@ std::optional<std::string> prepare_output_folder(const std::string& output) {
     return cannot + "a file is in the way";
   }
   fs::create_directories(output_path, error);
-  if (error) return cannot + SystemError(error.value()).plain();
+  if (error) return cannot + plain_text(error);
   // Another run's trial holds the same name: the folder can be written.
   auto trial = FileLock::take(output_path / path_of(".gainscout-folder.lock"));
   if (!trial && !trial.error().held) {
@@ -1432,6 +1432,19 @@ bool names_a_folder(const std::string& output) {
   std::error_code error;
   return output.ends_with('/') || output.ends_with('\\') ||
          fs::is_directory(path_of(output), error);
+}
+
+// The note for a name given on Windows that holds a double quote: CMD read "in\" as in" and
+// ran the words on. None elsewhere.
+std::string quote_note(const FolderRequest& request) {
+  if (names_take_quotes()) return {};
+  if (request.input.find('"') == std::string::npos &&
+      request.output.find('"') == std::string::npos) {
+    return {};
+  }
+  return "note: no Windows name holds a double quote: CMD reads a backslash before a closing "
+         "quote (\"in\\\") as a quote in the name, and the words after it run on; write a "
+         "folder without the backslash at its end (\"in\" \"out\")\n";
 }
 
 int run_folder_line(std::span<const ArgumentWord> words) {
@@ -1458,15 +1471,17 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   const fs::file_status input_status = fs::status(path_of(request.input), error);
   const bool input_is_folder = fs::is_directory(input_status);
   if (input_status.type() == fs::file_type::not_found) {
-    return cannot_start("the input " + shown_name(request.input) + " does not exist");
+    return cannot_start("the input " + shown_name(request.input) + " does not exist",
+                        quote_note(request));
   }
   if (error) {
     return cannot_start("the input " + shown_name(request.input) +
-                        " cannot be read: " + SystemError(error.value()).plain());
+                        " cannot be read: " + plain_text(error));
   }
   if (!input_is_folder && !fs::is_regular_file(input_status)) {
     return cannot_start("the input " + shown_name(request.input) +
-                        " is neither a folder nor a file");
+                        " is neither a folder nor a file",
+                        quote_note(request));
   }
   // One file into a folder: under its own name there.
   if (!input_is_folder && names_a_folder(request.output)) {

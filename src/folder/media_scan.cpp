@@ -40,7 +40,7 @@ std::string entry_kind(const fs::directory_entry& entry) {
 }
 
 std::string reason(const std::error_code& error) {
-  return SystemError(static_cast<std::int32_t>(error.value())).plain();
+  return plain_text(error);
 }
 
 }  // namespace

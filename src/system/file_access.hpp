@@ -17,6 +17,10 @@ namespace gainscout {
 // file.
 std::optional<SystemError> read_error(const std::filesystem::path& path);
 
+// Whether a file name may hold a double quote: not on Windows, where one in an argument is what
+// CMD made of a backslash before a closing quote ("in\" is in"). Platform file.
+bool names_take_quotes() noexcept;
+
 // A file of the C library, closed with it.
 struct FileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }

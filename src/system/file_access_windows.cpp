@@ -4,6 +4,8 @@
 
 namespace gainscout {
 
+bool names_take_quotes() noexcept { return false; }
+
 std::optional<SystemError> read_error(const std::filesystem::path& path) {
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

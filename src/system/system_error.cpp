@@ -43,4 +43,11 @@ std::string SystemError::plain() const {
   return message() + " (os error " + std::to_string(code_) + ")";
 }
 
+std::string plain_text(const std::error_code& error) {
+  if (error.category() == std::generic_category()) {
+    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+  }
+  return SystemError(static_cast<std::int32_t>(error.value())).plain();
+}
+
 }  // namespace gainscout

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace gainscout {
 
@@ -35,6 +36,11 @@ class SystemError {
  private:
   std::int32_t code_;
 };
+
+// The plain form of an error code of the C++ library, by its category: a generic one (an errno
+// value, as std::filesystem gives them on Windows too) as the C library describes it, a system
+// one by the system's message. "Permission denied (os error 13)" alike on both systems.
+std::string plain_text(const std::error_code& error);
 
 // "NotFound", "BrokenPipe", ...: the name of the category in the structured form.
 std::string_view category_name(ErrorCategory category) noexcept;

@@ -122,6 +122,14 @@ TEST(FolderCommandLine, AnswersHelpAndVersionWhateverElseItHolds) {
   // A rejected word before it stops the reading first.
   EXPECT_FALSE(std::holds_alternative<FolderHelp>(read({"-x", "-h"})));
   EXPECT_TRUE(std::holds_alternative<FolderVersion>(read({"in", "-V"})));
+  // "/?" as Windows programs take it; after "--" it is a name.
+  EXPECT_TRUE(std::holds_alternative<FolderHelp>(read({"/?"})));
+  EXPECT_TRUE(std::holds_alternative<FolderHelp>(read({"in", "out", "/?"})));
+  EXPECT_FALSE(std::holds_alternative<FolderHelp>(read({"--", "/?", "out"})));
+  // A preset's name in any case.
+  const FolderCommandLine upper = read({"-p", "EBU-R128", "in", "out"});
+  ASSERT_TRUE(std::holds_alternative<FolderRequest>(upper));
+  EXPECT_EQ(std::get<FolderRequest>(upper).targets.i, -23.0f);
   EXPECT_EQ(render_folder_version(), "gainscout-folder 0.1.0\n");
   const std::string help = render_folder_help();
   EXPECT_TRUE(help.starts_with(std::string(folder_usage_line()) + "\n"));

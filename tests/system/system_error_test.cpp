@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 
 namespace gainscout {
 namespace {
@@ -26,6 +28,15 @@ TEST(ErrorCategory, EachHasItsNameAndText) {
     EXPECT_EQ(category_name(row.category), row.name);
     EXPECT_EQ(category_text(row.category), row.text) << row.name;
   }
+}
+
+// An errno value from the C++ library reads as the C library describes it on every system, not
+// as the Windows message of the same number (13 there is "The data is invalid.").
+TEST(SystemError, AGenericCodeIsTheCLibrarysText) {
+  EXPECT_EQ(plain_text(std::make_error_code(std::errc::permission_denied)),
+            "Permission denied (os error " + std::to_string(EACCES) + ")");
+  EXPECT_EQ(plain_text(std::make_error_code(std::errc::not_a_directory)),
+            "Not a directory (os error " + std::to_string(ENOTDIR) + ")");
 }
 
 }  // namespace

@@ -59,5 +59,11 @@ TEST(SystemErrorWindows, LastIsTheThreadsLastError) {
   EXPECT_EQ(SystemError::last().code(), ERROR_INVALID_HANDLE);
 }
 
+// A Windows code from the C++ library reads as the system's message.
+TEST(SystemErrorWindows, ASystemCodeIsTheSystemsText) {
+  EXPECT_EQ(plain_text(std::error_code(ERROR_ACCESS_DENIED, std::system_category())),
+            SystemError(ERROR_ACCESS_DENIED).plain());
+}
+
 }  // namespace
 }  // namespace gainscout

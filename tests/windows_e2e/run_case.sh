@@ -466,12 +466,20 @@ END
     run_folder "$ffmpeg_4_1" "$folder_program" --help
     expect_folder_status 0
     expect_folder_line folder.out "usage: gainscout-folder [OPTIONS] INPUT OUTPUT"
+    # Windows habits: "/?" is help; what CMD makes of "in\" "out" is named.
+    run_folder "$ffmpeg_4_1" "$folder_program" '/?'
+    expect_folder_status 0
+    expect_folder_line folder.out "usage: gainscout-folder [OPTIONS] INPUT OUTPUT"
+    run_folder "$ffmpeg_4_1" "$folder_program" 'in" out' more
+    expect_folder_status 2
+    expect_folder_line folder.err 'note: no Windows name holds a double quote: CMD reads a backslash before a closing quote ("in\") as a quote in the name, and the words after it run on; write a folder without the backslash at its end ("in" "out")'
+    [ ! -e out ] || fail "a run that cannot start made the output folder"
     run_folder "$ffmpeg_4_1" "$folder_program" empty out
     expect_folder_status 0
     expect_folder_summary "0 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ -d out ] || fail "the output folder was not made"
     rm -r out
-    run_folder "$ffmpeg_4_1" "$folder_program" -j=2 -p ebu-r128 in out
+    run_folder "$ffmpeg_4_1" "$folder_program" -j=2 -p EBU-R128 in out
     expect_folder_status 0
     expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     printf 'out/a.wav: '
