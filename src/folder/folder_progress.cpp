@@ -22,10 +22,14 @@ std::string time_text(double seconds) {
 
 }  // namespace
 
-FolderProgress::FolderProgress(std::vector<std::uintmax_t> sizes, bool analysis_only)
+FolderProgress::FolderProgress(std::vector<std::uintmax_t> sizes, bool analysis_only,
+                               std::vector<std::string> kinds)
     : analysis_only_(analysis_only) {
   files_.reserve(sizes.size());
-  for (std::uintmax_t size : sizes) files_.push_back(File{size, std::nullopt, 0});
+  for (std::size_t at = 0; at < sizes.size(); ++at) {
+    files_.push_back(
+        File{sizes[at], std::nullopt, 0, at < kinds.size() ? std::move(kinds[at]) : std::string()});
+  }
 }
 
 void FolderProgress::measuring(std::size_t file, double time, std::optional<double> duration) {
@@ -45,24 +49,37 @@ void FolderProgress::finished(std::size_t file, bool failed) {
   if (failed) ++failed_;
 }
 
-double FolderProgress::share() const {
-  double known_seconds = 0;
-  double known_bytes = 0;
-  for (const File& file : files_) {
-    if (file.duration && file.size > 0) {
-      known_seconds += *file.duration;
-      known_bytes += static_cast<double>(file.size);
+double FolderProgress::share() {
+  shown_ = std::max(shown_, estimate());
+  return shown_;
+}
+
+double FolderProgress::estimate() const {
+  // Seconds per byte of the files whose durations are known: of all, and of each file's kind.
+  const auto per_byte = [this](const std::string* kind) {
+    double seconds = 0;
+    double bytes = 0;
+    for (const File& file : files_) {
+      if (!file.duration || file.size == 0 || (kind != nullptr && file.kind != *kind)) continue;
+      seconds += *file.duration;
+      bytes += static_cast<double>(file.size);
     }
-  }
-  const double per_byte = known_bytes > 0 ? known_seconds / known_bytes : 0;
+    return bytes > 0 ? seconds / bytes : 0.0;
+  };
+  const double overall = per_byte(nullptr);
   double total = 0;
   double done = 0;
   for (const File& file : files_) {
     // The weight of a file: its duration, or what its size suggests; each file weighs
     // something, so that a folder of empty files still moves.
-    double weight = file.duration  ? *file.duration
-                    : per_byte > 0 ? static_cast<double>(file.size) * per_byte
-                                   : static_cast<double>(file.size);
+    double rate = 0;
+    if (!file.duration && overall > 0) {
+      rate = per_byte(&file.kind);
+      if (rate == 0) rate = overall;
+    }
+    double weight = file.duration ? *file.duration
+                    : rate > 0    ? static_cast<double>(file.size) * rate
+                                  : static_cast<double>(file.size);
     weight = std::max(weight, 1e-3);
     total += weight;
     done += weight * file.done;

@@ -1479,9 +1479,9 @@ int run_folder_line(std::span<const ArgumentWord> words) {
                         " cannot be read: " + plain_text(error));
   }
   if (!input_is_folder && !fs::is_regular_file(input_status)) {
-    return cannot_start("the input " + shown_name(request.input) +
-                        " is neither a folder nor a file",
-                        quote_note(request));
+    return cannot_start(
+        "the input " + shown_name(request.input) + " is neither a folder nor a file",
+        quote_note(request));
   }
   // One file into a folder: under its own name there.
   if (!input_is_folder && names_a_folder(request.output)) {
@@ -1540,8 +1540,12 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   }
 
   std::vector<std::uintmax_t> sizes;
-  for (const MediaFile& file : scan.value().files) sizes.push_back(file.size);
-  Console console(FolderProgress(std::move(sizes), request.dry_run), report,
+  std::vector<std::string> kinds;
+  for (const MediaFile& file : scan.value().files) {
+    sizes.push_back(file.size);
+    kinds.emplace_back(container_kind(file.extension)->extension);
+  }
+  Console console(FolderProgress(std::move(sizes), request.dry_run, std::move(kinds)), report,
                   report_on_output ? std::string("on standard output")
                   : request.report ? shown_name(*request.report)
                                    : std::string(),

@@ -39,9 +39,7 @@ std::string entry_kind(const fs::directory_entry& entry) {
   return "it is no file that can be read";
 }
 
-std::string reason(const std::error_code& error) {
-  return plain_text(error);
-}
+std::string reason(const std::error_code& error) { return plain_text(error); }
 
 }  // namespace
 

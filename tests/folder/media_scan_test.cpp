@@ -46,12 +46,46 @@ TEST(FolderProgress, MovesByMediaDuration) {
   EXPECT_DOUBLE_EQ(progress.share(), 2.5 / 40);
   progress.writing(0, 10);
   progress.finished(0, false);
+  EXPECT_DOUBLE_EQ(progress.share(), 10.0 / 40);
   progress.measuring(2, 0, 40.0);
-  // 50 s in 3000 bytes: the second file, of 1000 bytes, is taken for 50 / 3 s.
-  EXPECT_DOUBLE_EQ(progress.share(), 10.0 / (10.0 + 50.0 / 3 + 40.0));
+  // 50 s in 3000 bytes: the second file, of 1000 bytes, is taken for 50 / 3 s, and the share
+  // by that estimate, 10 of 66.7, is below what was shown: it holds.
+  EXPECT_DOUBLE_EQ(progress.share(), 10.0 / 40);
+  progress.writing(2, 20);  // three quarters of the third file
+  EXPECT_DOUBLE_EQ(progress.share(), (10.0 + 30.0) / (10.0 + 50.0 / 3 + 40.0));
   progress.finished(1, true);
   EXPECT_EQ(progress.finished_count(), 2u);
   EXPECT_EQ(progress.failed_count(), 1u);
+
+  // Four WAVs of 15 minutes and an MP3 as long, run four at a time, as the trial on Windows
+  // ran them: the MP3's size would have it take a tenth of a WAV's time. By the seconds per
+  // byte of its own kind the estimate is right once a file of the kind is known, and the share
+  // never goes back, whatever the order in which the durations come.
+  const std::uintmax_t wav = 158'760'000, mp3 = 14'400'000;
+  for (bool mp3_known_first : {false, true}) {
+    FolderProgress mixed({wav, wav, wav, wav, mp3}, false, {"wav", "wav", "wav", "wav", "mp3"});
+    double last = 0;
+    const auto step = [&] {
+      const double now = mixed.share();
+      EXPECT_GE(now, last) << (mp3_known_first ? "MP3 first" : "WAVs first");
+      last = now;
+    };
+    if (mp3_known_first) mixed.measuring(4, 0, 900.0);
+    for (std::size_t file = 0; file < 4; ++file) mixed.measuring(file, 450, 900.0);
+    step();
+    for (std::size_t file = 0; file < 4; ++file) {
+      mixed.writing(file, 900);
+      mixed.finished(file, false);
+      step();
+    }
+    mixed.measuring(4, 900, 900.0);
+    step();
+    mixed.writing(4, 450);
+    step();
+    mixed.finished(4, false);
+    step();
+    EXPECT_DOUBLE_EQ(last, 1.0);
+  }
 
   FolderProgress dry({10}, true);
   dry.measuring(0, 5, 10.0);
