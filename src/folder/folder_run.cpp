@@ -911,6 +911,7 @@ class FolderRun {
     if (!child) return Failure{"ffmpeg cannot be started: " + child.error().error.plain()};
     LineTail tail(file.source);
     StatsReader stats;
+    bool hidden = false;
     std::optional<SystemError> read_error;
     std::optional<ChildExit> exit;
     {
@@ -919,7 +920,14 @@ class FolderRun {
           {},
           [&](std::string_view piece) {
             tail.feed(piece);
-            if (stats.feed(piece) && stats.latest().time) {
+            // ffmpeg has made the file by its first stats line: hidden on Windows as soon as
+            // it is there, where a leading dot hides nothing.
+            const bool fresh = stats.feed(piece);
+            if (fresh && !hidden) {
+              set_hidden(into, true);
+              hidden = true;
+            }
+            if (fresh && stats.latest().time) {
               const double time = *stats.latest().time;
               console_.update([&](FolderProgress& progress) { progress.writing(index, time); });
             }
@@ -929,7 +937,10 @@ class FolderRun {
       auto ended = child.value().wait();
       if (ended) exit = ended.value();
     }
-    if (exit && exit->succeeded() && !read_error) return std::nullopt;
+    if (exit && exit->succeeded() && !read_error) {
+      set_hidden(into, true);
+      return std::nullopt;
+    }
     std::string how = !exit               ? "could not be waited for"
                       : exit->signal != 0 ? "was ended by signal " + std::to_string(exit->signal)
                                           : "ended with status " + std::to_string(exit->code);
@@ -979,7 +990,10 @@ class FolderRun {
       auto file = open_for_writing(path);
       error = file ? write_whole(file.value().get(), picture_metadata_file(block))
                    : std::optional<SystemError>(file.error());
-      if (!error) return path;
+      if (!error) {
+        set_hidden(path, true);
+        return path;
+      }
       remove_partial(index, path);
     }
     warn(index, "its cover art (" + picture.codec + ") cannot be carried into the output" +
@@ -1210,6 +1224,7 @@ class FolderRun {
         warn(index, "its iTunes freeform tags cannot be carried over (" + *problem + ")");
       }
     }
+    set_hidden(finished, false);
     fs::rename(finished, target, error);
     if (error) {
       // The reason is the rename's: the removal that follows has an error of its own.
@@ -1537,6 +1552,13 @@ int run_folder_line(std::span<const ArgumentWord> words) {
       if (folder.empty()) folder = ".";
     }
     if (auto problem = prepare_output_folder(folder)) return cannot_start(*problem);
+    // What runs that were ended left in the output folder, also for inputs that are gone.
+    if (input_is_folder) {
+      for (const ScanFailure& left : remove_leftovers(path_of(request.output))) {
+        write_standard_error(std::string(program) + ": warning: " + shown_name(left.source) +
+                             ", left by a run that was ended, " + left.reason + "\n");
+      }
+    }
   }
 
   std::vector<std::uintmax_t> sizes;

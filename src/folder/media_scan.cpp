@@ -5,6 +5,7 @@
 
 #include "folder/output_encoding.hpp"
 #include "system/file_access.hpp"
+#include "system/file_lock.hpp"
 #include "system/file_time.hpp"
 #include "system/system_error.hpp"
 #include "text/quoted_text.hpp"
@@ -124,6 +125,63 @@ fs::path lock_path(const fs::path& target) {
   name += text_of(target.filename());
   name += ".lock";
   return target.parent_path() / path_of(name);
+}
+
+std::optional<std::string> leftover_target(std::string_view name) {
+  if (!name.starts_with(".") || name.size() < 2) return std::nullopt;
+  name.remove_prefix(1);
+  for (std::string_view suffix : {".lock", ".cover"}) {
+    if (name.size() > suffix.size() && name.ends_with(suffix)) {
+      return std::string(name.substr(0, name.size() - suffix.size()));
+    }
+  }
+  // ".NAME.partial.EXT" and ".NAME.partial-N.EXT", the extension none or one without a dot.
+  constexpr std::string_view partial = ".partial";
+  for (std::size_t at = name.rfind(partial); at != std::string_view::npos && at > 0;
+       at = at == 0 ? std::string_view::npos : name.rfind(partial, at - 1)) {
+    std::string_view rest = name.substr(at + partial.size());
+    if (rest.starts_with("-")) {
+      const std::size_t digits = rest.find_first_not_of("0123456789", 1);
+      if (digits == 1) continue;
+      rest.remove_prefix(digits == std::string_view::npos ? rest.size() : digits);
+    }
+    if (!rest.empty() && (!rest.starts_with(".") || rest.find('.', 1) != std::string_view::npos)) {
+      continue;
+    }
+    return std::string(name.substr(0, at)) + std::string(rest);
+  }
+  return std::nullopt;
+}
+
+std::vector<ScanFailure> remove_leftovers(const fs::path& folder) {
+  std::vector<ScanFailure> failures;
+  std::error_code error;
+  fs::recursive_directory_iterator entries(folder, fs::directory_options::skip_permission_denied,
+                                           error);
+  std::vector<fs::path> found;
+  for (const fs::recursive_directory_iterator end; !error && entries != end;
+       entries.increment(error)) {
+    std::error_code ignored;
+    if (entries->is_directory(ignored)) continue;
+    if (leftover_target(text_of(entries->path().filename()))) found.push_back(entries->path());
+  }
+  for (const fs::path& path : found) {
+    const auto target = leftover_target(text_of(path.filename()));
+    const fs::path lock = lock_path(path.parent_path() / path_of(*target));
+    if (lock == path) {
+      // A lock of its own: free unless a run holds it, and then its taking removes it.
+      (void)FileLock::take(lock);
+      continue;
+    }
+    auto held = FileLock::take(lock);
+    if (!held) continue;  // another run writes it, or the folder is not ours to write
+    fs::remove(path, error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+      failures.push_back(ScanFailure{text_of(path), "cannot be removed: " + plain_text(error)});
+    }
+    error.clear();
+  }
+  return failures;
 }
 
 bool output_is_newer(const fs::path& target, const fs::path& source) {

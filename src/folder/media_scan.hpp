@@ -82,6 +82,16 @@ std::filesystem::path partial_path(const std::filesystem::path& target);
 // The lock that a run holds while it writes a file: ".NAME.EXT.lock" beside it.
 std::filesystem::path lock_path(const std::filesystem::path& target);
 
+// The output that a file of this program's naming beside it was for: "a.wav" of
+// ".a.partial.wav", ".a.partial-2.wav", ".a.wav.lock" and ".a.wav.cover"; none for any other
+// name. Pure.
+std::optional<std::string> leftover_target(std::string_view name);
+
+// Removes what runs that were ended left under `folder` (every file of leftover_target's
+// naming whose output no run holds the lock of), also where the input is gone; the paths that
+// could not be removed, with the reason. Reads and writes the file system.
+std::vector<ScanFailure> remove_leftovers(const std::filesystem::path& folder);
+
 // Whether `target` is a finished output: a file (not a folder that has its name) newer than
 // `source`. Reads the file system.
 bool output_is_newer(const std::filesystem::path& target, const std::filesystem::path& source);

@@ -21,6 +21,11 @@ std::optional<SystemError> read_error(const std::filesystem::path& path);
 // CMD made of a backslash before a closing quote ("in\" is in"). Platform file.
 bool names_take_quotes() noexcept;
 
+// Hides a file that its name alone does not hide (on Windows, where a leading dot hides
+// nothing: the hidden attribute), or shows it again; nothing on POSIX. Best effort: a file that
+// cannot be changed stays as it is. Platform file.
+void set_hidden(const std::filesystem::path& path, bool hidden) noexcept;
+
 // A file of the C library, closed with it.
 struct FileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }

@@ -7,6 +7,8 @@ namespace gainscout {
 
 bool names_take_quotes() noexcept { return true; }
 
+void set_hidden(const std::filesystem::path&, bool) noexcept {}
+
 std::optional<SystemError> read_error(const std::filesystem::path& path) {
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) return SystemError::last();

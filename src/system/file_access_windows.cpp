@@ -6,6 +6,14 @@ namespace gainscout {
 
 bool names_take_quotes() noexcept { return false; }
 
+void set_hidden(const std::filesystem::path& path, bool hidden) noexcept {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  const DWORD changed =
+      hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
+  if (changed != attributes) SetFileAttributesW(path.c_str(), changed);
+}
+
 std::optional<SystemError> read_error(const std::filesystem::path& path) {
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

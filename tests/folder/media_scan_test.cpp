@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,32 @@ TEST(MediaScan, GivesPathsAsFfmpegMustSeeThem) {
   // Compared as paths: Windows joins them with its own separator.
   EXPECT_EQ(partial_path(path_of("out/sub/a song.flac")), path_of("out/sub/.a song.partial.flac"));
   EXPECT_EQ(partial_path(path_of("noext")), path_of(".noext.partial"));
+}
+
+// The names of the files that a run writes beside an output, back to the output's name.
+TEST(MediaScan, KnowsWhatARunLeavesBehind) {
+  struct Row {
+    std::string_view name;
+    std::optional<std::string> target;
+  };
+  const Row rows[] = {
+      {".a.partial.wav", "a.wav"},
+      {".a song.partial-2.flac", "a song.flac"},
+      {".noext.partial", "noext"},
+      {".noext.partial-3", "noext"},
+      {".x.partial.y.partial.mp3", "x.partial.y.mp3"},
+      {".a.wav.lock", "a.wav"},
+      {".film.ogg.cover", "film.ogg"},
+      {".hidden.wav", std::nullopt},
+      {"a.partial.wav", std::nullopt},
+      {".a.partial-.wav", std::nullopt},
+      {".a.partial.tar.gz", std::nullopt},
+      {".lock", std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(leftover_target(row.name), row.target) << row.name;
+  // Each name that the program makes reads back to its output.
+  EXPECT_EQ(leftover_target(text_of(partial_path(path_of("b.mka")).filename())), "b.mka");
+  EXPECT_EQ(leftover_target(text_of(lock_path(path_of("out/b.mka")).filename())), "b.mka");
 }
 
 // The share goes by duration once known, by size until then, and each file's analysis and

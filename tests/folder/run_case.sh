@@ -1271,10 +1271,17 @@ PY
       awk -v d="$duration" 'BEGIN { exit !(d >= 4.9) }' || fail "$file is cut short: $duration s"
     done < <(find out -type f -not -name '.*' -print0)
     [ -n "$(find out -name '.*.partial.wav')" ] || echo "(no partial file was left)"
+    # What is left of an input that is gone since is removed too, and what another run holds
+    # is not.
+    mkdir -p out/gone
+    : >out/gone/.old.partial.wav
+    : >out/gone/.old.partial-2.wav
+    : >out/gone/.old.wav.lock
     folder -j 4 in out
     expect_status 0
     expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
-    [ -z "$(find out -name '*.partial.*')" ] || fail "a partial file is left: $(find out -name '*.partial.*')"
+    [ -z "$(find out -name '*.partial*' -o -name '*.lock')" ] ||
+      fail "a partial or lock file is left: $(find out -name '*.partial*' -o -name '*.lock')"
     expect_files out 1.wav 2.wav 3.wav 4.wav
     ;;
   full_disk)

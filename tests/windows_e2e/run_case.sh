@@ -404,6 +404,20 @@ case $case_name in
       sleep 0.1
     done
     [ -n "$(find out -name '.*.partial*.mp3' 2>/dev/null)" ] || fail "no second pass started"
+    # A partial file is hidden as Windows hides files (the attribute; a leading dot hides
+    # nothing there), which wine keeps in the user.DOSATTRIB attribute of the file.
+    sleep 2
+    hidden=$(python3 -c '
+import os, sys
+try:
+    print(int(os.getxattr(sys.argv[1], "user.DOSATTRIB").split(b"\0")[0], 16) & 2)
+except OSError as error:
+    print("unknown:", error)' "$(find out -name '.*.partial*.mp3' | head -n 1)")
+    case $hidden in
+      2) ;;
+      unknown:*) echo "(the hidden attribute cannot be read here: ${hidden#unknown: })" ;;
+      *) fail "a partial file is not hidden" ;;
+    esac
     "$wine" taskkill /F /IM folder-terminated.exe
     wait "$runner" || true
     sleep 3
