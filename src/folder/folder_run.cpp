@@ -450,8 +450,10 @@ struct RemovedAtEnd {
 // Everything the workers share.
 class FolderRun {
  public:
-  FolderRun(FolderRequest request, std::vector<MediaFile> files, Console& console)
+  FolderRun(FolderRequest request, std::vector<MediaFile> files, std::vector<std::string> muxers,
+            Console& console)
       : request_(std::move(request)),
+        muxers_(std::move(muxers)),
         settings_(settings_record(request_)),
         files_(std::move(files)),
         console_(console) {
@@ -684,11 +686,36 @@ class FolderRun {
     return std::nullopt;
   }
 
+  // The kind of the file's output, by its own extension (one file may be written into
+  // another container), or why it cannot be written by this ffmpeg or on this system: found
+  // before anything is measured.
+  Expected<const ContainerKind*, Failure> output_kind(const MediaFile& file) const {
+    const fs::path target = path_of(file.target);
+    const std::string extension = text_of(target.extension());
+    const ContainerKind* kind = container_kind(
+        extension.empty() ? std::string_view() : std::string_view(extension).substr(1));
+    if (kind == nullptr) {
+      return Failure("its output " + shown_name(file.target) +
+                     " has no media extension that gainscout-folder writes (--help lists them)");
+    }
+    if (!muxers_.empty() &&
+        std::find(muxers_.begin(), muxers_.end(), kind->muxer) == muxers_.end()) {
+      return Failure("this ffmpeg cannot write " + std::string(kind->extension) +
+                     " files: it has no " + std::string(kind->muxer) + " muxer");
+    }
+    if (auto refused = refused_name(text_of(target.filename()))) {
+      return Failure("its output " + shown_name(file.target) + " cannot be made: " + *refused);
+    }
+    return kind;
+  }
+
   Outcome process(std::size_t index) {
     if (auto done = done_before(index)) return *done;
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     if (auto failure = writes_into_input(file)) return failed(index, *failure);
+    const auto writable = output_kind(file);
+    if (!writable) return failed(index, writable.error());
     const std::optional<InputState> before = input_state(file.source);
     RunSettings settings{file.source, request_.targets};
     PassHooks analysis = pass_hooks(index);
@@ -709,7 +736,7 @@ class FolderRun {
     if (auto unchosen = none_chosen(measurement.input)) return ignored(index, *unchosen);
     read_stream_rates(index, measurement.input);
     input_durations_[index] = measurement.input.duration;
-    const ContainerKind& kind = *container_kind(file.extension);
+    const ContainerKind& kind = *writable.value();
     if (kind.extension == "mp3") mp3_layouts_[index] = read_mp3_layout(path_of(file.source));
     std::vector<TrackPlan> plans = plan_tracks(index, measurement, kind);
     if (measurement.decoding_errors > 0) {
@@ -719,6 +746,13 @@ class FolderRun {
                       gainscout::quoted(measurement.first_decoding_error));
     }
     entries_[index].tracks = report_tracks(plans, request_.targets, false);
+    for (const TrackPlan& plan : plans) {
+      if (plan.action == TrackAction::Normalize && plan.encoding.encoder.empty()) {
+        return failed(index,
+                      Failure("this ffmpeg has no encoder for " + std::string(kind.usual_codec) +
+                              ", which " + std::string(kind.extension) + " files take"));
+      }
+    }
     if (request_.dry_run) {
       console_.report(warning_lines(index), dry_run_lines(file, plans));
       return Outcome{Result::Done};
@@ -1374,7 +1408,8 @@ class FolderRun {
   }
 
   FolderRequest request_;
-  std::string settings_;  // what each output records of the settings that made it
+  std::vector<std::string> muxers_;  // of this ffmpeg; empty when not known
+  std::string settings_;             // what each output records of the settings that made it
   std::vector<MediaFile> files_;
   Console& console_;
   ChildGroup group_;
@@ -1601,7 +1636,11 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   const std::size_t jobs =
       request.jobs > 0 ? std::min<std::size_t>(request.jobs, 2 * processors) : processors;
   const bool dry_run = request.dry_run;
-  FolderRun run(std::move(request), std::move(scan.value().files), console);
+  // The muxers, asked for once: an output that this ffmpeg cannot write fails at once.
+  const FfmpegListing muxer_listing = ffmpeg_listing({"-muxers"});
+  std::vector<std::string> muxers;
+  if (muxer_listing.read && muxer_listing.succeeded) muxers = read_muxer_names(muxer_listing.text);
+  FolderRun run(std::move(request), std::move(scan.value().files), std::move(muxers), console);
   std::atomic<int> interrupted{0};
   std::optional<std::string> no_jobs;
   {

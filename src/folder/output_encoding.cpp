@@ -8,39 +8,39 @@ namespace gainscout {
 namespace {
 
 constexpr std::array<ContainerKind, 33> kinds{{
-    {"wav", "pcm", "pcm_s16le", false, false, false},
-    {"flac", "flac", "flac", true, false, true},
-    {"mp3", "mp3", "mp3", true, false, true},
-    {"m4a", "aac alac mp3 ac3 eac3", "aac", true, false, false},
-    {"m4b", "aac alac mp3 ac3 eac3", "aac", true, false, false},
-    {"aac", "aac", "aac", false, false, false},
-    {"ac3", "ac3", "ac3", false, false, false},
-    {"eac3", "eac3", "eac3", false, false, false},
-    {"dts", "dts", "dts", false, false, false},
-    {"mp2", "mp2", "mp2", false, false, false},
-    {"ogg", "vorbis opus flac", "vorbis", false, false, true},
-    {"oga", "vorbis opus flac", "vorbis", false, false, true},
-    {"opus", "opus", "opus", false, false, true},
-    {"wma", "wmav2", "wmav2", true, false, true},
-    {"aif", "pcm", "pcm_s16be", false, false, true},
-    {"aiff", "pcm", "pcm_s16be", false, false, true},
-    {"caf", "alac pcm aac", "alac", false, false, true},
-    {"au", "pcm", "pcm_s16be", false, false, false},
-    {"w64", "pcm", "pcm_s16le", false, false, false},
-    {"wv", "wavpack", "wavpack", false, false, true},
-    {"mka", "*", "flac", true, true, true},
-    {"mkv", "*", "flac", true, true, true},
-    {"mp4", "aac alac mp3 ac3 eac3 opus", "aac", true, true, false},
-    {"m4v", "aac alac mp3 ac3 eac3", "aac", true, true, false},
-    {"mov", "aac alac mp3 ac3 eac3 pcm", "aac", true, true, false},
-    {"webm", "opus vorbis", "opus", true, true, true},
-    {"avi", "mp3 ac3 mp2 pcm", "mp3", true, false, false},
-    {"wmv", "wmav2", "wmav2", true, false, true},
-    {"mpg", "mp2 ac3 mp3", "mp2", true, false, false},
-    {"mpeg", "mp2 ac3 mp3", "mp2", true, false, false},
-    {"ts", "aac mp2 ac3 eac3 mp3 opus", "ac3", true, true, false},
-    {"mts", "aac mp2 ac3 eac3 mp3", "ac3", true, true, false},
-    {"m2ts", "aac mp2 ac3 eac3 mp3", "ac3", true, true, false},
+    {"wav", "pcm", "pcm_s16le", false, false, false, "wav"},
+    {"flac", "flac", "flac", true, false, true, "flac"},
+    {"mp3", "mp3", "mp3", true, false, true, "mp3"},
+    {"m4a", "aac alac mp3 ac3 eac3", "aac", true, false, false, "ipod"},
+    {"m4b", "aac alac mp3 ac3 eac3", "aac", true, false, false, "ipod"},
+    {"aac", "aac", "aac", false, false, false, "adts"},
+    {"ac3", "ac3", "ac3", false, false, false, "ac3"},
+    {"eac3", "eac3", "eac3", false, false, false, "eac3"},
+    {"dts", "dts", "dts", false, false, false, "dts"},
+    {"mp2", "mp2", "mp2", false, false, false, "mp2"},
+    {"ogg", "vorbis opus flac", "vorbis", false, false, true, "ogg"},
+    {"oga", "vorbis opus flac", "vorbis", false, false, true, "ogg"},
+    {"opus", "opus", "opus", false, false, true, "opus"},
+    {"wma", "wmav2", "wmav2", true, false, true, "asf"},
+    {"aif", "pcm", "pcm_s16be", false, false, true, "aiff"},
+    {"aiff", "pcm", "pcm_s16be", false, false, true, "aiff"},
+    {"caf", "alac pcm aac", "alac", false, false, true, "caf"},
+    {"au", "pcm", "pcm_s16be", false, false, false, "au"},
+    {"w64", "pcm", "pcm_s16le", false, false, false, "w64"},
+    {"wv", "wavpack", "wavpack", false, false, true, "wv"},
+    {"mka", "*", "flac", true, true, true, "matroska"},
+    {"mkv", "*", "flac", true, true, true, "matroska"},
+    {"mp4", "aac alac mp3 ac3 eac3 opus", "aac", true, true, false, "mp4"},
+    {"m4v", "aac alac mp3 ac3 eac3", "aac", true, true, false, "mp4"},
+    {"mov", "aac alac mp3 ac3 eac3 pcm", "aac", true, true, false, "mov"},
+    {"webm", "opus vorbis", "opus", true, true, true, "webm"},
+    {"avi", "mp3 ac3 mp2 pcm", "mp3", true, false, false, "avi"},
+    {"wmv", "wmav2", "wmav2", true, false, true, "asf"},
+    {"mpg", "mp2 ac3 mp3", "mp2", true, false, false, "mpeg"},
+    {"mpeg", "mp2 ac3 mp3", "mp2", true, false, false, "mpeg"},
+    {"ts", "aac mp2 ac3 eac3 mp3 opus", "ac3", true, true, false, "mpegts"},
+    {"mts", "aac mp2 ac3 eac3 mp3", "ac3", true, true, false, "mpegts"},
+    {"m2ts", "aac mp2 ac3 eac3 mp3", "ac3", true, true, false, "mpegts"},
 }};
 
 // The encoders of each codec that may be missing from a build, best first; ffmpeg's own
@@ -196,6 +196,36 @@ std::vector<std::string> read_encoder_names(std::string_view listing) {
     rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
     const std::string_view name = rest.substr(0, rest.find(' '));
     if (!name.empty()) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> read_muxer_names(std::string_view listing) {
+  // "  E matroska        Matroska", "  E mov,mp4 ...": flags, then names, after " --".
+  std::vector<std::string> names;
+  bool started = false;
+  while (!listing.empty()) {
+    const std::size_t end = std::min(listing.find('\n'), listing.size());
+    std::string_view line = listing.substr(0, end);
+    listing.remove_prefix(std::min(end + 1, listing.size()));
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (!started) {
+      started = line.starts_with("--");
+      continue;
+    }
+    const std::string_view flags = line.substr(0, line.find(' '));
+    if (flags.empty() || flags.size() > 3 || flags.find('E') == std::string_view::npos ||
+        flags.find_first_not_of("DEd.") != std::string_view::npos) {
+      continue;
+    }
+    std::string_view rest = line.substr(flags.size());
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    rest = rest.substr(0, rest.find(' '));
+    while (!rest.empty()) {
+      const std::size_t comma = std::min(rest.find(','), rest.size());
+      names.emplace_back(rest.substr(0, comma));
+      rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
   }
   return names;
 }

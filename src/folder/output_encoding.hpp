@@ -26,6 +26,7 @@ struct ContainerKind {
   // can record the settings that made it. MP4's, WAV's and the raw streams' tags have fixed
   // names.
   bool takes_any_tag;
+  std::string_view muxer;  // the one that ffmpeg chooses for the extension
 };
 
 // Every extension taken for media, in the help's order.
@@ -33,6 +34,10 @@ std::span<const ContainerKind> container_kinds() noexcept;
 
 // The kind for a file's extension (without its dot), or nullptr when it is no media extension.
 const ContainerKind* container_kind(std::string_view extension) noexcept;
+
+// The muxers that this ffmpeg has, read from what "ffmpeg -hide_banner -muxers" prints: each name
+// of the lines after the one of dashes whose flags hold an E. Allocates.
+std::vector<std::string> read_muxer_names(std::string_view listing);
 
 // The encoders that this ffmpeg has, read from what "ffmpeg -hide_banner -encoders" prints: the
 // name on each line after the one of dashes. Allocates.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "expected.hpp"
@@ -25,6 +26,12 @@ bool names_take_quotes() noexcept;
 // nothing: the hidden attribute), or shows it again; nothing on POSIX. Best effort: a file that
 // cannot be changed stays as it is. Platform file.
 void set_hidden(const std::filesystem::path& path, bool hidden) noexcept;
+
+// Why this system would not make a file of that name (one component, UTF-8), or none: on
+// Windows a character it refuses ("<>:\"/\\|?*" and controls), a device's name (AUX, COM1,
+// also with an extension) or a dot or space at the end; on POSIX none but "/" and NUL, which
+// no component holds. Platform file.
+std::optional<std::string> refused_name(std::string_view name);
 
 // A file of the C library, closed with it.
 struct FileCloser {

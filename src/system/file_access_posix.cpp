@@ -9,6 +9,13 @@ bool names_take_quotes() noexcept { return true; }
 
 void set_hidden(const std::filesystem::path&, bool) noexcept {}
 
+std::optional<std::string> refused_name(std::string_view name) {
+  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+    return "a name holds no / or NUL";
+  }
+  return std::nullopt;
+}
+
 std::optional<SystemError> read_error(const std::filesystem::path& path) {
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) return SystemError::last();

@@ -6,6 +6,31 @@ namespace gainscout {
 
 bool names_take_quotes() noexcept { return false; }
 
+std::optional<std::string> refused_name(std::string_view name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
+      return std::string("Windows takes no ") +
+             (static_cast<unsigned char>(c) < 0x20 ? std::string("control character")
+                                                   : std::string(1, c)) +
+             " in a name";
+    }
+  }
+  if (name.ends_with('.') || name.ends_with(' ')) {
+    return std::string("Windows drops the ") + (name.ends_with('.') ? "dot" : "space") +
+           " at the end of a name";
+  }
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const bool numbered = base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+                        base[3] >= '1' && base[3] <= '9';
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || numbered) {
+    return base + " is a device's name on Windows, whatever follows it";
+  }
+  return std::nullopt;
+}
+
 void set_hidden(const std::filesystem::path& path, bool hidden) noexcept {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;

@@ -153,5 +153,21 @@ TEST(OutputEncoding, ReadsTheBytesOfEachInputStream) {
             (std::vector<std::pair<std::string, std::uint64_t>>{{"0:1", 81414}, {"0:2", 1200}}));
 }
 
+// The muxers of "ffmpeg -muxers": the names after the flags that hold an E, a list split at its
+// commas; the key above the dashes is none.
+TEST(OutputEncoding, ReadsTheMuxersOfThisFfmpeg) {
+  const std::string listing =
+      "File formats:\n"
+      " D. = Demuxing supported\n"
+      " .E = Muxing supported\n"
+      " --\n"
+      "  E ac3             raw AC-3\n"
+      "  E matroska        Matroska\n"
+      " DE mov,mp4,m4a     QuickTime / MOV\r\n"
+      " D  aa              Audible AA\n";
+  EXPECT_EQ(read_muxer_names(listing),
+            (std::vector<std::string>{"ac3", "matroska", "mov", "mp4", "m4a"}));
+}
+
 }  // namespace
 }  // namespace gainscout

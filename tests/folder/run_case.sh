@@ -909,6 +909,14 @@ PY
     expect_status 0
     expect_files new a.wav
     expect_files existing b.mp3
+    # One file into another container: the container's codec; a name of no media kind fails
+    # at once, before anything is measured.
+    folder in/a.wav converted/a.flac
+    expect_status 0
+    [ "$(audio_entry converted/a.flac codec_name)" = flac ] || fail "a.flac is not FLAC"
+    folder in/a.wav converted/a.txt
+    expect_status 1
+    expect_line err.txt "failed: in/a.wav: its output converted/a.txt has no media extension that gainscout-folder writes (--help lists them)"
     chmod 755 in/locked
     chmod 644 in/secret.wav
     ;;
@@ -1158,8 +1166,8 @@ PY
     PATH="$work/counted:$PATH" folder --report report.jsonl in out
     expect_status 0
     expect_summary "5 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
-    # One listing of the filters, then two runs a file.
-    [ "$(wc -l <counted/runs)" -eq 11 ] || fail "$(wc -l <counted/runs) ffmpeg runs for 5 files"
+    # One listing of the filters and one of the muxers, then two runs a file.
+    [ "$(wc -l <counted/runs)" -eq 12 ] || fail "$(wc -l <counted/runs) ffmpeg runs for 5 files"
     for file in half.wav short.flac surround.flac cinema.wav alac.m4a; do
       read -r level peak < <(meter_figures "out/$file")
       echo "out/$file: I $level LUFS, TP $peak dBTP"
