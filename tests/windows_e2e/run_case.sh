@@ -480,6 +480,14 @@ END
     run_folder "$ffmpeg_4_1" "$folder_program" --help
     expect_folder_status 0
     expect_folder_line folder.out "usage: gainscout-folder [OPTIONS] INPUT OUTPUT"
+    # A folder given as a \\?\ path, as users give long ones, is scanned as any other, and
+    # written to one.
+    long_in="\\\\?\\Z:${PWD//\//\\}\\in"
+    run_folder "$ffmpeg_4_1" "$folder_program" "$long_in" "\\\\?\\Z:${PWD//\//\\}\\long-out"
+    expect_folder_status 0
+    expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    [ -f long-out/a.wav ] || fail "the \\?\ folder was not done"
+    rm -r long-out
     # A name that Windows refuses fails at once, with the reason, and no ffmpeg writes it.
     run_folder "$ffmpeg_4_1" "$folder_program" in/a.wav aux.mp3
     expect_folder_status 1
