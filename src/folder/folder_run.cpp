@@ -977,7 +977,7 @@ class FolderRun {
     }
     std::string how = !exit               ? "could not be waited for"
                       : exit->signal != 0 ? "was ended by signal " + std::to_string(exit->signal)
-                                          : "ended with status " + std::to_string(exit->code);
+                                          : "ended with status " + ffmpeg_status(exit->code);
     if (read_error) how = "could not be read: " + read_error->plain();
     return Failure{"the second pass (ffmpeg) " + how, ffmpeg_said(tail.finish())};
   }
@@ -1515,7 +1515,9 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     return cannot_start(rejected->message, rejected->notes, true);
   }
   FolderRequest request = std::move(std::get<FolderRequest>(line));
-  request.input = as_given_path(std::move(request.input));
+  // Every path shown and reported with the system's own separator: "Z:/music" is "Z:\music"
+  // on Windows.
+  request.input = as_given_path(text_of(path_of(request.input).make_preferred()));
 
   std::error_code error;
   const fs::file_status input_status = fs::status(path_of(request.input), error);
@@ -1538,7 +1540,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     request.output = text_of(path_of(as_given_path(std::move(request.output))) /
                              path_of(request.input).filename());
   }
-  request.output = as_given_path(std::move(request.output));
+  request.output = as_given_path(text_of(path_of(request.output).make_preferred()));
   if (!program_found("ffmpeg")) {
     return cannot_start("ffmpeg is not to be found", missing_ffmpeg_note(program));
   }

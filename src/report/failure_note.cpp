@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 #include <vector>
 
 #include "measure/ffmpeg_lines.hpp"
@@ -171,6 +172,16 @@ std::string no_report_note(std::string_view input, const Targets& targets,
     note += '\n';
   }
   return note;
+}
+
+std::string ffmpeg_status(int code) {
+  std::string text = std::to_string(code);
+  const int error = code < 0 ? -code : code > 128 && code < 256 ? 256 - code : 0;
+  if (error >= 2 && error < 128) {
+    text += " (ffmpeg's error " + std::to_string(error) + ": " +
+            std::generic_category().message(error) + ")";
+  }
+  return text;
 }
 
 std::string no_audio_reason(const InputRecord& record) {

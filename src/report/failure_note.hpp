@@ -20,6 +20,11 @@ namespace gainscout {
 std::string no_report_note(std::string_view input, const Targets& targets,
                            const DiagnosticTail& tail, bool first_line_quotes_last);
 
+// ffmpeg's exit status, with what it means where it is one of ffmpeg's error codes, which ffmpeg
+// exits with as they are on Windows (-22) and by their low byte elsewhere (234): "234 (ffmpeg's
+// error 22: Invalid argument)". 255, and -1, is also how ffmpeg ends on a signal: no error.
+std::string ffmpeg_status(int code);
+
 // "it has no audio track (it has 1 video stream)": why a file without audio is left alone.
 std::string no_audio_reason(const InputRecord& record);
 

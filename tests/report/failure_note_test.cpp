@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
+#include <cerrno>
 #include <string>
+#include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "support/text_tail.hpp"
@@ -184,6 +185,19 @@ TEST(TargetNote, NamesTheOptionTheWordAndWhatItTakes) {
       {&lra, "nan5", "note: -l (--lra) takes a number such as 7 or 11, not \"nan5\"\n"},
   };
   for (const auto& [target, word, note] : rows) EXPECT_EQ(target_note(*target, word), note);
+}
+
+// ffmpeg's error codes by what they mean, on Windows (negative) and elsewhere (the low byte).
+TEST(FfmpegStatus, SaysWhatAnErrorCodeMeans) {
+  const std::string invalid = "(ffmpeg's error " + std::to_string(EINVAL) + ": " +
+                              std::generic_category().message(EINVAL) + ")";
+  EXPECT_EQ(ffmpeg_status(-EINVAL), std::to_string(-EINVAL) + " " + invalid);
+  EXPECT_EQ(ffmpeg_status(256 - EINVAL), std::to_string(256 - EINVAL) + " " + invalid);
+  // No error of ffmpeg's own: its plain failure, a signal's 255, a code beyond errno's.
+  EXPECT_EQ(ffmpeg_status(1), "1");
+  EXPECT_EQ(ffmpeg_status(255), "255");
+  EXPECT_EQ(ffmpeg_status(-1), "-1");
+  EXPECT_EQ(ffmpeg_status(-1094995529), "-1094995529");
 }
 
 }  // namespace
