@@ -1609,22 +1609,22 @@ int run_folder_line(std::span<const ArgumentWord> words) {
                   : request.report ? shown_name(*request.report)
                                    : std::string(),
                   report_on_output);
-  for (const ScanFailure& failure : scan.value().failures) {
-    write_standard_error("failed: " + shown_name(failure.source) + ": " + failure.reason + "\n");
+  // What the scan found unreadable, or no file at all: a line and a report entry each.
+  const auto say = [&console](const ScanFailure& found, const std::string& result) {
+    const std::string said = result + ": " + shown_name(found.source) + ": " + found.reason + "\n";
+    if (result == "failed") {
+      write_standard_error(said);
+    } else {
+      console.people(said);
+    }
     ReportEntry entry;
-    entry.input = failure.source;
-    entry.result = "failed";
-    entry.reason = failure.reason;
+    entry.input = found.source;
+    entry.result = result;
+    entry.reason = found.reason;
     console.record(render_report_line(entry));
-  }
-  for (const ScanFailure& entry : scan.value().unreadable_entries) {
-    console.people("ignored: " + shown_name(entry.source) + ": " + entry.reason + "\n");
-    ReportEntry ignored;
-    ignored.input = entry.source;
-    ignored.result = "ignored";
-    ignored.reason = entry.reason;
-    console.record(render_report_line(ignored));
-  }
+  };
+  for (const ScanFailure& failure : scan.value().failures) say(failure, "failed");
+  for (const ScanFailure& entry : scan.value().unreadable_entries) say(entry, "ignored");
   for (const MediaFile& file : scan.value().skipped_files) {
     ReportEntry entry;
     entry.input = file.source;
