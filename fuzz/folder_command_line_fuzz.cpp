@@ -1,7 +1,7 @@
 // The folder program's command line: random words (split at NUL bytes; the seeds bring every
 // option in its spellings, presets, targets, -a lists and "--") must be read without a crash
 // into a request whose figures hold, or a refusal of one line; help and version come only from
-// their words.
+// their words ("/?" among them).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     bool asked = false;
     for (const auto& word : words) {
-      asked = asked || *word == "-h" || *word == "--help" || *word == "-V" || *word == "--version";
+      asked = asked || *word == "-h" || *word == "--help" || *word == "/?" || *word == "-V" ||
+              *word == "--version";
     }
     if (!asked) std::abort();
   }
