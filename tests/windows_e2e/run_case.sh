@@ -491,7 +491,7 @@ END
     # A name that Windows refuses fails at once, with the reason, and no ffmpeg writes it.
     run_folder "$ffmpeg_4_1" "$folder_program" in/a.wav aux.mp3
     expect_folder_status 1
-    expect_folder_line folder.err "failed: in/a.wav: its output aux.mp3 cannot be made: AUX is a device's name on Windows, whatever follows it"
+    expect_folder_line folder.err "failed: in\\a.wav: its output aux.mp3 cannot be made: AUX is a device's name on Windows, whatever follows it"
     # Windows habits: "/?" is help; what CMD makes of "in\" "out" is named.
     run_folder "$ffmpeg_4_1" "$folder_program" '/?'
     expect_folder_status 0
