@@ -1,8 +1,9 @@
 # Installing and packaging. On Linux `cmake --install` lays out the GNU directories under the
 # prefix (the two programs, their manual pages and shell completions, README and LICENSE) and CPack
 # makes a .tar.gz of that tree and a .deb in Debian's layout (debian_layout.cmake); the Windows
-# build keeps the flat ZIP that its README section describes: gainscout.exe,
-# gainscout-folder.exe, README.md and LICENSE at the top. On Linux the uninstall target removes what the installs from a build
+# build makes the ZIP that its README section describes: one folder, gainscout-VERSION-Windows,
+# holding gainscout.exe, gainscout-folder.exe, README.md, LICENSE.txt and the two manual pages
+# as text (gainscout.txt, gainscout-folder.txt), which groff renders from the pages. On Linux the uninstall target removes what the installs from a build
 # folder put, as install_record.cmake records it.
 # Everything takes its version from project(): file names, the manual page, the help text.
 
@@ -19,9 +20,25 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   install(TARGETS gainscout gainscout-folder RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES README.md DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  # The manual pages as plain text, for a system that has no man: rendered by the build
+  # machine's groff, without its bold and underlining.
+  find_program(GAINSCOUT_GROFF groff)
+  if(GAINSCOUT_GROFF)
+    foreach(page gainscout gainscout-folder)
+      configure_file(${PROJECT_SOURCE_DIR}/doc/${page}.1.in ${PROJECT_BINARY_DIR}/${page}.1 @ONLY)
+      add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${page}.txt
+        COMMAND ${GAINSCOUT_GROFF} -man -Tutf8 -P-cbou ${PROJECT_BINARY_DIR}/${page}.1
+          > ${PROJECT_BINARY_DIR}/${page}.txt
+        DEPENDS ${PROJECT_BINARY_DIR}/${page}.1 VERBATIM)
+      add_custom_target(${page}_text_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/${page}.txt)
+      install(FILES ${PROJECT_BINARY_DIR}/${page}.txt DESTINATION .)
+    endforeach()
+  endif()
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  # It unpacks into one folder, named with the version.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   include(GNUInstallDirs)
   foreach(page gainscout gainscout-folder)

@@ -304,22 +304,32 @@ zip=$windows_packages/gainscout-$version-Windows.zip
 [ -f "$zip" ] || fail "cpack made other files: $(ls "$windows_packages")"
 ls -l "$zip" >&2
 unzip -l "$zip" >&2
-zip_files=(LICENSE README.md gainscout.exe gainscout-folder.exe)
+# One folder, named with the version, and in it the programs, the README, the licence and the
+# manual pages as text.
+top=gainscout-$version-Windows
+zip_files=("$top/LICENSE.txt" "$top/README.md" "$top/gainscout.exe" "$top/gainscout-folder.exe"
+  "$top/gainscout.txt" "$top/gainscout-folder.txt")
 [ "$(unzip -Z1 "$zip" | LC_ALL=C sort)" = "$(printf '%s\n' "${zip_files[@]}" | LC_ALL=C sort)" ] ||
-  fail "the ZIP holds other files than ${zip_files[*]} at its top"
+  fail "the ZIP holds other files than ${zip_files[*]}"
 mkdir "$work/zip"
 unzip -q "$zip" -d "$work/zip"
 for program in gainscout gainscout-folder; do
-  file --brief "$work/zip/$program.exe" | grep -q '^PE32+ executable (console) x86-64' ||
-    fail "$program.exe: $(file --brief "$work/zip/$program.exe")"
+  file --brief "$work/zip/$top/$program.exe" | grep -q '^PE32+ executable (console) x86-64' ||
+    fail "$program.exe: $(file --brief "$work/zip/$top/$program.exe")"
 done
+# The manual of the folder program documents the report's keys, as text without groff's marks.
+grep -q '^REPORT$' "$work/zip/$top/gainscout-folder.txt" &&
+  grep -q 'schema 3' "$work/zip/$top/gainscout-folder.txt" ||
+  fail "gainscout-folder.txt is not the manual page with its report"
+! grep -q $'\b\|\x1b\[' "$work/zip/$top/gainscout-folder.txt" ||
+  fail "gainscout-folder.txt holds groff's bold or colour marks"
 # wine as scripts/test-windows.sh starts it; a prefix that does not exist yet is made on the way
 # (without the .NET and HTML engines, which wine would try to fetch). The output goes to a file:
 # wine's background services inherit the handles, and a pipe would stay open until they end.
 export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/gainscout/wine}"
 export WINEARCH=win64 WINEDEBUG=-all
 status=0
-(cd "$work/zip" && WINEDLLOVERRIDES="mscoree,mshtml=" setarch x86_64 --addr-no-randomize \
+(cd "$work/zip/$top" && WINEDLLOVERRIDES="mscoree,mshtml=" setarch x86_64 --addr-no-randomize \
   /usr/lib/wine/wine64 ./gainscout.exe -V </dev/null >"$work/windows-version" 2>"$work/wine.log") ||
   status=$?
 if [ "$status" -ne 0 ]; then

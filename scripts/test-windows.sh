@@ -17,7 +17,7 @@ export WINEDEBUG=-all
 
 # ffmpeg for Linux makes the samples of the end-to-end tests (label windows-e2e) and measures
 # what they produce.
-require_packages cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64 ffmpeg
+require_packages cmake ninja-build googletest g++-mingw-w64-x86-64-posix wine64 ffmpeg groff-base
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Preparing the wine prefix $WINEPREFIX (wine's first start takes some seconds)" >&2
