@@ -322,18 +322,19 @@ std::string render_folder_help() {
       "    2. ffmpeg's second pass writes each audio track with one gain (ffmpeg's volume), from\n"
       "       its I to the target, lowered where its true peak would pass TP; with --dynamic, a\n"
       "       track that the peak or the range keeps from I goes through loudnorm's dynamic\n"
-      "       mode with its measured values instead. The second pass keeps each track's sample\n"
-      "       rate and copies every other stream where the container\n"
-      "       takes it: the video and the cover art (not into WAV, AIFF or AAC files; into\n"
-      "       Ogg and Opus as their picture tag), subtitles and attachments (MKV, MP4, MOV,\n"
-      "       WebM, TS). A track without a\n"
-      "       measurable loudness (silence) is copied unchanged, with a warning. Each track\n"
-      "       keeps its language, title and disposition. Metadata and chapters are kept,\n"
-      "       except the tags that the new gain makes wrong\n"
-      "       (ReplayGain, R128 and iTunNORM). The audio keeps its codec, its bit rate (never\n"
-      "       lower) and, when lossless, its bit depth. Where this ffmpeg cannot write the\n"
-      "       codec into the container, the container's usual codec takes its place, at the\n"
-      "       input's bit rate:\n";
+      "       mode with its measured values instead. The second pass keeps each track's sample "
+      "rate\n"
+      "       and copies every other stream where the container takes it: the video and the cover\n"
+      "       art (not into WAV, AIFF or AAC files; into Ogg and Opus as their picture tag),\n"
+      "       subtitles and attachments (MKV, MP4, MOV, WebM, TS). A track without a measurable\n"
+      "       loudness (silence) is copied unchanged, with a warning. Each stream keeps its\n"
+      "       language, title and disposition. Metadata and chapters are kept (MP4's iTunes\n"
+      "       freeform tags too), except the tags that the new gain makes wrong (ReplayGain, R128\n"
+      "       and iTunNORM). The audio keeps its codec, its own stream's bit rate (a VBR MP3 its\n"
+      "       VBR quality) and, when lossless, its bit depth. Where this ffmpeg cannot write the\n"
+      "       codec into the container, the container's usual codec takes its place, at the "
+      "input's\n"
+      "       bit rate:\n";
   std::string row = "         ";
   for (const ContainerKind& kind : container_kinds()) {
     std::string entry(1, ' ');
