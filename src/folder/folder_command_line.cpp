@@ -8,6 +8,7 @@
 #include "folder/output_encoding.hpp"
 #include "report/failure_note.hpp"
 #include "report/loudnorm_ranges.hpp"
+#include "text/ascii_case.hpp"
 #include "text/quoted_text.hpp"
 #include "values/target_names.hpp"
 
@@ -100,12 +101,7 @@ FolderCommandLine complete(Reading& reading) {
     const Preset* found = nullptr;
     // In any case, as Windows users write names: EBU-R128 is ebu-r128.
     for (const Preset& preset : presets) {
-      if (preset.name.size() == name->size() &&
-          std::equal(preset.name.begin(), preset.name.end(), name->begin(), [](char a, char b) {
-            return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
-          })) {
-        found = &preset;
-      }
+      if (same_ignoring_case(preset.name, *name)) found = &preset;
     }
     if (found == nullptr) {
       return error("-p (--preset) takes ebu-r128, atsc-a85, podcast or streaming, not " +

@@ -410,6 +410,21 @@ FfmpegListing ffmpeg_listing(const std::vector<std::string>& words, bool output 
   return listing;
 }
 
+// The rate in kb/s of each audio stream of a file that lasts `duration` seconds, by the bytes of
+// its packets, which one ffmpeg that only demuxes reads; with ffmpeg's name of the stream.
+std::vector<std::pair<std::string, std::uint32_t>> audio_rates(const std::string& file,
+                                                               double duration) {
+  const FfmpegListing read = ffmpeg_listing(
+      {"-nostdin", "-v", "verbose", "-i", file, "-map", "0:a", "-c", "copy", "-f", "null", "-"},
+      false);
+  std::vector<std::pair<std::string, std::uint32_t>> rates;
+  for (const auto& [stream, bytes] : read_audio_bytes(read.text)) {
+    rates.emplace_back(stream, static_cast<std::uint32_t>(
+                                   std::lround(static_cast<double>(bytes) * 8 / duration / 1000)));
+  }
+  return rates;
+}
+
 // The name of the n-th file that a file's second pass writes: the partial file's own name for
 // the first, ".NAME.partial-2.EXT" for a second try, and so on; all hidden, all passed over by
 // the scan.
@@ -421,18 +436,9 @@ fs::path try_path(const fs::path& partial, std::size_t attempt) {
          path_of(name.substr(0, at) + "-" + std::to_string(attempt + 1) + name.substr(at));
 }
 
-// Where a file's cover art waits, as an ffmpeg metadata file, while an Ogg output is written:
-// ".NAME.EXT.cover" beside it.
-fs::path cover_path(const fs::path& target) {
-  std::string name(1, '.');
-  name += text_of(target.filename());
-  name += ".cover";
-  return target.parent_path() / path_of(name);
-}
-
 // The containers that hold cover art as a tag (METADATA_BLOCK_PICTURE), not as a stream.
 bool holds_cover_as_tag(const ContainerKind& kind) {
-  return kind.extension == "ogg" || kind.extension == "oga" || kind.extension == "opus";
+  return kind.muxer == "ogg" || kind.muxer == "opus";
 }
 
 // A file removed when its owner goes, on every path.
@@ -460,10 +466,7 @@ class FolderRun {
     outcomes_.assign(files_.size(), Outcome{});
     entries_.assign(files_.size(), ReportEntry{});
     warnings_.assign(files_.size(), {});
-    mp3_layouts_.assign(files_.size(), std::nullopt);
-    input_durations_.assign(files_.size(), std::nullopt);
-    input_rates_.assign(files_.size(), {});
-    cover_pictures_.assign(files_.size(), {});
+    inputs_.assign(files_.size(), InputFacts{});
   }
 
   ChildGroup& group() noexcept { return group_; }
@@ -735,9 +738,9 @@ class FolderRun {
     TracksMeasurement& measurement = measured.value();
     if (auto unchosen = none_chosen(measurement.input)) return ignored(index, *unchosen);
     read_stream_rates(index, measurement.input);
-    input_durations_[index] = measurement.input.duration;
+    inputs_[index].duration = measurement.input.duration;
     const ContainerKind& kind = *writable.value();
-    if (kind.extension == "mp3") mp3_layouts_[index] = read_mp3_layout(path_of(file.source));
+    if (kind.extension == "mp3") inputs_[index].mp3 = read_mp3_layout(path_of(file.source));
     std::vector<TrackPlan> plans = plan_tracks(index, measurement, kind);
     if (measurement.decoding_errors > 0) {
       warn(index, "ffmpeg reported " + std::to_string(measurement.decoding_errors) +
@@ -757,7 +760,7 @@ class FolderRun {
       console_.report(warning_lines(index), dry_run_lines(file, plans));
       return Outcome{Result::Done};
     }
-    cover_pictures_[index] = measurement.input.pictures;
+    inputs_[index].pictures = measurement.input.pictures;
     return write(index, kind, plans, before);
   }
 
@@ -767,24 +770,19 @@ class FolderRun {
   // to meet it (a Vorbis stream's own rate is the one it was asked for). A stream without a
   // rate of its own is asked for the one it has.
   void read_stream_rates(std::size_t index, InputRecord& input) {
-    std::vector<std::uint32_t>& rates = input_rates_[index];
+    std::vector<std::uint32_t>& rates = inputs_[index].rates;
     rates.assign(input.audio.size(), 0);
     const bool needed = std::any_of(input.audio.begin(), input.audio.end(), [&](const auto& s) {
       return !is_lossless_codec(s.codec_name()) &&
              (s.bit_rate == 0 || lands_by_content(s.codec_name()));
     });
     if (!needed || !input.duration || *input.duration <= 0) return;
-    const FfmpegListing read =
-        ffmpeg_listing({"-nostdin", "-v", "verbose", "-i", files_[index].source, "-map", "0:a",
-                        "-c", "copy", "-f", "null", "-"},
-                       false);
-    for (const auto& [stream, bytes] : read_audio_bytes(read.text)) {
+    for (const auto& [stream, rate] : audio_rates(files_[index].source, *input.duration)) {
       for (std::size_t track = 0; track < input.audio.size(); ++track) {
         InputStream& audio = input.audio[track];
         if (audio.index != stream) continue;
-        rates[track] = static_cast<std::uint32_t>(
-            std::lround(static_cast<double>(bytes) * 8 / *input.duration / 1000));
-        if (audio.bit_rate == 0) audio.bit_rate = rates[track];
+        rates[track] = rate;
+        if (audio.bit_rate == 0) audio.bit_rate = rate;
       }
     }
   }
@@ -831,7 +829,7 @@ class FolderRun {
             needs_encoder_list(kind, stream) ? encoders(index) : std::span<const std::string>());
         // A VBR MP3 stays VBR, at LAME's quality where the file says it, else at V2, LAME's
         // standard.
-        const auto& mp3 = mp3_layouts_[index];
+        const auto& mp3 = inputs_[index].mp3;
         if (mp3 && mp3->vbr && plan.encoding.keeps_codec && plan.encoding.encoder == "libmp3lame") {
           plan.encoding.vbr_quality = mp3->vbr_quality.value_or(2);
           plan.encoding.bit_rate = 0;
@@ -840,7 +838,7 @@ class FolderRun {
             request_.check && (decision->mode == TrackMode::Dynamic || !plan.encoding.lossless);
         if (plan.checked && plan.encoding.keeps_codec && plan.encoding.bit_rate > 0 &&
             lands_by_content(stream.codec_name())) {
-          plan.input_rate = input_rates_[index][track];
+          plan.input_rate = inputs_[index].rates[track];
         }
       }
       plans.push_back(std::move(plan));
@@ -1003,7 +1001,7 @@ class FolderRun {
   // file that gives an Ogg output its METADATA_BLOCK_PICTURE tag. Its path, or none when the
   // file has no picture, or one that cannot be carried over (a warning says so).
   fs::path write_cover(std::size_t index, const fs::path& target) {
-    const std::vector<AttachedPicture>& pictures = cover_pictures_[index];
+    const std::vector<AttachedPicture>& pictures = inputs_[index].pictures;
     if (pictures.empty()) return {};
     const auto front = std::find_if(pictures.begin(), pictures.end(), [](const auto& picture) {
       return picture.comment == "Cover (front)";
@@ -1040,18 +1038,14 @@ class FolderRun {
   std::vector<std::uint32_t> output_rates(std::size_t index, const fs::path& written,
                                           const std::vector<TrackPlan>& plans) {
     std::vector<std::uint32_t> rates(plans.size(), 0);
-    const auto& duration = input_durations_[index];
+    const auto& duration = inputs_[index].duration;
     const bool wanted = std::any_of(plans.begin(), plans.end(), [](const TrackPlan& plan) {
       return plan.input_rate > 0 && (!plan.rate_corrected || plan.rate_pending);
     });
     if (!wanted || !duration || *duration <= 0) return rates;
-    const FfmpegListing read = ffmpeg_listing({"-nostdin", "-v", "verbose", "-i", text_of(written),
-                                               "-map", "0:a", "-c", "copy", "-f", "null", "-"},
-                                              false);
-    const auto bytes = read_audio_bytes(read.text);
-    for (std::size_t track = 0; track < plans.size() && track < bytes.size(); ++track) {
-      rates[track] = static_cast<std::uint32_t>(
-          std::lround(static_cast<double>(bytes[track].second) * 8 / *duration / 1000));
+    const auto written_rates = audio_rates(text_of(written), *duration);
+    for (std::size_t track = 0; track < plans.size() && track < written_rates.size(); ++track) {
+      rates[track] = written_rates[track].second;
     }
     return rates;
   }
@@ -1253,7 +1247,7 @@ class FolderRun {
       return failed(index, std::move(*changed));
     }
     // ffmpeg writes no iTunes freeform tags into an MP4 file: they are carried over after it.
-    if (std::string_view codecs = kind.codecs; codecs.starts_with("aac alac")) {
+    if (kind.muxer == "ipod" || kind.muxer == "mp4" || kind.muxer == "mov") {
       if (auto problem = carry_freeform_tags(path_of(file.source), finished)) {
         warn(index, "its iTunes freeform tags cannot be carried over (" + *problem + ")");
       }
@@ -1376,7 +1370,7 @@ class FolderRun {
     for (std::string_view tag : gain_tags()) {
       add({"-metadata", std::string(tag) + "=", "-metadata:s:a", std::string(tag) + "="});
     }
-    if (const auto& mp3 = mp3_layouts_[index]) {
+    if (const auto& mp3 = inputs_[index].mp3) {
       // The tags as the input had them: ID3v2.2, which ffmpeg does not write, as 2.3.
       if (mp3->id3v2_version != 0) {
         add({"-id3v2_version", std::to_string(std::max(mp3->id3v2_version, 3))});
@@ -1417,11 +1411,14 @@ class FolderRun {
   std::vector<Outcome> outcomes_;
   std::vector<ReportEntry> entries_;
   std::vector<std::vector<Warning>> warnings_;
-  // Of each MP3 file, what its output is made like besides the audio.
-  std::vector<std::optional<Mp3Layout>> mp3_layouts_;
-  std::vector<std::optional<double>> input_durations_;
-  std::vector<std::vector<std::uint32_t>> input_rates_;  // kb/s of each track, where read
-  std::vector<std::vector<AttachedPicture>> cover_pictures_;
+  // What each file's measurement found that its writing needs besides its tracks.
+  struct InputFacts {
+    std::optional<Mp3Layout> mp3;  // of an MP3 output, what it is made like besides the audio
+    std::optional<double> duration;
+    std::vector<std::uint32_t> rates;  // kb/s of each track, where read
+    std::vector<AttachedPicture> pictures;
+  };
+  std::vector<InputFacts> inputs_;
   std::once_flag encoders_once_;
   std::vector<std::string> encoders_;
   std::string encoders_failure_;

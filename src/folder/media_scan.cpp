@@ -120,12 +120,22 @@ fs::path partial_path(const fs::path& target) {
   return target.parent_path() / path_of(partial);
 }
 
-fs::path lock_path(const fs::path& target) {
+namespace {
+
+// ".NAME.EXT" and a suffix, beside the target. Built piece by piece: GCC 12 warns falsely of an
+// overlap in "." + name.
+fs::path beside(const fs::path& target, std::string_view suffix) {
   std::string name(1, '.');
   name += text_of(target.filename());
-  name += ".lock";
+  name += suffix;
   return target.parent_path() / path_of(name);
 }
+
+}  // namespace
+
+fs::path lock_path(const fs::path& target) { return beside(target, ".lock"); }
+
+fs::path cover_path(const fs::path& target) { return beside(target, ".cover"); }
 
 std::optional<std::string> leftover_target(std::string_view name) {
   if (!name.starts_with(".") || name.size() < 2) return std::nullopt;

@@ -82,6 +82,10 @@ std::filesystem::path partial_path(const std::filesystem::path& target);
 // The lock that a run holds while it writes a file: ".NAME.EXT.lock" beside it.
 std::filesystem::path lock_path(const std::filesystem::path& target);
 
+// Where a file's cover art waits, as an ffmpeg metadata file, while an Ogg output is written:
+// ".NAME.EXT.cover" beside it.
+std::filesystem::path cover_path(const std::filesystem::path& target);
+
 // The output that a file of this program's naming beside it was for: "a.wav" of
 // ".a.partial.wav", ".a.partial-2.wav", ".a.wav.lock" and ".a.wav.cover"; none for any other
 // name. Pure.

@@ -1,9 +1,11 @@
 #include "folder/mp4_tags.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 
 #include "folder/output_encoding.hpp"
+#include "text/ascii_case.hpp"
 
 namespace gainscout {
 namespace {
@@ -81,17 +83,10 @@ std::vector<Box> ilst_chain(std::string_view moov) {
   return chain;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool names_gain_tag(std::string_view name) {
-  for (std::string_view tag : gain_tags()) {
-    if (tag.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t at = 0; at < tag.size(); ++at)
-      same = same && lower(tag[at]) == lower(name[at]);
-    if (same) return true;
-  }
-  return false;
+  const auto tags = gain_tags();
+  return std::any_of(tags.begin(), tags.end(),
+                     [name](std::string_view tag) { return same_ignoring_case(tag, name); });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "text/ascii_case.hpp"
+
 namespace gainscout {
 namespace {
 
@@ -105,13 +107,6 @@ std::uint32_t channels_of(std::string_view layout) {
 // A lossy stream whose bit rate ffmpeg does not tell (Matroska keeps none per stream) gets this
 // much a channel: more than most such streams carry, so that none comes out worse.
 constexpr std::uint32_t unknown_rate_per_channel = 128;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool is_pcm(std::string_view codec) { return codec.starts_with("pcm_"); }
 bool is_lossless(std::string_view codec) {

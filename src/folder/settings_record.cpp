@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "text/ascii_case.hpp"
 #include "values/target_value.hpp"
 
 namespace gainscout {
-namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 std::string settings_record(const FolderRequest& request) {
   std::string record = "I=";
   format_target(request.targets.i, record);
@@ -37,8 +32,7 @@ std::optional<std::string> read_settings_record(std::string_view ffmpeg_output) 
     if (key == 0 || key == std::string_view::npos) continue;
     line.remove_prefix(key);
     if (line.size() <= settings_tag.size() ||
-        !std::equal(settings_tag.begin(), settings_tag.end(), line.begin(),
-                    [](char a, char b) { return lower(a) == lower(b); })) {
+        !same_ignoring_case(line.substr(0, settings_tag.size()), settings_tag)) {
       continue;
     }
     line.remove_prefix(settings_tag.size());

@@ -4,16 +4,10 @@
 #include <charconv>
 
 #include "folder/language_codes.hpp"
+#include "text/ascii_case.hpp"
 
 namespace gainscout {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
 
 // The codes of the language that `tag` is one of; nullptr when it has only the one.
 const LanguageCodes* codes_of(std::string_view tag) {
