@@ -15,13 +15,13 @@ namespace {
 // once, below.
 
 // gainscout's reading of the analysis: the report cut from the tail and read as a Loudness, or
-// the failure as gainscout reports it.
+// the failure as gainscout reports it, ffmpeg's lines quoted by `quote`.
 Loudness read_report(const RunSettings& settings, const DiagnosticTail& tail,
-                     SourceLocation location = SourceLocation::current()) {
-  auto report = cut_report_text(tail);
+                     Quoting quote = quoted, SourceLocation location = SourceLocation::current()) {
+  auto report = cut_report_text(tail, quote);
   if (!report) {
     throw FatalError::plain(report.error().message, location)
-        .with_details(no_report_note(settings.input, settings.targets, tail, true));
+        .with_details(no_report_note(settings.input, settings.targets, tail, true, quote));
   }
   auto loudness = parse_loudness(report.value());
   if (!loudness) {
@@ -30,7 +30,7 @@ Loudness read_report(const RunSettings& settings, const DiagnosticTail& tail,
     throw FatalError::generic(loudness.error().display(), location)
         .with_details(tail.has_closing_line
                           ? std::string()
-                          : no_report_note(settings.input, settings.targets, tail, false));
+                          : no_report_note(settings.input, settings.targets, tail, false, quote));
   }
   return std::move(loudness.value());
 }
@@ -53,7 +53,8 @@ Expected<TracksMeasurement, TracksFailure> measure_all(const RunSettings& settin
     // No track reported: the failure is gainscout's own, or else a report of no instance of ours.
     const bool no_audio = tail.input.described && tail.input.audio_count == 0;
     try {
-      (void)read_report(settings, tail);
+      // A folder's notes are for people: ffmpeg's lines as it said them.
+      (void)read_report(settings, tail, quoted_as_said);
       throw FatalError::generic("the report holds no track's values");
     } catch (FatalError& error) {
       return TracksFailure{std::move(error), no_audio, std::move(tail.input)};
@@ -62,7 +63,7 @@ Expected<TracksMeasurement, TracksFailure> measure_all(const RunSettings& settin
   if (tail.exit_status != 0) {
     // Figures of a pass that stopped on the way cover only a part of the input.
     std::string said;
-    for (const std::string& line : tail.last_lines) said += "    " + quoted(line) + "\n";
+    for (const std::string& line : tail.last_lines) said += "    " + quoted_as_said(line) + "\n";
     return TracksFailure{
         FatalError::plain("ffmpeg stopped before the end of the input (status " +
                           std::to_string(tail.exit_status) + "), so its figures cover a part of it")

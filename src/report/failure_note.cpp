@@ -135,7 +135,7 @@ std::string_view last_segment(std::string_view line) {
 }  // namespace
 
 std::string no_report_note(std::string_view input, const Targets& targets,
-                           const DiagnosticTail& tail, bool first_line_quotes_last) {
+                           const DiagnosticTail& tail, bool first_line_quotes_last, Quoting quote) {
   std::string note = cause_notes(input, targets, tail);
   switch (tail.said()) {
     case DiagnosticTail::Said::Nothing:
@@ -168,7 +168,7 @@ std::string no_report_note(std::string_view input, const Targets& targets,
                 "output ended:\n";
   for (std::string_view line : shown) {
     note += "    ";
-    note += quoted(line);
+    note += quote(line);
     note += '\n';
   }
   return note;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "measure/ffmpeg_output.hpp"
+#include "text/quoted_text.hpp"
 #include "values/target_names.hpp"
 #include "values/target_value.hpp"
 
@@ -16,9 +17,11 @@ namespace gainscout {
 // from ffmpeg's "out of range" line). Then what ffmpeg said: its decisive line first, then its
 // last lines, each once, a progress line (joined by carriage returns) by its last segment only.
 // `first_line_quotes_last` says whether the first line quotes ffmpeg's last line already; then
-// it is not shown again. `input` and `targets` are the run's. Allocates the text.
+// it is not shown again. `input` and `targets` are the run's; `quote` quotes ffmpeg's lines.
+// Allocates the text.
 std::string no_report_note(std::string_view input, const Targets& targets,
-                           const DiagnosticTail& tail, bool first_line_quotes_last);
+                           const DiagnosticTail& tail, bool first_line_quotes_last,
+                           Quoting quote = quoted);
 
 // ffmpeg's exit status, with what it means where it is one of ffmpeg's error codes, which ffmpeg
 // exits with as they are on Windows (-22) and by their low byte elsewhere (234): "234 (ffmpeg's

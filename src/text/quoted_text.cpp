@@ -66,4 +66,12 @@ std::string shown_name(std::string_view name) {
   return form;
 }
 
+std::string quoted_as_said(std::string_view line) {
+  if (line.empty() || shown_name(line) != line) return quoted(line);
+  std::string out(1, '"');
+  out += line;
+  out += '"';
+  return out;
+}
+
 }  // namespace gainscout

@@ -17,6 +17,14 @@ std::string quoted(std::string_view text);
 // are, so they alone do not make it quoted; an empty name shows as "". Allocates the result.
 std::string shown_name(std::string_view name);
 
+// A line of another program's for a note to people, between double quotes: as it is when
+// every character prints, so that a Windows path in it keeps its single backslashes
+// ("C:\Music"); the quoted form otherwise. Allocates the result.
+std::string quoted_as_said(std::string_view line);
+
+// How a text is quoted: quoted, or quoted_as_said.
+using Quoting = std::string (*)(std::string_view);
+
 // With <iomanip> in the translation unit, a call quoted(s) on a std::string or a C string also
 // finds std::quoted by argument-dependent lookup, and that template would win over the
 // conversion to a view. These exact matches keep such calls here.

@@ -90,5 +90,18 @@ TEST(ShownName, QuotesOnlyWhatMustNotReachATerminal) {
   for (const Case& row : rows) EXPECT_EQ(shown_name(row.text), row.expected) << row.text;
 }
 
+// Another program's line keeps its backslashes and quotes between the quotes around it; a line
+// with a character that must not reach the terminal is quoted in full.
+TEST(QuotedAsSaid, KeepsWhatPrintsAsItWasSaid) {
+  const std::vector<Case> rows{
+      {R"(..\Mixed\x.wav: Invalid data found when processing input)",
+       R"("..\Mixed\x.wav: Invalid data found when processing input")"},
+      {R"(Error opening "C:\a b")", R"("Error opening "C:\a b"")"},
+      {"", R"("")"},
+      {"C:\\a\tb", R"("C:\\a\tb")"},
+  };
+  for (const Case& row : rows) EXPECT_EQ(quoted_as_said(row.text), row.expected) << row.text;
+}
+
 }  // namespace
 }  // namespace gainscout
