@@ -329,7 +329,7 @@ struct InputState {
 
 std::optional<InputState> input_state(const std::string& source) {
   std::error_code error;
-  const fs::path path = path_of(source);
+  const fs::path path = file_path(source);
   const std::uintmax_t size = fs::file_size(path, error);
   const auto time = modification_time(path);
   if (error || !time) return std::nullopt;
@@ -591,7 +591,7 @@ class FolderRun {
   // The failure line of a file whose output would be written inside the input folder (a link
   // under OUTPUT into INPUT, or an OUTPUT that holds INPUT): nothing under INPUT is written.
   std::optional<Failure> writes_into_input(const MediaFile& file) const {
-    const fs::path target = path_of(file.target);
+    const fs::path target = file_path(file.target);
     const std::optional<fs::path> reached =
         input_reached(target, path_of(request_.input), path_of(request_.output));
     if (!reached) return std::nullopt;
@@ -646,7 +646,7 @@ class FolderRun {
   // a file that another run has, when it cannot be taken.
   Expected<FileLock, Outcome> lock_output(std::size_t index) {
     const MediaFile& file = files_[index];
-    const fs::path target = path_of(file.target);
+    const fs::path target = file_path(file.target);
     std::error_code error;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
     if (error) {
@@ -662,7 +662,7 @@ class FolderRun {
       return failed(index, Failure{"cannot lock " + shown_name(text_of(lock_path(target))) + ": " +
                                    lock.error().error.plain()});
     }
-    if (!file.redo && output_is_newer(target, path_of(file.source))) {
+    if (!file.redo && output_is_newer(target, file_path(file.source))) {
       return skipped(index, "another run has written " + shown_name(file.target));
     }
     for (std::size_t attempt = 0; attempt < max_tries; ++attempt) {
@@ -677,7 +677,8 @@ class FolderRun {
   std::optional<Outcome> done_before(std::size_t index) {
     MediaFile& file = files_[index];
     if (!file.written_before) return std::nullopt;
-    const FfmpegListing described = ffmpeg_listing({"-nostdin", "-i", file.target}, false);
+    const FfmpegListing described =
+        ffmpeg_listing({"-nostdin", "-i", system_text(file.target)}, false);
     const std::optional<std::string> recorded = read_settings_record(described.text);
     if (!recorded || *recorded == settings_) {
       return skipped(index, "the output is newer than the input", true);
@@ -693,7 +694,7 @@ class FolderRun {
   // another container), or why it cannot be written by this ffmpeg or on this system: found
   // before anything is measured.
   Expected<const ContainerKind*, Failure> output_kind(const MediaFile& file) const {
-    const fs::path target = path_of(file.target);
+    const fs::path target = file_path(file.target);
     const std::string extension = text_of(target.extension());
     const ContainerKind* kind = container_kind(
         extension.empty() ? std::string_view() : std::string_view(extension).substr(1));
@@ -720,7 +721,7 @@ class FolderRun {
     const auto writable = output_kind(file);
     if (!writable) return failed(index, writable.error());
     const std::optional<InputState> before = input_state(file.source);
-    RunSettings settings{file.source, request_.targets};
+    RunSettings settings{system_text(file.source), request_.targets};
     PassHooks analysis = pass_hooks(index);
     // The standard meter on every track; loudnorm's analysis only where a dynamic pass may
     // need its values, in the same decode.
@@ -740,13 +741,13 @@ class FolderRun {
     read_stream_rates(index, measurement.input);
     inputs_[index].duration = measurement.input.duration;
     const ContainerKind& kind = *writable.value();
-    if (kind.extension == "mp3") inputs_[index].mp3 = read_mp3_layout(path_of(file.source));
+    if (kind.extension == "mp3") inputs_[index].mp3 = read_mp3_layout(file_path(file.source));
     std::vector<TrackPlan> plans = plan_tracks(index, measurement, kind);
     if (measurement.decoding_errors > 0) {
       warn(index, "ffmpeg reported " + std::to_string(measurement.decoding_errors) +
                       " decoding error" + (measurement.decoding_errors == 1 ? "" : "s") +
                       "; the measurement covers what it could decode: " +
-                      gainscout::quoted(measurement.first_decoding_error));
+                      quoted_as_said(measurement.first_decoding_error));
     }
     entries_[index].tracks = report_tracks(plans, request_.targets, false);
     for (const TrackPlan& plan : plans) {
@@ -777,7 +778,8 @@ class FolderRun {
              (s.bit_rate == 0 || lands_by_content(s.codec_name()));
     });
     if (!needed || !input.duration || *input.duration <= 0) return;
-    for (const auto& [stream, rate] : audio_rates(files_[index].source, *input.duration)) {
+    for (const auto& [stream, rate] :
+         audio_rates(system_text(files_[index].source), *input.duration)) {
       for (std::size_t track = 0; track < input.audio.size(); ++track) {
         InputStream& audio = input.audio[track];
         if (audio.index != stream) continue;
@@ -1009,7 +1011,7 @@ class FolderRun {
     const AttachedPicture& picture = front != pictures.end() ? *front : pictures.front();
     constexpr std::size_t most = std::size_t{64} << 20;
     const FfmpegListing read =
-        ffmpeg_listing({"-nostdin", "-v", "error", "-i", files_[index].source, "-map",
+        ffmpeg_listing({"-nostdin", "-v", "error", "-i", system_text(files_[index].source), "-map",
                         picture.index, "-c", "copy", "-f", "image2pipe", "-"},
                        true, most);
     std::string block;
@@ -1068,7 +1070,7 @@ class FolderRun {
                 const std::optional<InputState>& before) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
-    const fs::path target = path_of(file.target);
+    const fs::path target = file_path(file.target);
     auto lock = lock_output(index);
     if (!lock) return lock.error();
     RemovedAtEnd cover;
@@ -1248,7 +1250,7 @@ class FolderRun {
     }
     // ffmpeg writes no iTunes freeform tags into an MP4 file: they are carried over after it.
     if (kind.muxer == "ipod" || kind.muxer == "mp4" || kind.muxer == "mov") {
-      if (auto problem = carry_freeform_tags(path_of(file.source), finished)) {
+      if (auto problem = carry_freeform_tags(file_path(file.source), finished)) {
         warn(index, "its iTunes freeform tags cannot be carried over (" + *problem + ")");
       }
     }
@@ -1308,8 +1310,9 @@ class FolderRun {
                                                  const std::vector<TrackSource>& sources,
                                                  const std::string& into) const {
     const MediaFile& file = files_[index];
-    std::vector<std::string> arguments{"-nostdin", "-hide_banner", "-loglevel", "error",
-                                       "-stats",   "-y",           "-i",        file.source};
+    std::vector<std::string> arguments{
+        "-nostdin", "-hide_banner", "-loglevel", "error",
+        "-stats",   "-y",           "-i",        system_text(file.source)};
     const auto add = [&arguments](std::initializer_list<std::string> words) {
       arguments.insert(arguments.end(), words);
     };
@@ -1322,7 +1325,8 @@ class FolderRun {
       add({"-i", text_of(tries[source.input - 1])});
     }
     // An Ogg output's cover art, from the metadata file written for it.
-    const fs::path cover = holds_cover_as_tag(kind) ? cover_path(path_of(file.target)) : fs::path();
+    const fs::path cover =
+        holds_cover_as_tag(kind) ? cover_path(file_path(file.target)) : fs::path();
     std::size_t cover_input = 0;
     if (!cover.empty() && fs::exists(cover)) {
       cover_input = inputs++;
@@ -1457,7 +1461,7 @@ std::optional<std::string> output_is_input(const FolderRequest& request, bool in
 // stops the run before anything is measured. A message on failure.
 std::optional<std::string> prepare_output_folder(const std::string& output) {
   std::error_code error;
-  const fs::path output_path = path_of(output);
+  const fs::path output_path = file_path(output);
   const std::string cannot = "cannot make the output folder " + shown_name(output) + ": ";
   if (fs::exists(output_path, error) && !fs::is_directory(output_path, error)) {
     return cannot + "a file is in the way";
@@ -1517,7 +1521,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   request.input = as_given_path(text_of(path_of(request.input).make_preferred()));
 
   std::error_code error;
-  const fs::file_status input_status = fs::status(path_of(request.input), error);
+  const fs::file_status input_status = fs::status(file_path(request.input), error);
   const bool input_is_folder = fs::is_directory(input_status);
   if (input_status.type() == fs::file_type::not_found) {
     return cannot_start("the input " + shown_name(request.input) + " does not exist",
@@ -1560,7 +1564,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   if (report_on_output) {
     report = [](std::string_view text) { return standard_output().write(text); };
   } else if (request.report) {
-    const fs::path path = path_of(*request.report);
+    const fs::path path = file_path(*request.report);
     // Nothing under INPUT is written, the report no more than an output.
     if (auto reached = input_reached(path, path_of(request.input), path_of(request.output))) {
       return cannot_start("the report " + shown_name(*request.report) + " would be written at " +
@@ -1588,7 +1592,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     if (auto problem = prepare_output_folder(folder)) return cannot_start(*problem);
     // What runs that were ended left in the output folder, also for inputs that are gone.
     if (input_is_folder) {
-      for (const ScanFailure& left : remove_leftovers(path_of(request.output))) {
+      for (const ScanFailure& left : remove_leftovers(file_path(request.output))) {
         write_standard_error(std::string(program) + ": warning: " + shown_name(left.source) +
                              ", left by a run that was ended, " + left.reason + "\n");
       }

@@ -1,6 +1,7 @@
 #include "folder/media_scan.hpp"
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 #include "folder/output_encoding.hpp"
@@ -8,6 +9,7 @@
 #include "system/file_lock.hpp"
 #include "system/file_time.hpp"
 #include "system/system_error.hpp"
+#include "text/ascii_case.hpp"
 #include "text/quoted_text.hpp"
 
 namespace gainscout {
@@ -42,6 +44,52 @@ std::string entry_kind(const fs::directory_entry& entry) {
 
 std::string reason(const std::error_code& error) { return plain_text(error); }
 
+// A name without the dots and spaces at its end, which Windows drops.
+fs::path trimmed(const fs::path& name) {
+  std::string text = text_of(name);
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return path_of(text);
+}
+
+// A name with its ASCII letters in the other case, or none when it has no letter.
+std::optional<std::string> other_case(std::string name) {
+  bool changed = false;
+  for (char& c : name) {
+    if (is_ascii_letter(c)) {
+      c = static_cast<char>(c ^ 0x20);
+      changed = true;
+    }
+  }
+  if (!changed) return std::nullopt;
+  return name;
+}
+
+// Whether the file system of `folder` takes a name in any case ("A.wav" finds "a.wav"): asked of
+// the folder, or of the nearest one above it that exists, by a name there with its case turned.
+// Nothing is written. A folder that holds no name to ask by counts as taking names as given.
+bool folds_case(const fs::path& folder) {
+  std::error_code error;
+  fs::path at = fs::absolute(plain_form(folder), error);
+  if (error) return false;
+  at = at.lexically_normal();
+  while (!fs::exists(system_path(at), error) && at.has_relative_path()) at = at.parent_path();
+  const auto asks = [&](const fs::path& place, const fs::path& name) {
+    const auto turned = other_case(text_of(name));
+    return turned ? std::optional<bool>(fs::equivalent(
+                        system_path(place / name), system_path(place / path_of(*turned)), error))
+                  : std::nullopt;
+  };
+  if (at.has_relative_path() && !at.filename().empty()) {
+    if (auto answer = asks(at.parent_path(), at.filename())) return *answer;
+  }
+  if (auto names = folder_names(at)) {
+    for (const fs::path& name : names.value()) {
+      if (auto answer = asks(at, name)) return *answer;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string as_given_path(std::string path) {
@@ -70,9 +118,13 @@ std::string text_of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+fs::path file_path(const std::string& text) { return system_path(path_of(text)); }
+
+std::string system_text(const std::string& text) { return text_of(file_path(text)); }
+
 fs::path resolved_path(const fs::path& path) {
   std::error_code error;
-  fs::path absolute = fs::absolute(path, error);
+  fs::path absolute = fs::absolute(plain_form(path), error);
   if (error) return path.lexically_normal();
   fs::path canonical = fs::weakly_canonical(absolute, error);
   if (error) return absolute.lexically_normal();
@@ -166,26 +218,36 @@ std::optional<std::string> leftover_target(std::string_view name) {
 std::vector<ScanFailure> remove_leftovers(const fs::path& folder) {
   std::vector<ScanFailure> failures;
   std::error_code error;
-  fs::recursive_directory_iterator entries(folder, fs::directory_options::skip_permission_denied,
-                                           error);
   std::vector<fs::path> found;
-  for (const fs::recursive_directory_iterator end; !error && entries != end;
-       entries.increment(error)) {
-    std::error_code ignored;
-    if (entries->is_directory(ignored)) continue;
-    if (leftover_target(text_of(entries->path().filename()))) found.push_back(entries->path());
+  // Folder by folder: what cannot be read holds nothing of ours to remove. Links to folders
+  // are not followed.
+  std::vector<fs::path> folders{folder};
+  while (!folders.empty()) {
+    const fs::path place = std::move(folders.back());
+    folders.pop_back();
+    auto names = folder_names(place);
+    if (!names) continue;
+    for (const fs::path& name : names.value()) {
+      const fs::path path = place / name;
+      const fs::file_status status = fs::symlink_status(system_path(path), error);
+      if (fs::is_directory(status)) {
+        folders.push_back(path);
+      } else if (leftover_target(text_of(name))) {
+        found.push_back(path);
+      }
+    }
   }
   for (const fs::path& path : found) {
     const auto target = leftover_target(text_of(path.filename()));
     const fs::path lock = lock_path(path.parent_path() / path_of(*target));
     if (lock == path) {
       // A lock of its own: free unless a run holds it, and then its taking removes it.
-      (void)FileLock::take(lock);
+      (void)FileLock::take(system_path(lock));
       continue;
     }
-    auto held = FileLock::take(lock);
+    auto held = FileLock::take(system_path(lock));
     if (!held) continue;  // another run writes it, or the folder is not ours to write
-    fs::remove(path, error);
+    fs::remove(system_path(path), error);
     if (error && error != std::errc::no_such_file_or_directory) {
       failures.push_back(ScanFailure{text_of(path), "cannot be removed: " + plain_text(error)});
     }
@@ -208,7 +270,7 @@ namespace {
 void take(MediaScan& scan, MediaFile file, bool force) {
   if (force) {
     file.redo = true;
-  } else if (output_is_newer(path_of(file.target), path_of(file.source))) {
+  } else if (output_is_newer(file_path(file.target), file_path(file.source))) {
     if (!container_kind(file.extension)->takes_any_tag) {
       file.size = 0;
       ++scan.skipped;
@@ -228,17 +290,17 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
   const fs::path root = path_of(input);
   const fs::path output_path = path_of(output);
   std::error_code error;
-  const fs::file_status status = fs::status(root, error);
+  const fs::file_status status = fs::status(system_path(root), error);
   if (fs::is_regular_file(status)) {
     const std::string extension = extension_of(root.filename());
     if (container_kind(extension) == nullptr) {
       return "the input " + shown_name(input) +
              " is no media file that gainscout-folder knows by its extension";
     }
-    if (auto unreadable = read_error(root)) {
+    if (auto unreadable = read_error(system_path(root))) {
       return "the input " + shown_name(input) + " cannot be read: " + unreadable->plain();
     }
-    take(scan, MediaFile{input, output, extension, fs::file_size(root, error)}, force);
+    take(scan, MediaFile{input, output, extension, fs::file_size(system_path(root), error)}, force);
     return scan;
   }
   if (!fs::is_directory(status)) {
@@ -251,37 +313,51 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
   };
   std::vector<Found> found;
   std::vector<fs::path> folders{fs::path()};
+  const fs::path output_place = system_path(output_path);
   while (!folders.empty()) {
     const fs::path folder = std::move(folders.back());
     folders.pop_back();
     const fs::path place = folder.empty() ? root : root / folder;
-    fs::directory_iterator entries(place, error);
-    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
-      const fs::directory_entry& entry = *entries;
-      const fs::path name = entry.path().filename();
+    auto names = folder_names(place);
+    if (!names) {
+      if (folder.empty()) {
+        return "the input folder " + shown_name(input) +
+               " cannot be read: " + reason(names.error());
+      }
+      scan.failures.push_back(
+          ScanFailure{text_of(place), "cannot be read: " + reason(names.error())});
+      continue;
+    }
+    for (const fs::path& name : names.value()) {
       if (is_hidden(name)) continue;
       std::error_code ignored;
       const fs::path relative = folder / name;
+      // A name that this system cannot open by (a device's, one that ends in a dot, met on a
+      // share of another system) fails where it holds media or more folders.
+      if (auto refused = refused_name(text_of(name))) {
+        const fs::directory_entry entry(system_path(place / name), ignored);
+        if (entry.is_directory(ignored) || container_kind(extension_of(trimmed(name)))) {
+          scan.failures.push_back(ScanFailure{
+              text_of(place / name), "its name cannot be used here: " + *refused + "; rename it"});
+        } else {
+          ++scan.ignored;
+        }
+        continue;
+      }
+      const fs::directory_entry entry(system_path(place / name), ignored);
       if (entry.is_directory(ignored)) {
         // A link to a folder is not followed; the output folder is not input.
-        if (!entry.is_symlink(ignored) && !fs::equivalent(entry.path(), output_path, ignored)) {
+        if (!entry.is_symlink(ignored) && !fs::equivalent(entry.path(), output_place, ignored)) {
           folders.push_back(relative);
         }
         continue;
       }
       if (!entry.is_regular_file(ignored)) {
         ++scan.ignored;
-        scan.unreadable_entries.push_back(ScanFailure{text_of(entry.path()), entry_kind(entry)});
+        scan.unreadable_entries.push_back(ScanFailure{text_of(place / name), entry_kind(entry)});
         continue;
       }
       found.push_back(Found{relative, entry.file_size(ignored)});
-    }
-    if (error) {
-      if (folder.empty()) {
-        return "the input folder " + shown_name(input) + " cannot be read: " + reason(error);
-      }
-      scan.failures.push_back(ScanFailure{text_of(place), "cannot be read: " + reason(error)});
-      error.clear();
     }
   }
   std::sort(found.begin(), found.end(),
@@ -290,6 +366,10 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
     std::sort(list->begin(), list->end(),
               [](const ScanFailure& a, const ScanFailure& b) { return a.source < b.source; });
   }
+  // Where the output folder takes names in any case, two inputs whose names differ in case
+  // alone would be written to one file; the first keeps it.
+  const bool outputs_fold_case = folds_case(output_path);
+  std::map<std::string, fs::path> same_outputs;
   for (Found& file : found) {
     const std::string extension = extension_of(file.relative.filename());
     if (container_kind(extension) == nullptr) {
@@ -298,7 +378,17 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
     }
     const fs::path source = root / file.relative;
     const fs::path target = output_path / file.relative;
-    if (auto unreadable = read_error(source)) {
+    if (auto taken = same_outputs.find(folded_name(text_of(file.relative)));
+        taken != same_outputs.end()) {
+      scan.failures.push_back(ScanFailure{
+          text_of(source), "its output " + shown_name(text_of(target)) + " is the same file as " +
+                               shown_name(text_of(output_path / taken->second)) +
+                               " in the output folder, which takes names in any case: rename "
+                               "one of the two inputs"});
+      continue;
+    }
+    if (outputs_fold_case) same_outputs.emplace(folded_name(text_of(file.relative)), file.relative);
+    if (auto unreadable = read_error(system_path(source))) {
       scan.failures.push_back(
           ScanFailure{text_of(source), "cannot be read: " + unreadable->plain()});
       continue;

@@ -52,6 +52,12 @@ std::string as_given_path(std::string path);
 std::filesystem::path path_of(const std::string& text);
 std::string text_of(const std::filesystem::path& path);
 
+// The path that the system's calls are given for a whole path of the lines (a file's source
+// or target, the input, the output), and the name that ffmpeg is given for it: path_of in the
+// form of system_path, which only a long path on Windows changes.
+std::filesystem::path file_path(const std::string& text);
+std::string system_text(const std::string& text);
+
 // Finds the work under `input`, a folder or one media file, for `output` (the output folder, or
 // the output file), both as_given_path. Under a folder: every file with a media extension,
 // links to files followed and to folders not, names that begin with a dot passed over, and

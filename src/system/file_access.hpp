@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "expected.hpp"
 
@@ -32,6 +34,29 @@ void set_hidden(const std::filesystem::path& path, bool hidden) noexcept;
 // also with an extension) or a dot or space at the end; on POSIX none but "/" and NUL, which
 // no component holds. Platform file.
 std::optional<std::string> refused_name(std::string_view name);
+
+// The form of a path that this system's calls take at any length and with any name. On
+// Windows a path whose absolute form is too long for the calls that stop at MAX_PATH (folders
+// at 248 characters), or that has a name ending in a dot or a space (which the system would
+// drop), becomes that absolute form, normalized, after "\\?\" ("\\?\UNC\" for a share);
+// any other path, or one with such a prefix, stays as it is, and so does every path on POSIX.
+// Platform file.
+std::filesystem::path system_path(const std::filesystem::path& path);
+
+// A path without the prefix of system_path, as people write it ("\\?\C:\a" is "C:\a"), so
+// that the two forms of one path compare equal; on POSIX the path itself. Platform file.
+std::filesystem::path plain_form(const std::filesystem::path& path);
+
+// The names in a folder, "." and ".." left out, in the system's order; or the system's reason
+// when it cannot be read. On Windows through the wide API at any length (the C library's
+// folder reading stops at MAX_PATH). Platform file.
+Expected<std::vector<std::filesystem::path>, std::error_code> folder_names(
+    const std::filesystem::path& folder);
+
+// A name (UTF-8) in the one case by which the file systems that take names in any case compare
+// them: upper case, by the system's table (Windows' invariant one; the C library's Unicode one
+// on POSIX). Platform file.
+std::string folded_name(std::string_view name);
 
 // A file of the C library, closed with it.
 struct FileCloser {

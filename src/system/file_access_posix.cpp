@@ -1,11 +1,31 @@
 #include <fcntl.h>
+#include <locale.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include "system/file_access.hpp"
+#include "text/text_encoding.hpp"
 
 namespace gainscout {
 
 bool names_take_quotes() noexcept { return true; }
+
+std::filesystem::path system_path(const std::filesystem::path& path) { return path; }
+
+std::filesystem::path plain_form(const std::filesystem::path& path) { return path; }
+
+Expected<std::vector<std::filesystem::path>, std::error_code> folder_names(
+    const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> names;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  for (const std::filesystem::directory_iterator end; !error && entries != end;
+       entries.increment(error)) {
+    names.push_back(entries->path().filename());
+  }
+  if (error) return error;
+  return names;
+}
 
 void set_hidden(const std::filesystem::path&, bool) noexcept {}
 
@@ -14,6 +34,22 @@ std::optional<std::string> refused_name(std::string_view name) {
     return "a name holds no / or NUL";
   }
   return std::nullopt;
+}
+
+std::string folded_name(std::string_view name) {
+  // The C library's table of Unicode letters comes with a UTF-8 locale; C.UTF-8 is built in
+  // since glibc 2.35. Without it, ASCII letters alone.
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  std::string folded;
+  for (std::size_t at = 0; at < name.size();) {
+    const char32_t c = decode_next_character(name, at).code_point;
+    if (unicode != locale_t{}) {
+      append_utf8(folded, static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), unicode)));
+    } else {
+      append_utf8(folded, c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c);
+    }
+  }
+  return folded;
 }
 
 std::optional<SystemError> read_error(const std::filesystem::path& path) {

@@ -1,10 +1,76 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "system/file_access.hpp"
 
 namespace gainscout {
 
 bool names_take_quotes() noexcept { return false; }
+
+namespace {
+
+constexpr std::wstring_view extended = L"\\\\?\\";
+constexpr std::wstring_view extended_share = L"\\\\?\\UNC\\";
+
+}  // namespace
+
+std::filesystem::path system_path(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  if (text.starts_with(extended) || text.starts_with(L"\\\\.\\")) return path;
+  // The system drops a dot or a space at the end of a name, but for names after the prefix.
+  const bool trimmed = std::any_of(path.begin(), path.end(), [](const std::filesystem::path& part) {
+    const std::wstring& name = part.native();
+    return !name.empty() && name != L"." && name != L".." &&
+           (name.back() == L'.' || name.back() == L' ');
+  });
+  // Made absolute by hand: GetFullPathNameW, behind std::filesystem::absolute, drops those
+  // dots, and the library takes a share (\\server\share) for a path on the current drive.
+  const bool share = text.size() > 2 && (text[0] == L'\\' || text[0] == L'/') &&
+                     (text[1] == L'\\' || text[1] == L'/');
+  std::error_code error;
+  const std::filesystem::path absolute =
+      share || path.is_absolute() ? path : std::filesystem::current_path(error) / path;
+  // CreateDirectoryW stops 12 characters short of MAX_PATH, to leave room for an 8.3 name.
+  if (error || (absolute.native().size() < MAX_PATH - 12 && !trimmed)) return path;
+  // Past the prefix the system takes every character as it stands: no "..", no "/".
+  if (share) {
+    return std::wstring(extended_share) +
+           std::filesystem::path(text.substr(2)).lexically_normal().make_preferred().native();
+  }
+  return std::wstring(extended) + absolute.lexically_normal().make_preferred().native();
+}
+
+std::filesystem::path plain_form(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  if (text.starts_with(extended_share)) return L"\\\\" + text.substr(extended_share.size());
+  if (text.starts_with(extended)) return text.substr(extended.size());
+  return path;
+}
+
+Expected<std::vector<std::filesystem::path>, std::error_code> folder_names(
+    const std::filesystem::path& folder) {
+  std::wstring pattern = system_path(folder).native();
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+  }
+  std::vector<std::filesystem::path> names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.emplace_back(name);
+  } while (FindNextFileW(search, &found));
+  const DWORD ended = GetLastError();
+  FindClose(search);
+  if (ended != ERROR_NO_MORE_FILES) {
+    return std::error_code(static_cast<int>(ended), std::system_category());
+  }
+  return names;
+}
 
 std::optional<std::string> refused_name(std::string_view name) {
   for (const char c : name) {
@@ -37,6 +103,18 @@ void set_hidden(const std::filesystem::path& path, bool hidden) noexcept {
   const DWORD changed =
       hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
   if (changed != attributes) SetFileAttributesW(path.c_str(), changed);
+}
+
+std::string folded_name(std::string_view name) {
+  const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+  std::wstring folded = path.native();
+  if (!folded.empty()) {
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(),
+                  static_cast<int>(folded.size()), folded.data(), static_cast<int>(folded.size()),
+                  nullptr, nullptr, 0);
+  }
+  const std::u8string text = std::filesystem::path(folded).u8string();
+  return std::string(text.begin(), text.end());
 }
 
 std::optional<SystemError> read_error(const std::filesystem::path& path) {

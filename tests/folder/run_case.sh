@@ -878,17 +878,21 @@ PY
     printf 'x\n' >in/notes.txt
     ln -s nowhere.wav in/dangling.wav
     mkfifo in/fifo.wav
+    # Names that differ in case alone, and names that Windows refuses, are files as any other
+    # on a file system that takes names as they are given; one that ends in a dot has no
+    # media extension.
+    for name in A.wav aux.wav b.wav.; do cp in/a.wav "in/$name"; done
     chmod 000 in/locked in/secret.wav
     folder in out
     expect_status 1
-    expect_summary "2 done, 0 off-target, 0 skipped, 3 failed; 0 warned, 4 ignored"
+    expect_summary "4 done, 0 off-target, 0 skipped, 3 failed; 0 warned, 5 ignored"
     expect_line err.txt "failed: in/locked: cannot be read: Permission denied (os error 13)"
     expect_line err.txt "failed: in/secret.wav: cannot be read: Permission denied (os error 13)"
     expect_line err.txt "note: the input in/text.mp3 is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg took it for a format by a guess that it could not read)"
     expect_line out.txt "ignored: in/screen recording.mp4: it has no audio track (it has 1 video stream)"
     expect_line out.txt "ignored: in/dangling.wav: it is a link to nothing (nowhere.wav)"
     expect_line out.txt "ignored: in/fifo.wav: it is a FIFO, no file"
-    expect_files out a.wav b.mp3
+    expect_files out A.wav a.wav aux.wav b.mp3
     # An input that cannot be read makes nothing, not even the output folder.
     folder in/secret.wav single/out.wav
     expect_status 2

@@ -1,8 +1,14 @@
 #include "system/file_access.hpp"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace gainscout {
 namespace {
@@ -25,6 +31,69 @@ TEST(FileAccessWindows, KnowsTheNamesThatWindowsRefuses) {
   }
   EXPECT_EQ(refused_name("aux.mp3"), "AUX is a device's name on Windows, whatever follows it");
   EXPECT_EQ(refused_name("x?.mp3"), "Windows takes no ? in a name");
+}
+
+// The form that the system's calls are given: a path too long for MAX_PATH, or with a name that
+// ends in a dot or a space, as an extended path; a share's as one of UNC; every other as given.
+TEST(FileAccessWindows, GivesLongPathsAndTrailingDotsTheExtendedForm) {
+  const std::wstring long_folder =
+      L"C:\\" + std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b');
+  struct Row {
+    std::wstring path;
+    std::wstring expected;
+  };
+  const Row rows[] = {
+      {L"C:\\Music\\a.mp3", L"C:\\Music\\a.mp3"},
+      {L"in\\a.wav", L"in\\a.wav"},
+      {long_folder + L"\\x\\..\\a.wav", L"\\\\?\\" + long_folder + L"\\a.wav"},
+      {long_folder + L"/a.wav", L"\\\\?\\" + long_folder + L"\\a.wav"},
+      {L"\\\\server\\share" + long_folder.substr(2),
+       L"\\\\?\\UNC\\server\\share" + long_folder.substr(2)},
+      {L"C:\\Music\\Album.\\a.mp3", L"\\\\?\\C:\\Music\\Album.\\a.mp3"},
+      {L"C:\\Music\\a.mp3 ", L"\\\\?\\C:\\Music\\a.mp3 "},
+      {L"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b"},
+      {L"\\\\?\\UNC\\server\\share\\a", L"\\\\?\\UNC\\server\\share\\a"},
+      {L"..\\up", L"..\\up"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(system_path(row.path).native(), row.expected) << std::filesystem::path(row.path);
+  }
+  // A relative path with a trailing dot is made absolute first.
+  const std::filesystem::path relative = system_path(L"in\\Album.");
+  EXPECT_EQ(relative.native(),
+            L"\\\\?\\" + (std::filesystem::current_path() / L"in\\Album.").native());
+  EXPECT_EQ(plain_form(L"\\\\?\\C:\\a").native(), L"C:\\a");
+  EXPECT_EQ(plain_form(L"\\\\?\\UNC\\server\\share\\a").native(), L"\\\\server\\share\\a");
+  EXPECT_EQ(plain_form(L"C:\\a").native(), L"C:\\a");
+}
+
+// A folder deeper than MAX_PATH is listed by its own names, as one of any length is.
+TEST(FileAccessWindows, ListsAFolderPastMaxPath) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() /
+                    (L"gainscout-long-listing-" + std::to_wstring(GetCurrentProcessId()));
+  const fs::path top = folder;
+  for (int depth = 0; depth < 6; ++depth)
+    folder /= std::wstring(60, static_cast<wchar_t>(L'a' + depth));
+  ASSERT_GT(fs::absolute(folder).native().size(), std::size_t{MAX_PATH});
+  fs::create_directories(system_path(folder));
+  std::ofstream(system_path(folder / L"é 1.wav")) << "x";
+  std::ofstream(system_path(folder / L"b.wav")) << "x";
+  auto names = folder_names(folder);
+  ASSERT_TRUE(names) << names.error().message();
+  std::vector<std::wstring> found;
+  for (const fs::path& name : names.value()) found.push_back(name.native());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::wstring>{L"b.wav", L"é 1.wav"}));
+  EXPECT_FALSE(folder_names(folder / L"missing"));
+  // Removed as it was made: std::filesystem::remove_all reads folders through the C library.
+  std::error_code ignored;
+  for (fs::path at = folder; at != top.parent_path(); at = at.parent_path()) {
+    if (auto left = folder_names(at)) {
+      for (const fs::path& name : left.value()) fs::remove(system_path(at / name), ignored);
+    }
+    fs::remove(system_path(at), ignored);
+  }
 }
 
 }  // namespace

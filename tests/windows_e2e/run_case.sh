@@ -454,6 +454,48 @@ except OSError as error:
     [ "$(folder_files music/normalized)" = "R&B (live)/x^y & z.flac|film.mp4|lossless.mp4|" ] ||
       fail "the outputs are $(folder_files music/normalized)"
     ;;
+  folder_paths)
+    # Paths as Windows users meet them: a folder deeper than MAX_PATH, given as it is and as a
+    # \\?\ path; a share, as \\SERVER\SHARE and \\?\UNC\SERVER\SHARE (wine serves one
+    # from dosdevices/unc); and names that Windows cannot take: a device's name, a dot at the
+    # end of a file's or a folder's name, and two names that differ in case alone, which the
+    # output folder takes for one. Each is counted and said, and ffmpeg's own line is quoted
+    # with the backslashes it printed.
+    deep=$(printf 'folder with a rather long name %02d/' 1 2 3 4 5 6 7 8 9)
+    mkdir -p "in/$deep" odd/"album." share
+    generate "in/${deep}a.wav" -f lavfi -i "$(folder_signal 440)"
+    [ $(( ${#PWD} + ${#deep} + 10 )) -gt 260 ] || fail "the deep folder is not past MAX_PATH"
+    run_folder "$ffmpeg_4_1" "$folder_program" in out
+    expect_folder_status 0
+    expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_output "out/${deep}a.wav" audio pcm_s16le 44100 1
+    run_folder "$ffmpeg_4_1" "$folder_program" "\\\\?\\$(windows_path .)\\in" "$(windows_path .)\\out"
+    expect_folder_status 0
+    expect_folder_summary "0 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+    rm -r out
+    unc_link="${WINEPREFIX:?}/dosdevices/unc/localhost/gainscout-$$"
+    mkdir -p "$(dirname "$unc_link")" && ln -sfn "$PWD" "$unc_link"
+    trap 'rm -f "$unc_link"; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+    run_folder "$ffmpeg_4_1" "$folder_program" "\\\\localhost\\gainscout-$$\\in" \
+      "\\\\?\\UNC\\localhost\\gainscout-$$\\share"
+    expect_folder_status 0
+    expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_output "share/${deep}a.wav" audio pcm_s16le 44100 1
+    generate odd/a.wav -f lavfi -i "$(folder_signal 330)"
+    for name in A.wav aux.wav b.wav. album./c.wav; do cp odd/a.wav "odd/$name"; done
+    printf 'this is not audio\n' >odd/x.wav
+    run_folder "$ffmpeg_4_1" "$folder_program" odd out
+    expect_folder_status 1
+    expect_folder_summary "1 done, 0 off-target, 0 skipped, 5 failed; 0 warned, 0 ignored"
+    expect_folder_done "odd\\A.wav -> out\\A.wav"
+    expect_folder_line folder.err "failed: odd\\a.wav: its output out\\a.wav is the same file as out\\A.wav in the output folder, which takes names in any case: rename one of the two inputs"
+    expect_folder_line folder.err "failed: odd\\aux.wav: its name cannot be used here: AUX is a device's name on Windows, whatever follows it; rename it"
+    expect_folder_line folder.err "failed: odd\\b.wav.: its name cannot be used here: Windows drops the dot at the end of a name; rename it"
+    expect_folder_line folder.err "failed: odd\\album.: its name cannot be used here: Windows drops the dot at the end of a name; rename it"
+    grep -qF 'its last line was "odd\x.wav: Invalid data found when processing input"' folder.err ||
+      fail "ffmpeg's line is not quoted as it said it"
+    [ "$(folder_files out)" = "A.wav|" ] || fail "the outputs are $(folder_files out)"
+    ;;
   folder_command_line)
     # Each command line with the status and the first line of standard error that it must give;
     # an empty folder is no failure.
