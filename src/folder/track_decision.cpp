@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "report/loudnorm_ranges.hpp"
@@ -29,6 +30,10 @@ std::optional<MeteredTrack> metered_track(const TrackMeter& meter) {
   MeteredTrack track;
   track.i = meter.i && std::isfinite(*meter.i) && *meter.i > meter_floor ? *meter.i : -infinity;
   track.lra = meter.lra && std::isfinite(*meter.lra) ? *meter.lra : 0;
+  // Before 3 s are filled the meter prints -120.7 for the window.
+  if (meter.max_short_term && *meter.max_short_term > meter_floor) {
+    track.max_short_term = *meter.max_short_term;
+  }
   // The summary's tenth: the peak of every sample lies within 0.05 dB of it.
   const std::optional<double> summary_bound =
       meter.summary_peak_db ? std::optional<double>(*meter.summary_peak_db + 0.05) : std::nullopt;
@@ -57,6 +62,71 @@ std::optional<MeteredTrack> metered_track(const TrackMeter& meter) {
   return track;
 }
 
+double pooled_loudness(std::span<const std::vector<double>* const> tracks) {
+  // Powers relative to that of 0 LUFS; the meter's -0.691 is already in each block's figure.
+  const auto power = [](double lufs) { return std::pow(10.0, lufs / 10); };
+  double sum = 0;
+  std::size_t count = 0;
+  for (const std::vector<double>* blocks : tracks) {
+    for (double block : *blocks) sum += power(block);
+    count += blocks->size();
+  }
+  if (count == 0) return -std::numeric_limits<double>::infinity();
+  const double relative_gate = 10 * std::log10(sum / static_cast<double>(count)) - 10;
+  double gated = 0;
+  std::size_t passed = 0;
+  for (const std::vector<double>* blocks : tracks) {
+    for (double block : *blocks) {
+      if (block < relative_gate) continue;
+      gated += power(block);
+      ++passed;
+    }
+  }
+  return 10 * std::log10(gated / static_cast<double>(passed));
+}
+
+std::optional<AlbumGain> album_gain(const Targets& targets, double loudness, double highest_tp) {
+  if (!std::isfinite(loudness) || !std::isfinite(highest_tp)) return std::nullopt;
+  const double wanted = static_cast<double>(targets.i) - loudness;
+  const double allowed = static_cast<double>(targets.tp) - highest_tp;
+  return AlbumGain{loudness, rounded_gain(std::min(wanted, allowed)), allowed < wanted};
+}
+
+namespace {
+
+// "-16.0", "-0.5": a figure in tenths, as the meter shows it; "-23", "0.5": a spec's value.
+std::string tenths(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+std::string spec_value(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> spec_misses(const DeliverySpec& spec, const MeteredTrack& track) {
+  // The figures come in thousandths: a hair's width over a bound is not over it.
+  constexpr double hair = 1e-9;
+  std::vector<std::string> misses;
+  if (!std::isfinite(track.i) || std::abs(track.i - spec.i) > spec.tolerance + hair) {
+    misses.push_back("I " + (std::isfinite(track.i) ? tenths(track.i) : std::string("-inf")) +
+                     " LUFS, not within " + spec_value(spec.tolerance) + " LU of " +
+                     spec_value(spec.i));
+  }
+  if (!(track.shown_tp <= spec.tp + hair)) {
+    misses.push_back("TP " + tenths(track.shown_tp) + " dBTP, above " + spec_value(spec.tp));
+  }
+  if (spec.max_short_term && track.max_short_term > *spec.max_short_term + hair) {
+    misses.push_back("short-term " + tenths(track.max_short_term) + " LUFS, above " +
+                     spec_value(*spec.max_short_term));
+  }
+  return misses;
+}
+
 std::optional<TrackDecision> decide_track(const Targets& targets, const MeteredTrack& input,
                                           bool dynamic) {
   if (!std::isfinite(input.i) || !std::isfinite(input.tp) || std::isnan(input.lra)) {
@@ -77,7 +147,7 @@ std::optional<TrackDecision> decide_track(const Targets& targets, const MeteredT
 
 MeteredTrack predicted_output(const MeteredTrack& input, const TrackDecision& decision) {
   return MeteredTrack{input.i + decision.gain_db, input.tp + decision.gain_db, input.lra,
-                      input.shown_tp + decision.gain_db};
+                      input.shown_tp + decision.gain_db, input.max_short_term + decision.gain_db};
 }
 
 Landing judge_landing(const Targets& targets, const TrackDecision& decision,

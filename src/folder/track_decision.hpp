@@ -1,7 +1,10 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "measure/ffmpeg_output.hpp"
 #include "report/second_pass.hpp"
@@ -20,6 +23,9 @@ struct MeteredTrack {
   double lra = 0;  // LU
   // The true peak as the meter shows it: its summary's (its last block's when it has none).
   double shown_tp = 0;
+  // LUFS: the highest short-term loudness (3 s windows, every 100 ms); -inf when the track is
+  // shorter than one window or the meter printed none.
+  double max_short_term = -std::numeric_limits<double>::infinity();
 
   bool operator==(const MeteredTrack&) const = default;
 };
@@ -29,6 +35,36 @@ struct MeteredTrack {
 // linear value in thousandths (fine near full scale, coarse at low levels, blind to the samples
 // after the last whole block), or its summary in tenths of a dB over every sample.
 std::optional<MeteredTrack> metered_track(const TrackMeter& meter);
+
+// The integrated loudness of several tracks as one programme, as BS.1770 gates one: the
+// blocks of every track (TrackMeter::blocks, above the absolute gate) pooled, those below the
+// relative gate (10 LU under their mean power) left out, and the mean power of the rest. -inf
+// when no block passes.
+double pooled_loudness(std::span<const std::vector<double>* const> tracks);
+
+// The one gain of an album, whose tracks are one programme: from its pooled loudness to I,
+// lowered where its highest true peak would pass TP, in hundredths rounded down as a track's.
+struct AlbumGain {
+  double loudness = 0;  // LUFS, pooled_loudness of its tracks
+  double gain_db = 0;
+  bool held_by_peak = false;
+};
+// None for an album with nothing to normalize from (silence, figures that are not finite).
+std::optional<AlbumGain> album_gain(const Targets& targets, double loudness, double highest_tp);
+
+// What a delivery spec accepts of a track: I within a tolerance, a true peak at most TP (as the
+// meter shows it, in tenths), and, where the spec limits it, a highest short-term loudness.
+struct DeliverySpec {
+  double i = 0;
+  double tolerance = 0;  // LU either side of I
+  double tp = 0;
+  std::optional<double> max_short_term;
+};
+
+// Why the track's figures do not meet the spec, a phrase for each figure that misses ("I -20.1
+// LUFS, not within 0.5 LU of -23", "TP -0.3 dBTP, above -1", "short-term -16.2 LUFS, above
+// -18"); empty when it meets it.
+std::vector<std::string> spec_misses(const DeliverySpec& spec, const MeteredTrack& track);
 
 enum class TrackMode {
   Linear,   // one gain (ffmpeg's volume)

@@ -77,13 +77,15 @@ std::vector<std::string> track_analysis_arguments(const std::string& input, cons
     const std::string name = "@track" + std::to_string(track);
     std::string filters;
     if (analysis.meter) {
-      filters = "ebur128" + name + "=peak=true:metadata=1,ametadata" + name + "=mode=print";
+      filters = "ebur128" + name + "=peak=true:metadata=1" +
+                (analysis.dual_mono ? ":dualmono=true" : "") + ",ametadata" + name + "=mode=print";
     }
     if (analysis.loudnorm) {
       // loudnorm takes 192 kHz alone: resampled after the meter, so that the meter measures
       // the track at its own rate, as it measures the output.
       if (!filters.empty()) filters += ",aresample=192000,";
       filters += "loudnorm" + name + options;
+      if (analysis.dual_mono) filters += ":dual_mono=true";
     }
     arguments.push_back("-filter:a:" + std::to_string(track));
     arguments.push_back(std::move(filters));
@@ -107,7 +109,13 @@ void TrackReportReader::read_meter_line(std::size_t track, std::string_view text
   const std::optional<double> value = meter_number(text.substr(equals + 1));
   if (!value) return;
   TrackMeter& figures = meter(track);
-  if (key == "I") {
+  if (key == "M") {
+    // The meter's absolute gate; the first blocks, before 400 ms are filled, print -120.7.
+    if (*value >= -70) figures.blocks.push_back(*value);
+  } else if (key == "S") {
+    if (!figures.max_short_term || *value > *figures.max_short_term)
+      figures.max_short_term = *value;
+  } else if (key == "I") {
     figures.i = *value;
   } else if (key == "LRA") {
     figures.lra = *value;

@@ -26,6 +26,9 @@ struct TrackAnalysis {
   // The audio tracks to analyse, by number among the input's audio streams; empty for all. The
   // reports are then by position in this list.
   std::vector<std::size_t> only;
+  // A mono track measured as played on two speakers: the meter's dualmono, loudnorm's
+  // dual_mono (both leave other layouts alone).
+  bool dual_mono = false;
 };
 
 // -i INPUT -hide_banner -vn -sn -dn -map 0:a? -filter:a:K <filters> (K from 0 to max_tracks - 1)

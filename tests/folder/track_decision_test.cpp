@@ -241,6 +241,31 @@ TEST(TrackDecision, ReadsTheMetersFigures) {
   }
 }
 
+// Tracks pooled as one programme: the blocks of all of them gated together, not the mean of
+// their figures. A quiet track's blocks fall under the relative gate of a loud album.
+TEST(TrackDecision, PoolsTheBlocksOfSeveralTracks) {
+  const std::vector<double> steady(100, -20.0);
+  const std::vector<double> quiet(100, -26.0);
+  const std::vector<double> loud(100, -14.0);
+  const std::vector<double> whisper(100, -40.0);
+  const std::vector<double> none;
+  struct Row {
+    std::vector<const std::vector<double>*> tracks;
+    double expected;
+  };
+  const Row rows[] = {
+      {{&steady}, -20.0},
+      {{&steady, &none}, -20.0},
+      // 10 log10((10^-2.6 + 10^-1.4) / 2): both above the gate at -26.73.
+      {{&quiet, &loud}, 10 * std::log10((std::pow(10, -2.6) + std::pow(10, -1.4)) / 2)},
+      // The whisper is 20 LU under the rest and gated out; the mean of the three figures would
+      // be -26.
+      {{&steady, &whisper, &loud}, 10 * std::log10((std::pow(10, -2.0) + std::pow(10, -1.4)) / 2)},
+  };
+  for (const Row& row : rows) EXPECT_NEAR(pooled_loudness(row.tracks), row.expected, 1e-9);
+  EXPECT_TRUE(std::isinf(pooled_loudness(std::vector<const std::vector<double>*>{&none})));
+}
+
 TEST(TrackDecision, AFileIsDoneWhenEveryTrackLanded) {
   const std::vector<Landing> landed{Landing::OnTarget, Landing::HeldByPeak};
   const std::vector<Landing> missed{Landing::OnTarget, Landing::OffTarget};

@@ -64,13 +64,19 @@ TEST(TrackReports, AsksForATrackAtATime) {
 }
 
 // The standard meter's figures of each track: its last block's I, LRA and the highest channel's
-// true peak at full precision, and the summary's peak, whose lines carry no instance name.
+// true peak at full precision, the summary's peak, whose lines carry no instance name, every
+// block's momentary loudness above the absolute gate and the highest short-term loudness.
 TEST(TrackReports, ReadsTheMetersFiguresOfEachTrack) {
-  std::string text;
+  std::string text =
+      "[ametadata@track1 @ 0x55f4a808d2c0] lavfi.r128.M=-120.691\n"
+      "[ametadata@track1 @ 0x55f4a808d2c0] lavfi.r128.S=-120.691\n";
   for (const char* block : {"-23.512", "-22.340"}) {
     text +=
         "[ametadata@track1 @ 0x55f4a808d2c0] frame:20   pts:96000   pts_time:2\n"
         "[ametadata@track1 @ 0x55f4a808d2c0] lavfi.r128.M=-22.101\n"
+        "[ametadata@track1 @ 0x55f4a808d2c0] lavfi.r128.S=" +
+        std::string(block) +
+        "\n"
         "[ametadata@track1 @ 0x55f4a808d2c0] lavfi.r128.I=" +
         std::string(block) +
         "\n"
@@ -90,7 +96,7 @@ TEST(TrackReports, ReadsTheMetersFiguresOfEachTrack) {
       "    Peak:      -1.0 dBFS\n";
   const std::vector<TrackMeter> meters = testing::tracks_tail_of_text(text).track_meters;
   ASSERT_EQ(meters.size(), 2u);
-  EXPECT_EQ(meters[1], (TrackMeter{-22.34, 4.25, 0.201, -13.8}));
+  EXPECT_EQ(meters[1], (TrackMeter{-22.34, 4.25, 0.201, -13.8, {-22.101, -22.101}, -22.34}));
   ASSERT_TRUE(meters[0].summary_peak_db.has_value());
   EXPECT_EQ(meters[0].i, -70);
   EXPECT_EQ(meters[0].true_peak, 0);
