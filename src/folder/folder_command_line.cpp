@@ -17,21 +17,35 @@ namespace {
 
 constexpr std::string_view program = "gainscout-folder";
 
-constexpr std::array<Preset, 4> presets{{
-    {"ebu-r128", "-23", "-1", "EBU R 128, broadcast in Europe"},
-    {"atsc-a85", "-24", "-2", "ATSC A/85, broadcast in North America"},
-    {"podcast", "-16", "-1", "Apple's podcast requirements"},
-    {"streaming", "-14", "-1", "the level the large music and video services normalize to"},
+constexpr std::array<Preset, 5> presets{{
+    {"ebu-r128", "-23", "-1", "EBU R 128, broadcast in Europe (I within 0.5 LU)", 0.5, {}},
+    {"ebu-r128-s1", "-23", "-1",
+     "EBU R 128 s1, short-form content: adverts, trailers (short-term at most -18 LUFS)", 0.5,
+     -18.0},
+    {"atsc-a85", "-24", "-2", "ATSC A/85, broadcast in North America (I within 2 dB)", 2, {}},
+    {"podcast",
+     "-16",
+     "-1",
+     "Apple's podcast requirements (I within 1 dB); with --dual-mono a mono file at -16 is -19 "
+     "as one channel measures, the level that podcast specs give for mono",
+     1,
+     {}},
+    {"streaming",
+     "-14",
+     "-1",
+     "the level the large music and video services normalize to (I within 1 LU)",
+     1,
+     {}},
 }};
 
 // The options that take a value, by their two spellings.
-enum class Valued { I, Lra, Tp, Preset, Jobs, Audio, Report };
+enum class Valued { I, Lra, Tp, Preset, Jobs, Audio, Report, SkipWithin };
 struct ValuedOption {
   Valued which;
   char short_form;
   std::string_view long_form;
 };
-constexpr std::array<ValuedOption, 7> valued_options{{
+constexpr std::array<ValuedOption, 8> valued_options{{
     {Valued::I, target_names[0].short_form, target_names[0].long_form},
     {Valued::Lra, target_names[1].short_form, target_names[1].long_form},
     {Valued::Tp, target_names[2].short_form, target_names[2].long_form},
@@ -39,6 +53,7 @@ constexpr std::array<ValuedOption, 7> valued_options{{
     {Valued::Jobs, 'j', "jobs"},
     {Valued::Audio, 'a', "audio"},
     {Valued::Report, '\0', "report"},  // no short form
+    {Valued::SkipWithin, '\0', "skip-within"},
 }};
 
 // What has been read so far: the values as texts, converted once the whole line is read.
@@ -49,6 +64,9 @@ struct Reading {
   bool check = true;
   bool dynamic = false;
   bool force = false;
+  bool album = false;
+  bool dual_mono = false;
+  bool check_only = false;
 };
 
 FolderCommandLineError error(std::string message, std::string notes = {}) {
@@ -83,19 +101,47 @@ std::optional<std::size_t> read_jobs(std::string_view text) {
   return jobs;
 }
 
+// What --check-only, which writes nothing, cannot go with: the first such option given.
+std::optional<std::string_view> writing_option(const Reading& reading) {
+  if (reading.dry_run) return "-n (--dry-run)";
+  if (!reading.check) return "--no-check";
+  if (reading.dynamic) return "--dynamic";
+  if (reading.force) return "--force";
+  if (reading.values[static_cast<std::size_t>(Valued::SkipWithin)]) return "--skip-within";
+  return std::nullopt;
+}
+
 FolderCommandLine complete(Reading& reading) {
-  if (reading.names.size() != 2) {
-    const std::size_t count = reading.names.size();
+  const std::size_t count = reading.names.size();
+  if (reading.check_only && count != 1) {
+    return error("--check-only takes an input alone (got " + std::to_string(count) +
+                 (count == 1 ? " name)" : " names)"));
+  }
+  if (!reading.check_only && count != 2) {
     return error("give an input and an output (got " + std::to_string(count) +
                  (count == 1 ? " name)" : " names)"));
   }
+  if (reading.check_only) {
+    if (auto option = writing_option(reading)) {
+      return error("--check-only writes nothing, so " + std::string(*option) +
+                   " does not go with it");
+    }
+  }
+  if (reading.album && reading.dynamic) {
+    return error(
+        "--album gives every track of an album one gain, so --dynamic does not go with "
+        "it");
+  }
   FolderRequest request;
   request.input = std::move(reading.names[0]);
-  request.output = std::move(reading.names[1]);
+  if (count == 2) request.output = std::move(reading.names[1]);
   request.dry_run = reading.dry_run;
   request.check = reading.check;
   request.dynamic = reading.dynamic;
   request.force = reading.force;
+  request.album = reading.album;
+  request.dual_mono = reading.dual_mono;
+  request.check_only = reading.check_only;
   std::string i = "-16.0", lra = "6.0", tp = "-1.0";
   if (const auto& name = reading.values[static_cast<std::size_t>(Valued::Preset)]) {
     const Preset* found = nullptr;
@@ -104,11 +150,13 @@ FolderCommandLine complete(Reading& reading) {
       if (same_ignoring_case(preset.name, *name)) found = &preset;
     }
     if (found == nullptr) {
-      return error("-p (--preset) takes ebu-r128, atsc-a85, podcast or streaming, not " +
-                   quoted(*name));
+      return error(
+          "-p (--preset) takes ebu-r128, ebu-r128-s1, atsc-a85, podcast or streaming, not " +
+          quoted(*name));
     }
     i = found->i;
     tp = found->tp;
+    request.preset = found;
   }
   if (const auto& value = reading.values[static_cast<std::size_t>(Valued::I)]) i = *value;
   if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Lra)]) lra = *value;
@@ -155,6 +203,16 @@ FolderCommandLine complete(Reading& reading) {
       if (choice.size() == rest.size()) break;
       rest.remove_prefix(choice.size() + 1);
     }
+  }
+  if (const auto& value = reading.values[static_cast<std::size_t>(Valued::SkipWithin)]) {
+    double within = 0;
+    const auto [end, failure] =
+        std::from_chars(value->data(), value->data() + value->size(), within);
+    if (failure != std::errc() || end != value->data() + value->size() || !(within >= 0) ||
+        within > 10) {
+      return error("--skip-within takes a number of LU from 0 to 10, not " + quoted(*value));
+    }
+    request.skip_within = within;
   }
   if (const auto& value = reading.values[static_cast<std::size_t>(Valued::Jobs)]) {
     const std::optional<std::size_t> jobs = read_jobs(*value);
@@ -206,6 +264,18 @@ FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words) 
       reading.force = true;
       continue;
     }
+    if (word == "--album") {
+      reading.album = true;
+      continue;
+    }
+    if (word == "--dual-mono") {
+      reading.dual_mono = true;
+      continue;
+    }
+    if (word == "--check-only") {
+      reading.check_only = true;
+      continue;
+    }
     if (word == "-n" || word == "--dry-run") {
       reading.dry_run = true;
       continue;
@@ -242,7 +312,8 @@ FolderCommandLine read_folder_command_line(std::span<const ArgumentWord> words) 
         return error(std::string(word) + (option->which == Valued::Jobs ? " takes a number of files"
                                           : option->which == Valued::Preset
                                               ? " takes a preset's name"
-                                              : " takes a number"));
+                                          : option->which == Valued::Report ? " takes a file's name"
+                                                                            : " takes a number"));
       }
       value = *words[++at];
     }
@@ -262,7 +333,7 @@ std::string render_folder_version() {
 std::string render_folder_help() {
   std::string text(folder_usage_line());
   text +=
-      "\n\n"
+      "\n       gainscout-folder --check-only [OPTIONS] INPUT\n\n"
       "Normalizes every media file under the folder INPUT, subfolders included, into the same\n"
       "relative path under the folder OUTPUT, with the same extension: a.wav becomes\n"
       "OUTPUT/a.wav, sub/b.mp3 becomes OUTPUT/sub/b.mp3. INPUT may also be one file; OUTPUT is\n"
@@ -289,6 +360,17 @@ std::string render_folder_help() {
       "                         a file); by default each such track is measured, and written\n"
       "                         again, at most twice, when it missed its targets\n"
       "    --force              Write every file again, also those whose output is newer\n"
+      "    --album              Take the audio files of each folder (not its subfolders) as one\n"
+      "                         album: their blocks gated together as one programme, brought\n"
+      "                         to I by one gain, lowered where the album's highest true peak\n"
+      "                         would pass TP, so that the tracks keep their differences\n"
+      "    --skip-within LU     Copy as it is, byte for byte, a file whose every track to\n"
+      "                         normalize already measures within LU of I and at most TP\n"
+      "    --dual-mono          Measure and normalize a mono track as played on two speakers\n"
+      "                         (3 dB louder than one channel: -16 dual-mono is -19 mono)\n"
+      "    --check-only         Measure INPUT (no OUTPUT) and judge each file, with -p by its\n"
+      "                         spec; write nothing but the report. Exit status 0 when every\n"
+      "                         file is compliant, 3 when some is not, 1 when some failed\n"
       "    --report FILE        Write a JSON Lines report, one object a file (schema 3, in the\n"
       "                         manual page); - for standard output, where the lines for\n"
       "                         people then go to standard error\n"
@@ -303,9 +385,24 @@ std::string render_folder_help() {
   for (const Preset& preset : presets) {
     std::string row = "    " + std::string(preset.name);
     row.resize(17, ' ');
-    row += "I " + std::string(preset.i) + ", TP " + std::string(preset.tp) + ": " +
-           std::string(preset.source) + "\n";
-    text += row;
+    // Wrapped at 92 columns, each further line under the first word.
+    const std::string words = "I " + std::string(preset.i) + ", TP " + std::string(preset.tp) +
+                              ": " + std::string(preset.source);
+    std::size_t start = 0;
+    while (start < words.size()) {
+      std::size_t end = words.find(' ', start);
+      if (end == std::string::npos) end = words.size();
+      const std::string_view word = std::string_view(words).substr(start, end - start);
+      if (row.size() > 17 && row.size() + 1 + word.size() > 92) {
+        text += row + "\n";
+        row.assign(17, ' ');
+      } else if (row.size() > 17) {
+        row += ' ';
+      }
+      row += word;
+      start = end + 1;
+    }
+    text += row + "\n";
   }
   text +=
       "\n"

@@ -13,15 +13,19 @@
 
 namespace gainscout {
 
-// A preset of the folder program: the targets that a platform or a standard asks for.
+// A preset of the folder program: the targets that a platform or a standard asks for, and what
+// its spec accepts, by which each file gets a verdict.
 struct Preset {
   std::string_view name;
   std::string_view i;  // the target texts, read as -i and -t read theirs
   std::string_view tp;
   std::string_view source;  // who asks for it, for the help
+  double tolerance = 0;     // LU either side of I
+  // LUFS: the highest short-term loudness that the spec allows, where it limits it.
+  std::optional<double> max_short_term;
 };
 
-// ebu-r128, atsc-a85, podcast and streaming, in the help's order.
+// ebu-r128, ebu-r128-s1, atsc-a85, podcast and streaming, in the help's order.
 std::span<const Preset> folder_presets() noexcept;
 
 // What the folder program was asked to do, once its command line has been read.
@@ -46,6 +50,18 @@ struct FolderRequest {
   // Where the JSON Lines report goes: a file, "-" for standard output (the lines for people
   // then go to standard error), or none.
   std::optional<std::string> report;
+  // The preset given with -p, whose spec each file is judged by; none without -p.
+  const Preset* preset = nullptr;
+  // Whether the audio files of each folder are one album, brought to I by one gain (--album).
+  bool album = false;
+  // A file whose every normalized track measures within this many LU of I, and at most TP, is
+  // copied as it is (--skip-within).
+  std::optional<double> skip_within;
+  // Whether a mono track is measured and normalized as played on two speakers (--dual-mono).
+  bool dual_mono = false;
+  // Whether the run only measures and judges, writing nothing but the report (--check-only);
+  // `output` is then empty.
+  bool check_only = false;
 };
 
 struct FolderHelp {};

@@ -121,9 +121,35 @@ std::string render_report_line(const ReportEntry& entry) {
     add_text(out, "landing", track.landing);
     add_key(out, "retries");
     out += std::to_string(track.retries);
+    if (track.input_max_short_term || track.output_max_short_term) {
+      add_number(out, "input_max_short_term", track.input_max_short_term);
+      add_number(out, "output_max_short_term", track.output_max_short_term);
+    }
+    if (track.compliant) {
+      add_key(out, "compliant");
+      out += *track.compliant ? "true" : "false";
+    }
     out += '}';
   }
-  out += "]}\n";
+  out += ']';
+  if (entry.album) {
+    add_key(out, "album");
+    out += '{';
+    add_key(out, "folder");
+    add_string(out, entry.album->folder);
+    add_number(out, "input_i", entry.album->input_i);
+    add_number(out, "gain_db", entry.album->gain_db);
+    add_number(out, "output_i", entry.album->output_i);
+    add_key(out, "held_by_peak");
+    out += entry.album->held_by_peak ? "true" : "false";
+    out += '}';
+  }
+  if (entry.compliant) {
+    add_text(out, "spec", entry.spec);
+    add_key(out, "compliant");
+    out += *entry.compliant ? "true" : "false";
+  }
+  out += "}\n";
   return out;
 }
 

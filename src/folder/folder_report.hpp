@@ -8,7 +8,8 @@
 namespace gainscout {
 
 // One object of the JSON Lines report of gainscout-folder, which programs read instead of the
-// lines for people. Schema 3; the manual page documents every key.
+// lines for people. Schema 3; the keys of --album, a preset's verdict and --check-only
+// appear only where those apply; the manual page documents every key.
 struct ReportTrack {
   std::size_t index = 0;  // among the file's audio tracks, from 0
   std::string stream;     // "0:1", as ffmpeg names it
@@ -33,15 +34,34 @@ struct ReportTrack {
   bool measured = false;  // output_i and output_tp are the check's
   std::string landing;    // "on-target", "held-by-peak", "off-target"; empty when not known
   int retries = 0;
+  // The highest short-term loudness of the input and of the output, where a spec limits it.
+  std::optional<double> input_max_short_term, output_max_short_term;
+  // With a preset (and --check-only): whether the track's figures meet its spec.
+  std::optional<bool> compliant;
+};
+
+// The album that a track belongs to (--album): the figures of its folder's tracks as one
+// programme, and the one gain they all get.
+struct ReportAlbum {
+  std::string folder;
+  double input_i = 0;  // LUFS, the tracks' blocks pooled
+  double gain_db = 0;
+  double output_i = 0;  // LUFS, the input's pooled figure moved by the gain
+  bool held_by_peak = false;
 };
 
 struct ReportEntry {
   std::string input;
   std::string output;
-  std::string result;                 // "done", "off-target", "skipped", "failed"
+  // "done", "copied", "off-target", "checked", "skipped", "ignored", "failed"
+  std::string result;
   std::string reason;                 // why it failed, or was skipped or ignored; empty otherwise
   std::vector<std::string> warnings;  // "track 1 (fra): ...", or the file's own
   std::vector<ReportTrack> tracks;
+  std::optional<ReportAlbum> album;
+  // With a preset (and --check-only): whether every normalized track meets its spec.
+  std::optional<bool> compliant;
+  std::string spec;  // the preset's name, or "targets" when --check-only judges by -i and -t
 };
 
 // The entry as one line of JSON with its line end: every text valid UTF-8 (each ill-formed

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -54,11 +56,13 @@ namespace {
 constexpr std::string_view program = "gainscout-folder";
 
 // How one file ended.
-enum class Result { Done, OffTarget, Skipped, Ignored, Failed, Interrupted };
+enum class Result { Done, Copied, OffTarget, Skipped, Ignored, Failed, Interrupted };
 
 struct Outcome {
   Result result = Result::Failed;
   bool warned = false;
+  // With a spec to judge by (a preset, or --check-only): whether the file meets it.
+  std::optional<bool> compliant;
 };
 
 // Why a file was not written: one line in the user's words, and the lines beneath it (notes,
@@ -225,6 +229,9 @@ struct TrackPlan {
   std::optional<MeteredTrack> input;  // the input's figures by the standard meter
   AudioEncoding encoding;             // for Normalize
   TrackDecision decision;             // for Normalize: the mode, and the gain of the last try
+  // The targets that the track is judged and corrected by: the run's, or with --album the
+  // level that the album's gain brings the track to.
+  Targets targets;
   // Whether a check measures what was written: a dynamic track, or a lossy encoder's output.
   // A lossless linear output lands where it was predicted.
   bool checked = false;
@@ -245,6 +252,7 @@ struct TrackPlan {
 std::string_view result_name(Result result) {
   switch (result) {
     case Result::Done: return "done";
+    case Result::Copied: return "copied";
     case Result::OffTarget: return "off-target";
     case Result::Skipped: return "skipped";
     case Result::Ignored: return "ignored";
@@ -453,6 +461,21 @@ struct RemovedAtEnd {
   }
 };
 
+// What a file's measurement leaves for its writing.
+struct Measured {
+  TracksMeasurement measurement;
+  const ContainerKind* kind = nullptr;  // none for --check-only
+  std::optional<InputState> before;
+};
+
+// An album of --album: a folder's files, how many are measured, and its gain once all are.
+struct AlbumState {
+  std::string folder;
+  std::vector<std::size_t> files;
+  std::size_t measured = 0;
+  std::optional<AlbumGain> gain;
+};
+
 // Everything the workers share.
 class FolderRun {
  public:
@@ -467,6 +490,21 @@ class FolderRun {
     entries_.assign(files_.size(), ReportEntry{});
     warnings_.assign(files_.size(), {});
     inputs_.assign(files_.size(), InputFacts{});
+    measured_.resize(files_.size());
+    spec_ = delivery_spec(request_);
+    if (request_.album) {
+      // The files of a folder, not of its subfolders, are one album.
+      album_index_.resize(files_.size());
+      for (std::size_t index = 0; index < files_.size(); ++index) {
+        const std::string folder = text_of(path_of(files_[index].source).parent_path());
+        auto found = std::find_if(albums_.begin(), albums_.end(),
+                                  [&](const AlbumState& album) { return album.folder == folder; });
+        if (found == albums_.end()) found = albums_.insert(albums_.end(), AlbumState{folder});
+        found->files.push_back(index);
+        album_index_[index] = static_cast<std::size_t>(found - albums_.begin());
+      }
+    }
+    unfinished_ = files_.size();
   }
 
   ChildGroup& group() noexcept { return group_; }
@@ -481,7 +519,7 @@ class FolderRun {
     std::string failure;
     for (std::size_t worker = 0; worker < count; ++worker) {
       try {
-        workers.emplace_back([this] { work(); });
+        workers.emplace_back([this] { request_.album ? work_albums() : work(); });
       } catch (const std::system_error& error) {
         failure = error.code().message();
         break;
@@ -503,6 +541,13 @@ class FolderRun {
         std::count_if(outcomes_.begin(), outcomes_.end(),
                       [result](const Outcome& outcome) { return outcome.result == result; }));
   }
+  // The files that a spec judged and that do not meet it.
+  std::size_t not_compliant() const {
+    return static_cast<std::size_t>(
+        std::count_if(outcomes_.begin(), outcomes_.end(), [](const Outcome& outcome) {
+          return outcome.compliant.has_value() && !*outcome.compliant;
+        }));
+  }
   std::size_t warned() const {
     return static_cast<std::size_t>(std::count_if(
         outcomes_.begin(), outcomes_.end(),
@@ -514,25 +559,338 @@ class FolderRun {
     for (;;) {
       const std::size_t index = next_.fetch_add(1);
       if (index >= files_.size() || group_.ended()) return;
-      ReportEntry& entry = entries_[index];
-      entry.input = files_[index].source;
-      entry.output = files_[index].target;
-      outcomes_[index] = guarded_process(index);
-      outcomes_[index].warned = !warnings_[index].empty();
-      if (outcomes_[index].result != Result::Interrupted) {
-        entry.result = result_name(outcomes_[index].result);
-        for (const Warning& warning : warnings_[index]) {
-          entry.warnings.push_back(warning.track.empty() ? warning.text
-                                                         : warning.track + ": " + warning.text);
+      begin(index);
+      settle(index, guarded_process(index));
+    }
+  }
+
+  // The work of --album: every file measured first, and the files of an album written once
+  // all of its files are measured and its gain is known. A job takes a file to write before
+  // one to measure, so that albums finish in turn; it waits only when neither is left.
+  void work_albums() {
+    for (;;) {
+      std::size_t index = 0;
+      bool measuring = false;
+      {
+        std::unique_lock lock(album_mutex_);
+        for (;;) {
+          if (group_.ended() || unfinished_ == 0) return;
+          if (!ready_.empty()) {
+            index = ready_.front();
+            ready_.pop_front();
+            break;
+          }
+          if (next_measure_ < files_.size()) {
+            index = next_measure_++;
+            measuring = true;
+            break;
+          }
+          // Woken when an album is complete; the timeout sees an interrupt.
+          album_wake_.wait_for(lock, std::chrono::milliseconds(100));
         }
-        warnings_[index].clear();
-        console_.record(render_report_line(entry));
-        entry = ReportEntry{};  // what the report needed of it is written
-        console_.update([&](FolderProgress& progress) {
-          progress.finished(index, outcomes_[index].result == Result::Failed);
-        });
+      }
+      std::optional<Outcome> outcome;
+      if (measuring) {
+        begin(index);
+        auto measured = guarded_measure(index);
+        std::lock_guard lock(album_mutex_);
+        if (measured) {
+          measured_[index] = std::move(measured.value());
+        } else {
+          outcome = measured.error();
+        }
+        AlbumState& album = albums_[album_index_[index]];
+        if (++album.measured == album.files.size()) {
+          settle_album(album);
+          for (std::size_t file : album.files) {
+            if (measured_[file]) ready_.push_back(file);
+          }
+          album_wake_.notify_all();
+        }
+      } else {
+        try {
+          outcome = finish(index, *measured_[index]);
+        } catch (const std::exception& error) {
+          outcome = failed(index, Failure{error.what()});
+        }
+        measured_[index].reset();
+      }
+      if (!outcome) continue;
+      settle(index, *outcome);
+      std::lock_guard lock(album_mutex_);
+      --unfinished_;
+      album_wake_.notify_all();
+    }
+  }
+
+  void begin(std::size_t index) {
+    entries_[index].input = files_[index].source;
+    entries_[index].output = files_[index].target;
+  }
+
+  // Records a file's outcome: its report line and its progress.
+  void settle(std::size_t index, Outcome outcome) {
+    ReportEntry& entry = entries_[index];
+    outcomes_[index] = outcome;
+    outcomes_[index].warned = !warnings_[index].empty();
+    if (outcome.result == Result::Interrupted) return;
+    entry.result = request_.check_only && outcome.result == Result::Done
+                       ? std::string("checked")
+                       : std::string(result_name(outcome.result));
+    for (const Warning& warning : warnings_[index]) {
+      entry.warnings.push_back(warning.track.empty() ? warning.text
+                                                     : warning.track + ": " + warning.text);
+    }
+    warnings_[index].clear();
+    console_.record(render_report_line(entry));
+    entry = ReportEntry{};  // what the report needed of it is written
+    console_.update([&](FolderProgress& progress) {
+      progress.finished(index, outcome.result == Result::Failed);
+    });
+  }
+
+  Expected<Measured, Outcome> guarded_measure(std::size_t index) {
+    try {
+      return measure(index);
+    } catch (const std::exception& error) {
+      return failed(index, Failure{error.what()});
+    }
+  }
+
+  // The album's one gain, from the blocks of every track that its files normalize, pooled, and
+  // the highest of their true peaks. None for an album of one file, which is that file alone.
+  void settle_album(AlbumState& album) {
+    if (album.files.size() < 2) return;
+    std::vector<const std::vector<double>*> blocks;
+    double peak = -std::numeric_limits<double>::infinity();
+    for (std::size_t file : album.files) {
+      if (!measured_[file]) continue;
+      const TracksMeasurement& measurement = measured_[file]->measurement;
+      for (std::size_t track = 0; track < measurement.tracks.size(); ++track) {
+        if (track >= measurement.input.audio.size() ||
+            !selected(track, measurement.input.audio[track])) {
+          continue;
+        }
+        const TrackMeter& meter = measurement.tracks[track].meter;
+        const std::optional<MeteredTrack> figures = metered_track(meter);
+        if (!figures || !std::isfinite(figures->i)) continue;
+        blocks.push_back(&meter.blocks);
+        peak = std::max(peak, figures->tp);
       }
     }
+    album.gain = album_gain(request_.targets, pooled_loudness(blocks), peak);
+  }
+
+  // The album gain of the file's album, once known; none without --album.
+  const std::optional<AlbumGain>& album_of(std::size_t index) const {
+    static const std::optional<AlbumGain> none;
+    if (!request_.album) return none;
+    return albums_[album_index_[index]].gain;
+  }
+
+  // The album's figures in the file's report entry.
+  void add_album_entry(std::size_t index) {
+    const std::optional<AlbumGain>& gain = album_of(index);
+    if (!gain) return;
+    entries_[index].album =
+        ReportAlbum{albums_[album_index_[index]].folder, gain->loudness, gain->gain_db,
+                    gain->loudness + gain->gain_db, gain->held_by_peak};
+  }
+
+  // "; album I -16.0 LUFS by a gain of +2.10 dB" of a track of an album, with how far below I
+  // an album held by its peak is.
+  std::string album_note(std::size_t index) const {
+    const std::optional<AlbumGain>& gain = album_of(index);
+    if (!gain) return {};
+    const double level = gain->loudness + gain->gain_db;
+    std::string note = "; album I " + one_decimal(level) + " LUFS by a gain of " +
+                       gain_text(gain->gain_db) + " dB";
+    if (gain->held_by_peak) {
+      note += ", " + one_decimal(static_cast<double>(request_.targets.i) - level) + " LU below I " +
+              target_text(request_.targets.i) + ", held by its true peak";
+    }
+    return note;
+  }
+
+  // What the run judges each file by: the preset's spec, or with --check-only and no preset
+  // the targets, I within 0.5 LU; none otherwise.
+  static std::optional<DeliverySpec> delivery_spec(const FolderRequest& request) {
+    if (request.preset != nullptr) {
+      return DeliverySpec{std::stod(std::string(request.preset->i)), request.preset->tolerance,
+                          std::stod(std::string(request.preset->tp)),
+                          request.preset->max_short_term};
+    }
+    if (!request.check_only) return std::nullopt;
+    return DeliverySpec{static_cast<double>(request.targets.i), 0.5,
+                        static_cast<double>(request.targets.tp), std::nullopt};
+  }
+
+  std::string spec_name() const {
+    return request_.preset != nullptr ? std::string(request_.preset->name)
+                                      : std::string("the targets");
+  }
+
+  // Judges the tracks in the report entry, by the figures that `figures` gives for each (none
+  // for a track that is not judged): the entry's verdict, and the text that the line adds when
+  // it misses ("; not compliant with ebu-r128: I -21.3 LUFS, not within 0.5 LU of -23").
+  std::string judge_by_spec(std::size_t index,
+                            const std::vector<std::optional<MeteredTrack>>& figures) {
+    if (!spec_) return {};
+    ReportEntry& entry = entries_[index];
+    std::vector<std::string> misses;
+    bool compliant = true;
+    for (std::size_t track = 0; track < figures.size() && track < entry.tracks.size(); ++track) {
+      if (!figures[track]) continue;
+      const std::vector<std::string> missed = spec_misses(*spec_, *figures[track]);
+      entry.tracks[track].compliant = missed.empty();
+      if (spec_->max_short_term) {
+        entry.tracks[track].output_max_short_term = thousandths(figures[track]->max_short_term);
+      }
+      compliant = compliant && missed.empty();
+      for (const std::string& miss : missed) {
+        misses.push_back(figures.size() > 1 ? "track " + std::to_string(track) + " " + miss : miss);
+      }
+    }
+    entry.compliant = compliant;
+    entry.spec = request_.preset != nullptr ? std::string(request_.preset->name) : "targets";
+    if (compliant) return {};
+    std::string text = "; not compliant with " + spec_name() + ": ";
+    for (const std::string& miss : misses) text += (&miss == &misses.front() ? "" : "; ") + miss;
+    return text;
+  }
+
+  // Whether every track to normalize already measures within --skip-within of its I and at most
+  // TP, as the meter shows it: the file is then copied as it is.
+  bool already_within(const std::vector<TrackPlan>& plans) const {
+    if (!request_.skip_within) return false;
+    bool any = false;
+    for (const TrackPlan& plan : plans) {
+      if (plan.action != TrackAction::Normalize) continue;
+      if (!plan.input ||
+          !(std::abs(plan.input->i - static_cast<double>(plan.targets.i)) <=
+            *request_.skip_within + 1e-9) ||
+          !(plan.input->shown_tp <= static_cast<double>(plan.targets.tp) + 1e-9)) {
+        return false;
+      }
+      any = true;
+    }
+    return any;
+  }
+
+  // "copied: in/a.mp3 -> out/a.mp3 (I -16.1 LUFS, TP -1.5 dBTP, within 0.5 LU of I -16)"
+  std::string copy_line(std::string_view what, const MediaFile& file,
+                        const std::vector<TrackPlan>& plans) const {
+    std::string text;
+    for (std::size_t track = 0; track < plans.size(); ++track) {
+      const TrackPlan& plan = plans[track];
+      if (plan.action != TrackAction::Normalize) continue;
+      text += text.empty() ? " (" : "; ";
+      if (plans.size() > 1) text += "track " + std::to_string(track) + ": ";
+      text += "I " + one_decimal(plan.input->i) + " LUFS, TP " + one_decimal(plan.input->shown_tp) +
+              " dBTP";
+    }
+    char within[32];
+    std::snprintf(within, sizeof within, "%g", *request_.skip_within);
+    return std::string(what) + ": " + shown_name(file.source) + " -> " + shown_name(file.target) +
+           text + ", within " + within + " LU of I " + target_text(request_.targets.i) + ")\n";
+  }
+
+  // Copies the input to its output byte for byte, under the partial name until it is whole.
+  Outcome copy_as_it_is(std::size_t index, std::vector<TrackPlan>& plans,
+                        const std::optional<InputState>& before) {
+    const MediaFile& file = files_[index];
+    const fs::path target = file_path(file.target);
+    auto lock = lock_output(index);
+    if (!lock) return lock.error();
+    const fs::path partial = try_path(partial_path(target), 0);
+    std::error_code error;
+    fs::copy_file(file_path(file.source), partial, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+      if (auto changed = input_changed(file, before)) {
+        remove_partial(index, partial);
+        return failed(index, std::move(*changed));
+      }
+      fs::rename(partial, target, error);
+    }
+    if (error) {
+      const std::string reason = plain_text(error);
+      remove_partial(index, partial);
+      return failed(index, Failure{"cannot copy it to " + shown_name(file.target) + ": " + reason});
+    }
+    std::vector<std::optional<MeteredTrack>> figures(plans.size());
+    for (std::size_t track = 0; track < plans.size(); ++track) {
+      TrackPlan& plan = plans[track];
+      if (plan.action != TrackAction::Normalize) continue;
+      plan.output = plan.input;
+      plan.best.gain_db = 0;
+      plan.landing = judge_landing(plan.targets, plan.decision, *plan.output);
+      figures[track] = plan.output;
+    }
+    entries_[index].tracks = report_tracks(plans, request_.targets, true);
+    for (ReportTrack& track : entries_[index].tracks) {
+      if (track.action == "normalized") {
+        track.action = "copied";
+        track.measured = true;
+      }
+    }
+    const std::string verdict = judge_by_spec(index, figures);
+    std::string line = copy_line("copied", file, plans);
+    line.insert(line.size() - 2, verdict);
+    console_.report(warning_lines(index), line);
+    return Outcome{Result::Copied, false, entries_[index].compliant};
+  }
+
+  // --check-only: the file's verdict by the spec, from the figures of the one decode.
+  Outcome checked_only(std::size_t index, const TracksMeasurement& measurement) {
+    ReportEntry& entry = entries_[index];
+    entry.output.clear();
+    std::vector<std::optional<MeteredTrack>> figures;
+    std::string shown;
+    const bool several = measurement.input.audio.size() > 1;
+    for (std::size_t track = 0; track < measurement.input.audio.size(); ++track) {
+      const InputStream& stream = measurement.input.audio[track];
+      ReportTrack report;
+      report.index = track;
+      report.stream = stream.index;
+      report.language = stream.language;
+      report.title = stream.title;
+      report.codec = std::string(stream.codec_name());
+      report.action = "checked";
+      std::optional<MeteredTrack> metered;
+      if (track < measurement.tracks.size())
+        metered = metered_track(measurement.tracks[track].meter);
+      if (metered) {
+        report.input_i = thousandths(metered->i);
+        report.input_tp = thousandths(metered->shown_tp);
+        report.input_lra = thousandths(metered->lra);
+        if (spec_->max_short_term)
+          report.input_max_short_term = thousandths(metered->max_short_term);
+      }
+      if (!selected(track, stream)) {
+        report.action = "copied";
+        metered.reset();
+      } else if (!metered) {
+        warn(index, "the meter gave no figures for it", several ? track_label(track, stream) : "");
+      }
+      if (metered) {
+        shown += shown.empty() ? " (" : "; ";
+        if (several) shown += "track " + std::to_string(track) + ": ";
+        shown += input_figures(*metered);
+        if (spec_->max_short_term) {
+          shown += ", short-term at most " + one_decimal(metered->max_short_term) + " LUFS";
+        }
+      }
+      entry.tracks.push_back(std::move(report));
+      figures.push_back(metered);
+    }
+    if (!shown.empty()) shown += ")";
+    const std::string verdict = judge_by_spec(index, figures);
+    const bool compliant = entry.compliant.value_or(false);
+    console_.report(warning_lines(index),
+                    std::string(compliant ? "compliant: " : "not compliant: ") +
+                        shown_name(files_[index].source) + shown +
+                        (compliant ? "" : verdict.substr(verdict.find(':'))) + "\n");
+    return Outcome{Result::Done, false, compliant};
   }
 
   // Reports a failure of the file, unless the run is being interrupted: then the failure is the
@@ -714,19 +1072,33 @@ class FolderRun {
   }
 
   Outcome process(std::size_t index) {
-    if (auto done = done_before(index)) return *done;
+    auto measured = measure(index);
+    if (!measured) return measured.error();
+    return finish(index, measured.value());
+  }
+
+  // Everything before the second pass: what is done already, where the output would go, and
+  // one decode that measures every track; the outcome when that is all.
+  Expected<Measured, Outcome> measure(std::size_t index) {
+    if (!request_.check_only) {
+      if (auto done = done_before(index)) return *done;
+    }
     const MediaFile& file = files_[index];
-    const std::string name = shown_name(file.source);
-    if (auto failure = writes_into_input(file)) return failed(index, *failure);
-    const auto writable = output_kind(file);
-    if (!writable) return failed(index, writable.error());
-    const std::optional<InputState> before = input_state(file.source);
+    Measured result;
+    if (!request_.check_only) {
+      if (auto failure = writes_into_input(file)) return failed(index, *failure);
+      const auto writable = output_kind(file);
+      if (!writable) return failed(index, writable.error());
+      result.kind = writable.value();
+    }
+    result.before = input_state(file.source);
     RunSettings settings{system_text(file.source), request_.targets};
     PassHooks analysis = pass_hooks(index);
     // The standard meter on every track; loudnorm's analysis only where a dynamic pass may
     // need its values, in the same decode.
     analysis.analysis.meter = true;
     analysis.analysis.loudnorm = request_.dynamic;
+    analysis.analysis.dual_mono = request_.dual_mono;
     auto measured = measure_tracks(settings, analysis);
     if (group_.ended()) return Outcome{Result::Interrupted};
     if (!measured) {
@@ -736,20 +1108,34 @@ class FolderRun {
       }
       return failed(index, Failure{failure.error.message(), failure.error.details()});
     }
-    TracksMeasurement& measurement = measured.value();
+    result.measurement = std::move(measured.value());
+    TracksMeasurement& measurement = result.measurement;
     if (auto unchosen = none_chosen(measurement.input)) return ignored(index, *unchosen);
-    read_stream_rates(index, measurement.input);
-    inputs_[index].duration = measurement.input.duration;
-    const ContainerKind& kind = *writable.value();
-    if (kind.extension == "mp3") inputs_[index].mp3 = read_mp3_layout(file_path(file.source));
-    std::vector<TrackPlan> plans = plan_tracks(index, measurement, kind);
     if (measurement.decoding_errors > 0) {
       warn(index, "ffmpeg reported " + std::to_string(measurement.decoding_errors) +
                       " decoding error" + (measurement.decoding_errors == 1 ? "" : "s") +
                       "; the measurement covers what it could decode: " +
                       quoted_as_said(measurement.first_decoding_error));
     }
+    if (request_.check_only) return result;
+    read_stream_rates(index, measurement.input);
+    inputs_[index].duration = measurement.input.duration;
+    if (result.kind->extension == "mp3") {
+      inputs_[index].mp3 = read_mp3_layout(file_path(file.source));
+    }
+    return result;
+  }
+
+  // What the measurement makes of the file: its plans, then the verdict (--check-only), the
+  // lines of a dry run, a copy (--skip-within) or the second pass.
+  Outcome finish(std::size_t index, Measured& measured) {
+    const MediaFile& file = files_[index];
+    TracksMeasurement& measurement = measured.measurement;
+    if (request_.check_only) return checked_only(index, measurement);
+    const ContainerKind& kind = *measured.kind;
+    std::vector<TrackPlan> plans = plan_tracks(index, measurement, kind);
     entries_[index].tracks = report_tracks(plans, request_.targets, false);
+    add_album_entry(index);
     for (const TrackPlan& plan : plans) {
       if (plan.action == TrackAction::Normalize && plan.encoding.encoder.empty()) {
         return failed(index,
@@ -757,12 +1143,15 @@ class FolderRun {
                               ", which " + std::string(kind.extension) + " files take"));
       }
     }
+    const bool within = already_within(plans);
     if (request_.dry_run) {
-      console_.report(warning_lines(index), dry_run_lines(file, plans));
-      return Outcome{Result::Done};
+      console_.report(warning_lines(index),
+                      within ? copy_line("would copy", file, plans) : dry_run_lines(file, plans));
+      return Outcome{within ? Result::Copied : Result::Done};
     }
+    if (within) return copy_as_it_is(index, plans, measured.before);
     inputs_[index].pictures = measurement.input.pictures;
-    return write(index, kind, plans, before);
+    return write(index, kind, plans, measured.before);
   }
 
   // The rate that each lossy audio stream really has, from the bytes of its packets, where
@@ -806,7 +1195,15 @@ class FolderRun {
       plan.input = metered_track(measured.meter);
       const std::string about = several ? track_label(track, stream) : std::string();
       std::optional<TrackDecision> decision;
-      if (plan.input) decision = decide_track(request_.targets, *plan.input, request_.dynamic);
+      plan.targets = request_.targets;
+      const std::optional<AlbumGain>& album = album_of(index);
+      if (album && plan.input && std::isfinite(plan.input->i)) {
+        // One gain for every track of the album; each is judged at the level it brings it to.
+        decision = TrackDecision{TrackMode::Linear, album->gain_db, album->held_by_peak, 0};
+        plan.targets.i = static_cast<float>(plan.input->i + album->gain_db);
+      } else if (plan.input && !album) {
+        decision = decide_track(request_.targets, *plan.input, request_.dynamic);
+      }
       if (decision && decision->mode == TrackMode::Dynamic && !measured.loudness) {
         // loudnorm's dynamic mode needs loudnorm's own values of the track.
         warn(index, measured.failure + "; it is normalized linearly", about);
@@ -989,7 +1386,7 @@ class FolderRun {
                                           std::vector<std::optional<MeteredTrack>>& figures) {
     RunSettings settings{text_of(written), request_.targets};
     PassHooks check = pass_hooks(std::nullopt);
-    check.analysis = TrackAnalysis{true, false, which};
+    check.analysis = TrackAnalysis{true, false, which, request_.dual_mono};
     auto measured = measure_tracks(settings, check);
     if (!measured) return measured.error().error.message();
     figures.assign(which.size(), std::nullopt);
@@ -1129,7 +1526,7 @@ class FolderRun {
       if (plan.action == TrackAction::Normalize && !plan.checked &&
           plan.decision.mode == TrackMode::Linear && plan.encoding.lossless) {
         plan.output = predicted_output(*plan.input, plan.decision);
-        plan.landing = judge_landing(request_.targets, plan.decision, *plan.output);
+        plan.landing = judge_landing(plan.targets, plan.decision, *plan.output);
       }
     }
     for (int attempt = 0;; ++attempt) {
@@ -1156,11 +1553,11 @@ class FolderRun {
             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 0,
             std::numeric_limits<double>::quiet_NaN()});
         bool better =
-            !plan.output || lands_better(request_.targets, plan.decision, measured, *plan.output);
+            !plan.output || lands_better(plan.targets, plan.decision, measured, *plan.output);
         // A try at a corrected rate is kept unless it landed off target where the other did not.
         if (plan.rate_pending) {
           better = better ||
-                   judge_landing(request_.targets, plan.decision, measured) != Landing::OffTarget ||
+                   judge_landing(plan.targets, plan.decision, measured) != Landing::OffTarget ||
                    plan.landing == Landing::OffTarget;
           plan.rate_pending = false;
         }
@@ -1180,7 +1577,7 @@ class FolderRun {
         }
         if (better) {
           plan.output = measured;
-          plan.landing = judge_landing(request_.targets, plan.decision, measured);
+          plan.landing = judge_landing(plan.targets, plan.decision, measured);
           plan.best = plan.decision;
           plan.best_file = tries.size() - 1;
         }
@@ -1193,7 +1590,7 @@ class FolderRun {
         // From the best try; after one that came out worse, halfway back toward the best.
         std::optional<TrackDecision> next;
         if (better) {
-          next = corrected(request_.targets, plan.decision, *plan.output);
+          next = corrected(plan.targets, plan.decision, *plan.output);
         } else if (const auto gain = gain_between(plan.best.gain_db, plan.decision.gain_db);
                    gain && plan.decision.ceiling_db == plan.best.ceiling_db) {
           next = plan.best;
@@ -1265,24 +1662,28 @@ class FolderRun {
     }
     entries_[index].tracks = report_tracks(plans, request_.targets, true);
     std::vector<Landing> landings;
-    for (const TrackPlan& plan : plans) {
-      if (plan.action == TrackAction::Normalize && plan.output) landings.push_back(plan.landing);
+    std::vector<std::optional<MeteredTrack>> figures(plans.size());
+    for (std::size_t track = 0; track < plans.size(); ++track) {
+      const TrackPlan& plan = plans[track];
+      if (plan.action != TrackAction::Normalize || !plan.output) continue;
+      landings.push_back(plan.landing);
+      figures[track] = plan.output;
     }
+    const std::string said = shown_name(file.target) + output_figures(plans, index) +
+                             judge_by_spec(index, figures) + "\n";
+    const std::optional<bool> compliant = entries_[index].compliant;
     if (file_verdict(landings) == FileVerdict::OffTarget) {
-      console_.report(
-          warning_lines(index),
-          "off-target: " + name + " -> " + shown_name(file.target) + output_figures(plans) + "\n");
-      return Outcome{Result::OffTarget};
+      console_.report(warning_lines(index), "off-target: " + name + " -> " + said);
+      return Outcome{Result::OffTarget, false, compliant};
     }
-    console_.report(warning_lines(index), "done: " + name + " -> " + shown_name(file.target) +
-                                              output_figures(plans) + "\n");
-    return Outcome{Result::Done};
+    console_.report(warning_lines(index), "done: " + name + " -> " + said);
+    return Outcome{Result::Done, false, compliant};
   }
 
   // " (I -16.0 LUFS, TP -1.3 dBTP)" of each normalized track whose figures are known, "track K:
   // " before each of several; with how far below I a track held by its peak is, and for one off
   // target the targets it missed.
-  std::string output_figures(const std::vector<TrackPlan>& plans) const {
+  std::string output_figures(const std::vector<TrackPlan>& plans, std::size_t index) const {
     std::string text;
     for (std::size_t track = 0; track < plans.size(); ++track) {
       const TrackPlan& plan = plans[track];
@@ -1293,11 +1694,12 @@ class FolderRun {
               one_decimal(plan.output->shown_tp) + " dBTP";
       if (plan.landing == Landing::HeldByPeak) text += ", " + below_note(plan.output->i);
       if (plan.landing == Landing::OffTarget) {
-        text += ", off I " + target_text(request_.targets.i) + " and TP " +
+        text += ", off I " + target_text(plan.targets.i) + " and TP " +
                 target_text(request_.targets.tp) + " after " + std::to_string(plan.retries) +
                 (plan.retries == 1 ? " correction" : " corrections");
       }
     }
+    if (!text.empty()) text += album_note(index);
     return text.empty() ? text : text + ")";
   }
 
@@ -1358,6 +1760,7 @@ class FolderRun {
         if (plan.decision.ceiling_db != 0)
           targets.tp = static_cast<float>(plan.decision.ceiling_db);
         std::string filter = compose_loudnorm_filter(targets, *plan.measured->loudness);
+        if (request_.dual_mono) filter += ":dual_mono=true";
         // The gain after loudnorm, which a check corrects: it moves the level and the peak
         // that the encoder made of loudnorm's output alike, where loudnorm's own targets are
         // answered unevenly by its limiter and undone in part by the resampling back.
@@ -1423,6 +1826,18 @@ class FolderRun {
     std::vector<AttachedPicture> pictures;
   };
   std::vector<InputFacts> inputs_;
+  std::optional<DeliverySpec> spec_;
+  // --album: the albums, each file's, the measurements that wait for their album, the files
+  // whose album is known and that wait to be written, and the files not yet settled.
+
+  std::vector<AlbumState> albums_;
+  std::vector<std::size_t> album_index_;
+  std::vector<std::optional<Measured>> measured_;
+  std::mutex album_mutex_;
+  std::condition_variable album_wake_;
+  std::deque<std::size_t> ready_;
+  std::size_t next_measure_ = 0;
+  std::size_t unfinished_ = 0;
   std::once_flag encoders_once_;
   std::vector<std::string> encoders_;
   std::string encoders_failure_;
@@ -1498,6 +1913,43 @@ std::string quote_note(const FolderRequest& request) {
          "folder without the backslash at its end (\"in\" \"out\")\n";
 }
 
+// With --album, an album is done whole or not at all: where any file of a folder is to be
+// written, those of its files that were done before are written again, since their gain is
+// the album's and the album has changed.
+void redo_whole_albums(MediaScan& scan) {
+  const auto folder_of = [](const MediaFile& file) {
+    return text_of(path_of(file.source).parent_path());
+  };
+  std::vector<std::string> changed;
+  for (const MediaFile& file : scan.files) {
+    if (!file.written_before) changed.push_back(folder_of(file));
+  }
+  const auto in_changed = [&](const MediaFile& file) {
+    return std::find(changed.begin(), changed.end(), folder_of(file)) != changed.end();
+  };
+  for (MediaFile& file : scan.files) {
+    if (in_changed(file)) {
+      file.written_before = false;
+      file.redo = true;
+    }
+  }
+  for (auto at = scan.skipped_files.begin(); at != scan.skipped_files.end();) {
+    if (!in_changed(*at)) {
+      ++at;
+      continue;
+    }
+    MediaFile file = std::move(*at);
+    at = scan.skipped_files.erase(at);
+    --scan.skipped;
+    std::error_code error;
+    file.size = fs::file_size(file_path(file.source), error);
+    file.redo = true;
+    scan.files.push_back(std::move(file));
+  }
+  std::sort(scan.files.begin(), scan.files.end(),
+            [](const MediaFile& a, const MediaFile& b) { return a.source < b.source; });
+}
+
 int run_folder_line(std::span<const ArgumentWord> words) {
   FolderCommandLine line = read_folder_command_line(words);
   if (std::holds_alternative<FolderHelp>(line) || std::holds_alternative<FolderVersion>(line)) {
@@ -1537,11 +1989,13 @@ int run_folder_line(std::span<const ArgumentWord> words) {
         quote_note(request));
   }
   // One file into a folder: under its own name there.
-  if (!input_is_folder && names_a_folder(request.output)) {
+  if (!request.check_only && !input_is_folder && names_a_folder(request.output)) {
     request.output = text_of(path_of(as_given_path(std::move(request.output))) /
                              path_of(request.input).filename());
   }
-  request.output = as_given_path(text_of(path_of(request.output).make_preferred()));
+  if (!request.check_only) {
+    request.output = as_given_path(text_of(path_of(request.output).make_preferred()));
+  }
   if (!program_found("ffmpeg")) {
     return cannot_start("ffmpeg is not to be found", missing_ffmpeg_note(program));
   }
@@ -1553,9 +2007,12 @@ int run_folder_line(std::span<const ArgumentWord> words) {
                             "; a build without them (some small ones leave filters out) cannot "
                             "be used: install a full build of ffmpeg\n");
   }
-  if (auto problem = output_is_input(request, input_is_folder)) return cannot_start(*problem);
+  if (!request.check_only) {
+    if (auto problem = output_is_input(request, input_is_folder)) return cannot_start(*problem);
+  }
   auto scan = scan_media(request.input, request.output, request.force);
   if (!scan) return cannot_start(scan.error());
+  if (request.album) redo_whole_albums(scan.value());
   // The report, opened before anything is done, so that a name that cannot be written stops
   // the run at once.
   OwnedFile report_file;
@@ -1566,7 +2023,9 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   } else if (request.report) {
     const fs::path path = file_path(*request.report);
     // Nothing under INPUT is written, the report no more than an output.
-    if (auto reached = input_reached(path, path_of(request.input), path_of(request.output))) {
+    if (auto reached =
+            input_reached(path, path_of(request.input),
+                          request.check_only ? path_of(request.input) : path_of(request.output))) {
       return cannot_start("the report " + shown_name(*request.report) + " would be written at " +
                           shown_name(text_of(*reached)) +
                           ", inside the input folder: give it a place outside");
@@ -1582,8 +2041,8 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     report = [file = report_file.get()](std::string_view text) { return write_whole(file, text); };
   }
 
-  // A dry run writes nothing, not even the folder.
-  if (!request.dry_run) {
+  // A dry run writes nothing, not even the folder; a check has none.
+  if (!request.dry_run && !request.check_only) {
     std::string folder = request.output;
     if (!input_is_folder) {
       folder = text_of(path_of(request.output).parent_path());
@@ -1639,6 +2098,11 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   const std::size_t jobs =
       request.jobs > 0 ? std::min<std::size_t>(request.jobs, 2 * processors) : processors;
   const bool dry_run = request.dry_run;
+  const bool check_only = request.check_only;
+  const bool copies = request.skip_within.has_value();
+  const std::string spec_name =
+      request.preset != nullptr ? std::string(request.preset->name) : std::string("the targets");
+  const bool judged = request.preset != nullptr || check_only;
   // The muxers, asked for once: an output that this ffmpeg cannot write fails at once.
   const FfmpegListing muxer_listing = ffmpeg_listing({"-muxers"});
   std::vector<std::string> muxers;
@@ -1666,21 +2130,39 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   }
   const std::size_t failed = run.count(Result::Failed) + scan.value().failures.size();
   const std::size_t off_target = run.count(Result::OffTarget);
+  const std::size_t not_compliant = run.not_compliant();
+  const std::string tail =
+      std::to_string(failed) + " failed; " + std::to_string(run.warned()) + " warned, " +
+      std::to_string(scan.value().ignored + run.count(Result::Ignored)) + " ignored";
   std::string summary = std::string(program) + ": ";
-  if (dry_run) {
-    summary += "dry run: " + std::to_string(run.count(Result::Done)) + " to do, ";
+  if (check_only) {
+    summary += "check by " + spec_name + ": " +
+               std::to_string(run.count(Result::Done) - not_compliant) + " compliant, " +
+               std::to_string(not_compliant) + " not compliant, " + tail + "\n";
   } else {
-    summary += std::to_string(run.count(Result::Done)) + " done, " + std::to_string(off_target) +
-               " off-target, ";
+    const std::string copied =
+        copies ? std::to_string(run.count(Result::Copied)) + (dry_run ? " to copy, " : " copied, ")
+               : std::string();
+    if (dry_run) {
+      summary += "dry run: " + std::to_string(run.count(Result::Done)) + " to do, " + copied;
+    } else {
+      summary += std::to_string(run.count(Result::Done)) + " done, " + copied +
+                 std::to_string(off_target) + " off-target, ";
+    }
+    summary +=
+        std::to_string(scan.value().skipped + run.count(Result::Skipped)) + " skipped, " + tail;
+    if (judged && !dry_run) {
+      summary += "; " + std::to_string(not_compliant) + " not compliant with " + spec_name;
+    }
+    summary += "\n";
   }
-  summary += std::to_string(scan.value().skipped + run.count(Result::Skipped)) + " skipped, " +
-             std::to_string(failed) + " failed; " + std::to_string(run.warned()) + " warned, " +
-             std::to_string(scan.value().ignored + run.count(Result::Ignored)) + " ignored\n";
   console.people(summary);
   console.finish();
   // Failures first: a file that was not written, or a record of the run that was lost, says
-  // more than one that landed off target.
-  return failed > 0 || console.lost() ? 1 : off_target > 0 ? 3 : 0;
+  // more than one that landed off target or, checked, was not compliant.
+  if (failed > 0 || console.lost()) return 1;
+  if (check_only) return not_compliant > 0 ? 3 : 0;
+  return off_target > 0 ? 3 : 0;
 }
 
 }  // namespace

@@ -368,7 +368,9 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
   }
   // Where the output folder takes names in any case, two inputs whose names differ in case
   // alone would be written to one file; the first keeps it.
-  const bool outputs_fold_case = folds_case(output_path);
+  // With no output (a check), there is nothing to collide or to be done already.
+  const bool outputs_fold_case = !output.empty() && folds_case(output_path);
+  if (output.empty()) force = true;
   std::map<std::string, fs::path> same_outputs;
   for (Found& file : found) {
     const std::string extension = extension_of(file.relative.filename());

@@ -41,7 +41,7 @@ flatten() {
        END { gsub(/ +/, " ", text); print text }'
 }
 
-usage=$(sed -n 's/^usage: //p' <<<"$help")
+usage=$(awk '/^usage: / { sub(/^usage: /, ""); print; more = 1; next } more && /^       gainscout-folder / { sub(/^ +/, ""); print; next } { more = 0 }' <<<"$help" | flatten)
 synopsis=$(section SYNOPSIS | flatten)
 [ "$synopsis" = "$usage" ] || mismatch "the synopsis is '$synopsis', the usage '$usage'"
 
@@ -54,7 +54,10 @@ page_tags=$(section OPTIONS | sed -nE 's/^ {7}(-[^ ].*)$/\1/p' | sed 's/  .*//' 
   mismatch "the options of the help:"$'\n'"$help_tags"$'\n'"and of the page:"$'\n'"$page_tags"
 
 # The presets: "NAME I x, TP y: source" in both.
+# A preset that the help wraps goes on under its first word.
 help_presets=$(awk '/Presets:$/ { inside = 1; next } inside && /^$/ { exit } inside' <<<"$help" |
+  awk '/^                 / { sub(/^ +/, ""); line = line " " $0; next }
+    { if (line != "") print line; line = $0 } END { if (line != "") print line }' |
   sed -E 's/^ +//; s/ +/ /g')
 # An entry that groff wraps goes on at a deeper indent.
 page_presets=$(section PRESETS | awk 'NF == 0 { next }

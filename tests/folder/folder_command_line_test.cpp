@@ -87,7 +87,7 @@ TEST(FolderCommandLine, RejectsWhatCannotRun) {
       // I is converted first, as gainscout does: only the first bad target is named.
       {{"-t", "x", "-i", "y", "in", "out"}, "-i (--i) takes a number, not \"y\""},
       {{"-p", "radio", "in", "out"},
-       "-p (--preset) takes ebu-r128, atsc-a85, podcast or streaming, not \"radio\""},
+       "-p (--preset) takes ebu-r128, ebu-r128-s1, atsc-a85, podcast or streaming, not \"radio\""},
       {{"-i", "-20", "--i=-18", "in", "out"}, "-i (--i) is given more than once"},
       // What loudnorm would refuse stops the run before anything is measured.
       {{"-t", "3", "in", "out"},

@@ -452,7 +452,7 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
 2|usage|gainscout-folder: error: -i (--i) takes a number, not "loud"|-i loud in out
 2|usage|gainscout-folder: error: -t (--tp) takes a number, not "-1dB"|in out --tp=-1dB
 2|usage|gainscout-folder: error: -l (--lra) takes a number, not ""|--lra= in out
-2|usage|gainscout-folder: error: -p (--preset) takes ebu-r128, atsc-a85, podcast or streaming, not "radio"|-p radio in out
+2|usage|gainscout-folder: error: -p (--preset) takes ebu-r128, ebu-r128-s1, atsc-a85, podcast or streaming, not "radio"|-p radio in out
 2|usage|gainscout-folder: error: -i (--i) is given more than once|-i -20 --i=-18 in out
 2||gainscout-folder: error: the input missing does not exist|missing out
 2||gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs|in ./in/
@@ -1028,7 +1028,7 @@ PY
     [ "$(wc -l <out.txt)" -eq 1 ] || fail "a run with the same settings said more than its summary"
     folder -p ebu-r128 in out
     expect_status 0
-    expect_summary "3 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "3 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored; 0 not compliant with ebu-r128"
     expect_line out.txt "redo: in/a.mp3: out/a.mp3 was made with I=-16 LRA=6 TP=-1 linear, not I=-23 LRA=6 TP=-1 linear"
     for file in a.mp3 b.flac d.opus; do
       read -r level _ < <(meter_figures "out/$file")

@@ -152,7 +152,7 @@ else
   expect 'gainscout-folder --lra=7 m' media
   expect 'gainscout-folder -- -' -odd.wav
   # The presets by name; numbers get nothing.
-  expect 'gainscout-folder -p ' atsc-a85 ebu-r128 podcast streaming
+  expect 'gainscout-folder -p ' atsc-a85 ebu-r128 ebu-r128-s1 podcast streaming
   expect 'gainscout-folder --preset p' podcast
   expect 'gainscout-folder -j '
   expect 'gainscout-folder --audio '

@@ -549,7 +549,7 @@ END
     rm -r out
     run_folder "$ffmpeg_4_1" "$folder_program" -j=2 -p EBU-R128 in out
     expect_folder_status 0
-    expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored; 0 not compliant with ebu-r128"
     printf 'out/a.wav: '
     expect_near "$(integrated_loudness out/a.wav)" -23
     # Without ffmpeg.exe beside the program or on the PATH, nothing is tried.
