@@ -739,8 +739,10 @@ class FolderRun {
     ReportEntry& entry = entries_[index];
     std::vector<std::string> misses;
     bool compliant = true;
+    bool judged = false;
     for (std::size_t track = 0; track < figures.size() && track < entry.tracks.size(); ++track) {
       if (!figures[track]) continue;
+      judged = true;
       const std::vector<std::string> missed = spec_misses(*spec_, *figures[track]);
       entry.tracks[track].compliant = missed.empty();
       if (spec_->max_short_term) {
@@ -751,6 +753,8 @@ class FolderRun {
         misses.push_back(figures.size() > 1 ? "track " + std::to_string(track) + " " + miss : miss);
       }
     }
+    // A file none of whose figures are known (--no-check) gets no verdict.
+    if (!judged) return {};
     entry.compliant = compliant;
     entry.spec = request_.preset != nullptr ? std::string(request_.preset->name) : "targets";
     if (compliant) return {};
@@ -1669,8 +1673,8 @@ class FolderRun {
       landings.push_back(plan.landing);
       figures[track] = plan.output;
     }
-    const std::string said = shown_name(file.target) + output_figures(plans, index) +
-                             judge_by_spec(index, figures) + "\n";
+    const std::string verdict = judge_by_spec(index, figures);
+    const std::string said = shown_name(file.target) + output_figures(plans, index, verdict) + "\n";
     const std::optional<bool> compliant = entries_[index].compliant;
     if (file_verdict(landings) == FileVerdict::OffTarget) {
       console_.report(warning_lines(index), "off-target: " + name + " -> " + said);
@@ -1683,7 +1687,8 @@ class FolderRun {
   // " (I -16.0 LUFS, TP -1.3 dBTP)" of each normalized track whose figures are known, "track K:
   // " before each of several; with how far below I a track held by its peak is, and for one off
   // target the targets it missed.
-  std::string output_figures(const std::vector<TrackPlan>& plans, std::size_t index) const {
+  std::string output_figures(const std::vector<TrackPlan>& plans, std::size_t index,
+                             std::string_view verdict = {}) const {
     std::string text;
     for (std::size_t track = 0; track < plans.size(); ++track) {
       const TrackPlan& plan = plans[track];
@@ -1699,7 +1704,7 @@ class FolderRun {
                 (plan.retries == 1 ? " correction" : " corrections");
       }
     }
-    if (!text.empty()) text += album_note(index);
+    if (!text.empty()) text += album_note(index) + std::string(verdict);
     return text.empty() ? text : text + ")";
   }
 

@@ -118,6 +118,25 @@ expect_output() {
 
 # A signal whose level moves enough for a loudness range that loudnorm normalizes linearly in a
 # few seconds. signal FREQUENCY [LEVEL]
+# The integrated loudness of FILE (or of several files as one programme, concatenated) by the
+# meter's last block, in thousandths. fine_loudness [-dualmono] FILE...
+fine_loudness() {
+  local options=peak=true:metadata=1 inputs=() count=0 file
+  if [ "$1" = -dualmono ]; then options+=:dualmono=true; shift; fi
+  for file in "$@"; do inputs+=(-i "$file"); count=$((count + 1)); done
+  local graph
+  graph=$(for ((k = 0; k < count; k++)); do printf '[%d:a]' "$k"; done)
+  ffmpeg -nostdin -hide_banner "${inputs[@]}" -filter_complex \
+    "${graph}concat=n=$count:v=0:a=1,ebur128=$options,ametadata=mode=print" -f null - 2>&1 |
+    sed -n 's/.*lavfi\.r128\.I=//p' | tail -n 1
+}
+
+# Whether two figures are within a bound of each other. expect_within A B BOUND WHAT
+expect_within() {
+  awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { x = a - b; if (x < 0) x = -x; exit !(x <= d) }' ||
+    fail "$4: $1 and $2 are more than $3 apart"
+}
+
 signal() {
   printf "sine=frequency=%s:duration=5,volume='%s*(0.6+0.4*sin(t*2))':eval=frame" "$1" "${2:-0.5}"
 }
@@ -858,6 +877,131 @@ results = {entry["input"]: entry["result"] for entry in second}
 assert results["in/a.wav"] == "skipped" and results["in/tone.wav"] == "skipped", results
 print("the report reads as JSON and says what happened")
 PY
+    ;;
+  album)
+    # An album of three tracks mastered at their own levels keeps their differences and, as one
+    # programme, lands at I; a second album gets its own gain; a folder of one file is that
+    # file; an album whose loudest peak holds it says so.
+    mkdir -p in/quiet in/other in/single in/peaky
+    for level in 26:0.03 20:0.06 14:0.12; do
+      generate "in/quiet/${level%%:*}.flac" -f lavfi \
+        -i "sine=frequency=${level%%:*}0:duration=6,volume=${level##*:}" -ar 44100
+    done
+    generate in/other/a.flac -f lavfi -i "sine=frequency=500:duration=4,volume=0.02" -ar 48000
+    generate in/other/b.wav -f lavfi -i "sine=frequency=700:duration=4,volume=0.05" -ar 48000
+    generate in/single/one.flac -f lavfi -i "$(signal 440 0.05)" -ar 44100
+    # Quiet tones, one with a click near full scale at its start.
+    generate in/peaky/a.flac -f lavfi -i "sine=frequency=300:duration=4,volume=0.2" -ar 44100
+    generate in/peaky/b.flac -f lavfi \
+      -i "sine=frequency=500:duration=4,volume='if(lt(t,0.05),7,0.2)':eval=frame" -ar 44100
+    folder --album --report report.jsonl in out
+    expect_status 0
+    expect_summary "8 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    declare -A before after
+    for track in 26 20 14; do
+      before[$track]=$(fine_loudness "in/quiet/$track.flac")
+      after[$track]=$(fine_loudness "out/quiet/$track.flac")
+    done
+    for pair in 26:20 20:14 26:14; do
+      a=${pair%%:*} b=${pair##*:}
+      expect_within "$(awk -v x="${before[$a]}" -v y="${before[$b]}" 'BEGIN { print x - y }')" \
+        "$(awk -v x="${after[$a]}" -v y="${after[$b]}" 'BEGIN { print x - y }')" 0.05 \
+        "the difference of tracks $a and $b"
+    done
+    album=$(fine_loudness out/quiet/14.flac out/quiet/20.flac out/quiet/26.flac)
+    printf 'the album as one programme: %s LUFS\n' "$album"
+    expect_within "$album" -16 0.2 "the album's loudness"
+    other=$(fine_loudness out/other/a.flac out/other/b.wav)
+    expect_within "$other" -16 0.2 "the second album's loudness"
+    expect_within "$(fine_loudness out/single/one.flac)" -16 0.2 "a folder of one file"
+    grep -q '^done: in/peaky/b.flac -> out/peaky/b.flac (.*; album I -[0-9.]* LUFS by a gain of [-+][0-9.]* dB, [0-9.]* LU below I -16, held by its true peak)$' out.txt ||
+      fail "the album held by its peak does not say so"
+    gains=$(grep -o '"album":{[^}]*}' report.jsonl | sed 's/.*"gain_db":\([^,]*\),.*/\1/' | sort -u | wc -l)
+    [ "$gains" -eq 3 ] || fail "$gains album gains in the report, expected 3"
+    ! grep -q '"input":"in/single/one.flac".*"album"' report.jsonl ||
+      fail "a folder of one file is reported as an album"
+    # A track added to a done album makes the album's other files written again.
+    generate in/quiet/30.flac -f lavfi -i "sine=frequency=300:duration=6,volume=0.02" -ar 44100
+    remember_inputs
+    folder --album in out
+    expect_status 0
+    expect_summary "4 done, 0 off-target, 5 skipped, 0 failed; 0 warned, 0 ignored"
+    folder --album --dynamic in out
+    expect_status 2
+    ;;
+  skip_within)
+    # A file already within the bound of I and under TP is copied byte for byte; one outside is
+    # written; a dry run says which.
+    mkdir in
+    generate in/near.mp3 -f lavfi -i "$(signal 440 0.05)" -ar 44100 -b:a 128k
+    folder in first
+    expect_status 0
+    cp first/near.mp3 in/ready.mp3
+    remember_inputs
+    folder -n --skip-within 0.5 in out
+    expect_status 0
+    expect_summary "dry run: 1 to do, 1 to copy, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    grep -q '^would copy: in/ready.mp3 -> out/ready.mp3 (I -1[56].[0-9] LUFS, TP -[0-9.]* dBTP, within 0.5 LU of I -16)$' out.txt ||
+      fail "the dry run does not say what would be copied"
+    folder --skip-within 0.5 --report report.jsonl in out
+    expect_status 0
+    expect_summary "1 done, 1 copied, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    cmp in/ready.mp3 out/ready.mp3 || fail "the copy is not the input byte for byte"
+    grep -q '"input":"in/ready.mp3".*"result":"copied".*"input_i":-1[56]\.' report.jsonl ||
+      fail "the report does not give the copy with its figures"
+    ;;
+  check_only)
+    # A delivery check: each file judged by the preset's spec, nothing written but the report,
+    # the exit status 3 when a file is not compliant.
+    mkdir in
+    generate in/spot.wav -f lavfi -i "$(signal 440 0.05)" -ar 48000
+    folder -p ebu-r128 in delivered
+    expect_status 0
+    mkdir check
+    cp delivered/spot.wav check/ok.wav
+    cp in/spot.wav check/quiet.wav
+    # 30 s with a burst of 3 s, 8 dB louder: at I -23 its short-term loudness is near -17.
+    mkdir spot
+    generate spot/burst.wav -f lavfi \
+      -i "sine=frequency=440:duration=30,volume='if(between(t,10,13),2.5,1)':eval=frame" -ar 48000
+    folder -p ebu-r128 spot/burst.wav check/burst.wav
+    expect_status 0
+    folder --check-only -p ebu-r128 --report report.jsonl check
+    expect_status 3
+    grep -qx 'compliant: check/ok.wav (I -23.0 LUFS, TP -[0-9.]* dBTP, LRA [0-9.]* LU)' out.txt ||
+      fail "the compliant file is not said so"
+    grep -q '^not compliant: check/quiet.wav (.*): I -[0-9.]* LUFS, not within 0.5 LU of -23$' out.txt ||
+      fail "the quiet file is not said to miss I"
+    expect_summary "check by ebu-r128: 2 compliant, 1 not compliant, 0 failed; 0 warned, 0 ignored"
+    grep -q '"input":"check/ok.wav","output":"","result":"checked".*"spec":"ebu-r128","compliant":true' report.jsonl ||
+      fail "the report does not give the verdict"
+    [ "$(ls check)" = "$(printf 'burst.wav\nok.wav\nquiet.wav')" ] || fail "the check wrote: $(ls check)"
+    folder --check-only -p ebu-r128-s1 check/burst.wav
+    expect_status 3
+    grep -q '^not compliant: check/burst.wav (.*short-term at most -[0-9.]* LUFS): .*short-term -[0-9.]* LUFS, above -18$' out.txt ||
+      fail "the burst's short-term loudness is not the reason"
+    folder --check-only -p ebu-r128 check/ok.wav
+    expect_status 0
+    folder --check-only check/ok.wav out
+    expect_status 2
+    expect_line err.txt "gainscout-folder: error: --check-only takes an input alone (got 2 names)"
+    # Written with a preset: the verdict on the done line and in the summary.
+    folder -p ebu-r128 -i -20 in written
+    expect_status 0
+    grep -q '^done: in/spot.wav -> written/spot.wav (I -20.0 LUFS, TP -[0-9.]* dBTP; not compliant with ebu-r128: I -20.0 LUFS, not within 0.5 LU of -23)$' out.txt ||
+      fail "the done line does not say that it is not compliant"
+    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored; 1 not compliant with ebu-r128"
+    ;;
+  dual_mono)
+    # A mono track normalized as played on two speakers: -16 dual-mono is -19 as one channel.
+    mkdir in
+    generate in/voice.wav -f lavfi -i "$(signal 300 0.05)" -ar 44100 -ac 1
+    generate in/stereo.wav -f lavfi -i "$(signal 300 0.05)" -ar 44100 -ac 2
+    folder --dual-mono in out
+    expect_status 0
+    expect_within "$(fine_loudness out/voice.wav)" -19 0.15 "the mono file as one channel"
+    expect_within "$(fine_loudness -dualmono out/voice.wav)" -16 0.15 "the mono file as dual mono"
+    expect_within "$(fine_loudness out/stereo.wav)" -16 0.15 "a stereo file"
     ;;
   every_file_counted)
     # Every entry under the input is done, failed with the system's reason, or ignored, and
