@@ -505,6 +505,15 @@ class FolderRun {
       }
     }
     unfinished_ = files_.size();
+    // An album's writes wait for its last measurement: album by album, the largest files are
+    // measured first, so that the last to be measured is a short one.
+    for (const AlbumState& album : albums_) {
+      std::vector<std::size_t> order = album.files;
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return files_[a].size > files_[b].size;
+      });
+      measure_order_.insert(measure_order_.end(), order.begin(), order.end());
+    }
   }
 
   ChildGroup& group() noexcept { return group_; }
@@ -581,7 +590,7 @@ class FolderRun {
             break;
           }
           if (next_measure_ < files_.size()) {
-            index = next_measure_++;
+            index = measure_order_[next_measure_++];
             measuring = true;
             break;
           }
@@ -602,9 +611,15 @@ class FolderRun {
         AlbumState& album = albums_[album_index_[index]];
         if (++album.measured == album.files.size()) {
           settle_album(album);
+          // The largest first, so that the last write of the album is a short one.
+          std::vector<std::size_t> ready;
           for (std::size_t file : album.files) {
-            if (measured_[file]) ready_.push_back(file);
+            if (measured_[file]) ready.push_back(file);
           }
+          std::stable_sort(ready.begin(), ready.end(), [&](std::size_t a, std::size_t b) {
+            return files_[a].size > files_[b].size;
+          });
+          ready_.insert(ready_.end(), ready.begin(), ready.end());
           album_wake_.notify_all();
         }
       } else {
@@ -1841,6 +1856,7 @@ class FolderRun {
   std::mutex album_mutex_;
   std::condition_variable album_wake_;
   std::deque<std::size_t> ready_;
+  std::vector<std::size_t> measure_order_;  // the files by the order they are measured in
   std::size_t next_measure_ = 0;
   std::size_t unfinished_ = 0;
   std::once_flag encoders_once_;
@@ -2109,9 +2125,14 @@ int run_folder_line(std::span<const ArgumentWord> words) {
       request.preset != nullptr ? std::string(request.preset->name) : std::string("the targets");
   const bool judged = request.preset != nullptr || check_only;
   // The muxers, asked for once: an output that this ffmpeg cannot write fails at once.
-  const FfmpegListing muxer_listing = ffmpeg_listing({"-muxers"});
+  // A check writes nothing and needs none.
   std::vector<std::string> muxers;
-  if (muxer_listing.read && muxer_listing.succeeded) muxers = read_muxer_names(muxer_listing.text);
+  if (!check_only) {
+    const FfmpegListing muxer_listing = ffmpeg_listing({"-muxers"});
+    if (muxer_listing.read && muxer_listing.succeeded) {
+      muxers = read_muxer_names(muxer_listing.text);
+    }
+  }
   FolderRun run(std::move(request), std::move(scan.value().files), std::move(muxers), console);
   std::atomic<int> interrupted{0};
   std::optional<std::string> no_jobs;

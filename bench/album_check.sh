@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Figures of gainscout-folder's --album and --check-only, in one run on generated files:
+#   - --album on one folder of 12 tracks (pink noise of 2 to 5 min at levels 10 dB apart, as
+#     FLAC and as 128 kb/s MP3) against the same folder without --album, with -j 4 and -j N (the
+#     number of processors): the album's figures come from the measurement that runs anyway, so
+#     what it may cost is the wait of an album's writes for its last measurement (an output
+#     that lands off target, exit status 3, is no failure here);
+#   - --check-only on the sets of bench/folder.sh (48 files of 10 s and 4 of 5 min, as WAV and
+#     FLAC and as MP3) against one bare ebur128 pass a file under GNU parallel with the same jobs.
+# Usage: bash bench/album_check.sh   (builds what it needs; needs hyperfine and GNU parallel,
+# installed if missing). ALBUM_BENCH_RUNS sets the runs of each command (3).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+
+require_build_tools
+require_packages hyperfine parallel ffmpeg
+build gainscout-folder
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/gainscout-album-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+runs=${ALBUM_BENCH_RUNS:-3}
+folder="$build_dir/gainscout-folder"
+processors=$(nproc)
+
+signal() {  # signal SECONDS SEED AMPLITUDE
+  printf "anoisesrc=color=pink:amplitude=%s:duration=%s:seed=%s,volume='0.6+0.4*sin(t/3)':eval=frame" \
+    "$3" "$1" "$2"
+}
+
+echo "== generating the sets" >&2
+mkdir -p album-flac album-mp3 check/lossless check/lossy
+for n in $(seq 12); do
+  seconds=$((120 + (n * 97) % 181))
+  amplitude=$(awk -v n="$n" 'BEGIN { printf "%.3f", 0.05 * 10 ^ ((n % 3) / 2) }')
+  ffmpeg -nostdin -loglevel error -f lavfi -i "$(signal "$seconds" "$n" "$amplitude")" \
+    -ar 44100 "album-flac/$(printf %02d "$n").flac"
+  ffmpeg -nostdin -loglevel error -i "album-flac/$(printf %02d "$n").flac" -c:a libmp3lame \
+    -b:a 128k "album-mp3/$(printf %02d "$n").mp3"
+done
+for n in $(seq 48); do
+  ffmpeg -nostdin -loglevel error -f lavfi -i "$(signal 10 "$n" 0.2)" -ar 44100 \
+    "check/lossless/short-$n.wav"
+  ffmpeg -nostdin -loglevel error -i "check/lossless/short-$n.wav" -c:a libmp3lame -b:a 128k \
+    "check/lossy/short-$n.mp3"
+done
+for n in 1 2 3 4; do
+  ffmpeg -nostdin -loglevel error -f lavfi -i "$(signal 300 "$((100 + n))" 0.2)" -ar 44100 \
+    "check/lossless/long-$n.flac"
+  ffmpeg -nostdin -loglevel error -i "check/lossless/long-$n.flac" -c:a libmp3lame -b:a 128k \
+    "check/lossy/long-$n.mp3"
+done
+
+ratio() {  # ratio JSON: the mean of the first command over that of the second, and both
+  python3 - "$1" <<'PY'
+import json, sys
+means = [r["mean"] for r in json.load(open(sys.argv[1]))["results"]]
+print(f"{means[0]:.2f} s | {means[1]:.2f} s | {means[0] / means[1]:.3f}")
+PY
+}
+
+echo "| set | jobs | with --album | without | ratio |"
+echo "|---|---|---|---|---|"
+for set in album-flac album-mp3; do
+  for jobs in 4 "$processors"; do
+    hyperfine --runs "$runs" --export-json "$set-$jobs.json" --prepare 'rm -rf out' --style none -i \
+      "$folder -j $jobs --album $set out" "$folder -j $jobs $set out" >&2
+    echo "| $set | -j $jobs | $(ratio "$set-$jobs.json") |"
+  done
+done
+
+echo
+echo "| set | jobs | --check-only | ebur128 under parallel | ratio |"
+echo "|---|---|---|---|---|"
+for set in lossless lossy; do
+  for jobs in 4 "$processors"; do
+    hyperfine --runs "$runs" --export-json "check-$set-$jobs.json" --style none -i \
+      "$folder -j $jobs --check-only check/$set" \
+      "parallel -j $jobs ffmpeg -nostdin -hide_banner -i {} -af ebur128=peak=true -f null - ::: check/$set/*" >&2
+    echo "| $set | -j $jobs | $(ratio "check-$set-$jobs.json") |"
+  done
+done
