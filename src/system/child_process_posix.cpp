@@ -284,6 +284,8 @@ std::optional<SystemError> ChildProcess::drain(
   const std::unique_ptr<char[]> scratch(new char[scratch_size]);
   Capture captures[2] = {{std::move(state_->output), &output}, {std::move(state_->error), &error}};
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::chrono::steady_clock::time_point looked{};
+  constexpr std::chrono::milliseconds look_every{100};
   for (;;) {
     pollfd waits[2] = {};
     Capture* polled[2] = {};
@@ -299,7 +301,12 @@ std::optional<SystemError> ChildProcess::drain(
     int timeout = -1;
     if (after_exit) {
       const auto now = std::chrono::steady_clock::now();
-      if (!deadline && has_ended(state_->id)) deadline = now + *after_exit;
+      // Not at every read: a child that writes a line at a time would make it a system call a
+      // line.
+      if (!deadline && now - looked >= look_every) {
+        looked = now;
+        if (has_ended(state_->id)) deadline = now + *after_exit;
+      }
       if (deadline && now >= *deadline) {
         // What holds the pipes is the child's: in its own group, it goes with it.
         if (state_->own_group) ::kill(-state_->id, SIGKILL);
@@ -308,7 +315,7 @@ std::optional<SystemError> ChildProcess::drain(
       timeout = deadline
                     ? static_cast<int>(
                           std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count())
-                    : 100;
+                    : static_cast<int>(look_every.count());
     }
     if (::poll(waits, count, timeout) < 0) {
       if (errno == EINTR) continue;
