@@ -25,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (choice.empty() || choice.find(',') != std::string::npos) std::abort();
     }
     if (request->report && request->report->empty()) std::abort();
+    if (request->skip_within && !(*request->skip_within >= 0 && *request->skip_within <= 10)) {
+      std::abort();
+    }
+    if (request->album && request->dynamic) std::abort();
+    if (request->check_only && (request->dry_run || request->force || request->dynamic ||
+                                !request->check || request->skip_within)) {
+      std::abort();
+    }
   } else if (const auto* error = std::get_if<gainscout::FolderCommandLineError>(&line)) {
     if (error->message.empty() || error->message.find('\n') != std::string::npos) std::abort();
     if (!error->notes.empty() && error->notes.back() != '\n') std::abort();

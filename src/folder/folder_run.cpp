@@ -461,6 +461,22 @@ struct RemovedAtEnd {
   }
 };
 
+// The first of the filters that the run needs and this ffmpeg lacks, or none. A listing that
+// cannot be had decides nothing: the first file then says what is wrong.
+std::optional<std::string> missing_filter(bool dynamic) {
+  const FfmpegListing listing = ffmpeg_listing({"-filters"});
+  if (!listing.read || !listing.succeeded) return std::nullopt;
+  const std::vector<std::string> filters = read_filter_names(listing.text);
+  if (filters.empty()) return std::nullopt;
+  for (std::string_view needed : {"ebur128", "ametadata", "volume", "loudnorm"}) {
+    if (needed == "loudnorm" && !dynamic) continue;
+    if (std::find(filters.begin(), filters.end(), needed) == filters.end()) {
+      return std::string(needed);
+    }
+  }
+  return std::nullopt;
+}
+
 // What a file's measurement leaves for its writing.
 struct Measured {
   TracksMeasurement measurement;
@@ -550,6 +566,11 @@ class FolderRun {
         std::count_if(outcomes_.begin(), outcomes_.end(),
                       [result](const Outcome& outcome) { return outcome.result == result; }));
   }
+  // The filter that a check found missing after a file failed, or none.
+  std::optional<std::string> missing_filter_found() const {
+    return missing_filter_.empty() ? std::nullopt : std::optional<std::string>(missing_filter_);
+  }
+
   // The files that a spec judged and that do not meet it.
   std::size_t not_compliant() const {
     return static_cast<std::size_t>(
@@ -1124,6 +1145,11 @@ class FolderRun {
       const TracksFailure& failure = measured.error();
       if (failure.no_audio) {
         return ignored(index, no_audio_reason(failure.input));
+      }
+      if (request_.check_only && filters_missing()) {
+        // Every file would fail alike: the run stops and says why.
+        group_.end_all();
+        return Outcome{Result::Interrupted};
       }
       return failed(index, Failure{failure.error.message(), failure.error.details()});
     }
@@ -1815,6 +1841,14 @@ class FolderRun {
 
   // The encoders of this ffmpeg, asked for once, by the first file that needs them.
   // A file that needs them and cannot have them is warned that ffmpeg chooses its encoder.
+  // Whether this ffmpeg lacks a filter that the run needs, asked once.
+  bool filters_missing() {
+    std::call_once(filters_once_, [this] {
+      missing_filter_ = missing_filter(request_.dynamic).value_or(std::string());
+    });
+    return !missing_filter_.empty();
+  }
+
   std::span<const std::string> encoders(std::size_t index) {
     std::call_once(encoders_once_, [this] {
       const FfmpegListing listing = ffmpeg_listing({"-encoders"});
@@ -1859,26 +1893,12 @@ class FolderRun {
   std::vector<std::size_t> measure_order_;  // the files by the order they are measured in
   std::size_t next_measure_ = 0;
   std::size_t unfinished_ = 0;
+  std::once_flag filters_once_;
+  std::string missing_filter_;
   std::once_flag encoders_once_;
   std::vector<std::string> encoders_;
   std::string encoders_failure_;
 };
-
-// The first of the filters that the run needs and this ffmpeg lacks, or none. A listing that
-// cannot be had decides nothing: the first file then says what is wrong.
-std::optional<std::string> missing_filter(bool dynamic) {
-  const FfmpegListing listing = ffmpeg_listing({"-filters"});
-  if (!listing.read || !listing.succeeded) return std::nullopt;
-  const std::vector<std::string> filters = read_filter_names(listing.text);
-  if (filters.empty()) return std::nullopt;
-  for (std::string_view needed : {"ebur128", "ametadata", "volume", "loudnorm"}) {
-    if (needed == "loudnorm" && !dynamic) continue;
-    if (std::find(filters.begin(), filters.end(), needed) == filters.end()) {
-      return std::string(needed);
-    }
-  }
-  return std::nullopt;
-}
 
 // Why the output cannot be where it is: the input itself. None when it can.
 std::optional<std::string> output_is_input(const FolderRequest& request, bool input_is_folder) {
@@ -2020,13 +2040,17 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   if (!program_found("ffmpeg")) {
     return cannot_start("ffmpeg is not to be found", missing_ffmpeg_note(program));
   }
-  if (auto missing = missing_filter(request.dynamic)) {
-    return cannot_start("this ffmpeg has no " + *missing + " filter",
+  const auto no_filter = [&request](const std::string& missing) {
+    return cannot_start("this ffmpeg has no " + missing + " filter",
                         "note: gainscout-folder measures every track with ffmpeg's ebur128 "
                         "and writes it with volume" +
                             std::string(request.dynamic ? " and loudnorm" : "") +
                             "; a build without them (some small ones leave filters out) cannot "
                             "be used: install a full build of ffmpeg\n");
+  };
+  // A check, which is to take no longer than the meter alone, asks only when a file fails.
+  if (!request.check_only) {
+    if (auto missing = missing_filter(request.dynamic)) return no_filter(*missing);
   }
   if (!request.check_only) {
     if (auto problem = output_is_input(request, input_is_folder)) return cannot_start(*problem);
@@ -2149,6 +2173,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     write_standard_error(std::string(program) + ": error: " + *no_jobs + "\n");
     return 1;
   }
+  if (auto missing = run.missing_filter_found()) return no_filter(*missing);
   if (interrupted.load() != 0) {
     (void)standard_output().flush();
     write_standard_error(std::string(program) + ": interrupted\n");

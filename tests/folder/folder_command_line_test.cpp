@@ -105,6 +105,20 @@ TEST(FolderCommandLine, RejectsWhatCannotRun) {
        "--keep-linear is gone: every track is linear unless --dynamic is given"},
       {{"in", "out", "--linear-only"},
        "--linear-only is gone: every track is linear unless --dynamic is given"},
+      // A check takes the input alone and writes nothing.
+      {{"--check-only", "in", "out"}, "--check-only takes an input alone (got 2 names)"},
+      {{"--check-only", "-n", "in"},
+       "--check-only writes nothing, so -n (--dry-run) does not go with it"},
+      {{"--check-only", "--skip-within", "1", "in"},
+       "--check-only writes nothing, so --skip-within does not go with it"},
+      {{"--album", "--dynamic", "in", "out"},
+       "--album gives every track of an album one gain, so --dynamic does not go with it"},
+      {{"--skip-within", "-1", "in", "out"},
+       "--skip-within takes a number of LU from 0 to 10, not \"-1\""},
+      {{"--skip-within=x", "in", "out"},
+       "--skip-within takes a number of LU from 0 to 10, not \"x\""},
+      {{"in", "out", "--skip-within"}, "--skip-within takes a number"},
+      {{"in", "out", "--report"}, "--report takes a file's name"},
   };
   for (const Row& row : rows) EXPECT_EQ(error_of(row.words), row.message);
 
@@ -115,6 +129,26 @@ TEST(FolderCommandLine, RejectsWhatCannotRun) {
                                   std::string("out")};
   EXPECT_EQ(std::get<FolderCommandLineError>(read_folder_command_line(words)).message,
             "an argument is not valid Unicode text");
+}
+
+// The options of albums, copies and checks, and the spec that a preset brings.
+TEST(FolderCommandLine, ReadsAlbumsCopiesAndChecks) {
+  const FolderCommandLine line =
+      read({"--album", "--skip-within", "0.5", "--dual-mono", "-p", "EBU-R128-S1", "in", "out"});
+  const auto& request = std::get<FolderRequest>(line);
+  EXPECT_TRUE(request.album);
+  EXPECT_TRUE(request.dual_mono);
+  EXPECT_EQ(request.skip_within, 0.5);
+  ASSERT_NE(request.preset, nullptr);
+  EXPECT_EQ(request.preset->name, "ebu-r128-s1");
+  EXPECT_EQ(request.preset->max_short_term, -18.0);
+  EXPECT_EQ(request.targets.i, -23);
+  const auto& check = std::get<FolderRequest>(read({"--check-only", "-p", "atsc-a85", "in"}));
+  EXPECT_TRUE(check.check_only);
+  EXPECT_EQ(check.input, "in");
+  EXPECT_EQ(check.output, "");
+  EXPECT_EQ(check.preset->tolerance, 2);
+  EXPECT_EQ(std::get<FolderRequest>(read({"in", "out"})).preset, nullptr);
 }
 
 TEST(FolderCommandLine, AnswersHelpAndVersionWhateverElseItHolds) {

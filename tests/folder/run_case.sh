@@ -438,6 +438,11 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
     expect_status 2
     expect_line err.txt "gainscout-folder: error: this ffmpeg has no ebur128 filter"
     [ ! -e out ] || fail "a run that cannot start made the output folder"
+    # A check asks only once a file has failed, and then says the same.
+    PATH="$work/ffmpeg-7.1:$PATH" folder --check-only in
+    expect_status 2
+    expect_line err.txt "gainscout-folder: error: this ffmpeg has no ebur128 filter"
+    ! grep -q '^failed:' err.txt || fail "the check says a file failed, not why"
     ;;
   command_line)
     # Each command line with the status and the first line of standard error that it must give,

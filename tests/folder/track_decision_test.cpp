@@ -266,6 +266,46 @@ TEST(TrackDecision, PoolsTheBlocksOfSeveralTracks) {
   EXPECT_TRUE(std::isinf(pooled_loudness(std::vector<const std::vector<double>*>{&none})));
 }
 
+// One gain for an album, from its pooled loudness, held by its highest peak.
+TEST(TrackDecision, GivesAnAlbumOneGain) {
+  const Targets targets{-16, 6, -1};
+  const auto free = album_gain(targets, -19.874, -8.0);
+  ASSERT_TRUE(free);
+  EXPECT_DOUBLE_EQ(free->gain_db, 3.87);
+  EXPECT_FALSE(free->held_by_peak);
+  const auto held = album_gain(targets, -25.0, -3.5);
+  ASSERT_TRUE(held);
+  EXPECT_DOUBLE_EQ(held->gain_db, 2.5);
+  EXPECT_TRUE(held->held_by_peak);
+  EXPECT_FALSE(album_gain(targets, -std::numeric_limits<double>::infinity(), -3));
+}
+
+// A delivery spec: each figure that misses, in the words of the line.
+TEST(TrackDecision, SaysWhatMissesASpec) {
+  const DeliverySpec r128{-23, 0.5, -1, std::nullopt};
+  const DeliverySpec s1{-23, 0.5, -1, -18.0};
+  struct Row {
+    const DeliverySpec* spec;
+    MeteredTrack track;
+    std::vector<std::string> misses;
+  };
+  const double silence = -std::numeric_limits<double>::infinity();
+  const Row rows[] = {
+      {&r128, {-23.4, -1.2, 5, -1.2, -20}, {}},
+      {&r128, {-22.5, -1.0, 5, -1.0, -20}, {}},
+      {&r128, {-22.49, -1.2, 5, -1.2, -20}, {"I -22.5 LUFS, not within 0.5 LU of -23"}},
+      {&r128,
+       {-20.9, -0.1, 5, -0.2, -15},
+       {"I -20.9 LUFS, not within 0.5 LU of -23", "TP -0.2 dBTP, above -1"}},
+      {&s1, {-23.0, -2.0, 5, -2.0, -17.2}, {"short-term -17.2 LUFS, above -18"}},
+      {&s1, {-23.0, -2.0, 5, -2.0, -18.0}, {}},
+      {&r128, {silence, silence, 0, silence, silence}, {"I -inf LUFS, not within 0.5 LU of -23"}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(spec_misses(*row.spec, row.track), row.misses) << row.track.i;
+  }
+}
+
 TEST(TrackDecision, AFileIsDoneWhenEveryTrackLanded) {
   const std::vector<Landing> landed{Landing::OnTarget, Landing::HeldByPeak};
   const std::vector<Landing> missed{Landing::OnTarget, Landing::OffTarget};
