@@ -728,9 +728,9 @@ class FolderRun {
   void add_album_entry(std::size_t index) {
     const std::optional<AlbumGain>& gain = album_of(index);
     if (!gain) return;
-    entries_[index].album =
-        ReportAlbum{albums_[album_index_[index]].folder, gain->loudness, gain->gain_db,
-                    gain->loudness + gain->gain_db, gain->held_by_peak};
+    entries_[index].album = ReportAlbum{
+        albums_[album_index_[index]].folder, *thousandths(gain->loudness), gain->gain_db,
+        *thousandths(gain->loudness + gain->gain_db), gain->held_by_peak};
   }
 
   // "; album I -16.0 LUFS by a gain of +2.10 dB" of a track of an album, with how far below I
@@ -1244,7 +1244,7 @@ class FolderRun {
       const std::optional<AlbumGain>& album = album_of(index);
       if (album && plan.input && std::isfinite(plan.input->i)) {
         // One gain for every track of the album; each is judged at the level it brings it to.
-        decision = TrackDecision{TrackMode::Linear, album->gain_db, album->held_by_peak, 0};
+        decision = TrackDecision{TrackMode::Linear, album->gain_db, album->held_by_peak, 0, true};
         plan.targets.i = static_cast<float>(plan.input->i + album->gain_db);
       } else if (plan.input && !album) {
         decision = decide_track(request_.targets, *plan.input, request_.dynamic);
@@ -1738,7 +1738,12 @@ class FolderRun {
       if (plans.size() > 1) text += "track " + std::to_string(track) + ": ";
       text += "I " + one_decimal(plan.output->i) + " LUFS, TP " +
               one_decimal(plan.output->shown_tp) + " dBTP";
-      if (plan.landing == Landing::HeldByPeak) text += ", " + below_note(plan.output->i);
+      if (plan.landing == Landing::HeldByPeak) {
+        text += ", " + (plan.decision.of_album
+                            ? one_decimal(static_cast<double>(plan.targets.i) - plan.output->i) +
+                                  " LU below the album's level, held by its true peak"
+                            : below_note(plan.output->i));
+      }
       if (plan.landing == Landing::OffTarget) {
         text += ", off I " + target_text(plan.targets.i) + " and TP " +
                 target_text(request_.targets.tp) + " after " + std::to_string(plan.retries) +

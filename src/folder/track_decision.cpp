@@ -19,6 +19,7 @@ constexpr double meter_floor = -70;
 // what lands: a lossy encoder's peak moves some tenths of a dB more or less than the gain.
 constexpr double level_tolerance = 0.5;
 constexpr double peak_tolerance = 0.1;
+constexpr double album_tolerance = 0.1;
 constexpr double peak_aim = 0.2;
 
 double decibels(double linear) { return 20 * std::log10(linear); }
@@ -158,9 +159,12 @@ Landing judge_landing(const Targets& targets, const TrackDecision& decision,
   // The figures come in thousandths: a hair's width over a bound is not over it.
   constexpr double hair = 1e-9;
   if (output.tp > tp + peak_tolerance + hair) return Landing::OffTarget;
-  if (std::abs(output.i - i) <= level_tolerance + hair) return Landing::OnTarget;
-  if (decision.mode == TrackMode::Linear && output.i < i &&
-      output.tp >= tp - level_tolerance - hair) {
+  const double tolerance = decision.of_album ? album_tolerance : level_tolerance;
+  if (std::abs(output.i - i) <= tolerance + hair) return Landing::OnTarget;
+  // A track of an album is held only where a correction has brought its peak up to where a
+  // correction aims it, 0.2 dB under TP.
+  const double held_within = decision.of_album ? peak_aim + peak_tolerance : level_tolerance;
+  if (decision.mode == TrackMode::Linear && output.i < i && output.tp >= tp - held_within - hair) {
     return Landing::HeldByPeak;
   }
   return Landing::OffTarget;
