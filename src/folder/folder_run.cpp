@@ -298,7 +298,8 @@ std::vector<ReportTrack> report_tracks(const std::vector<TrackPlan>& plans, cons
       track.action = "normalized";
       track.mode = plan.decision.mode == TrackMode::Dynamic ? "dynamic" : "linear";
       track.target_i = targets.i;
-      track.target_lra = targets.lra;
+      track.target_lra =
+          plan.best.range_lu != 0 ? static_cast<float>(plan.best.range_lu) : targets.lra;
       track.target_tp = targets.tp;
       track.gain_db = plan.best.gain_db;
       if (plan.decision.mode == TrackMode::Dynamic) {
@@ -761,6 +762,11 @@ class FolderRun {
                         static_cast<double>(request.targets.tp), std::nullopt};
   }
 
+  // The highest short-term loudness that the preset's spec allows, where it limits it.
+  std::optional<double> short_term_limit() const {
+    return request_.preset != nullptr ? request_.preset->max_short_term : std::nullopt;
+  }
+
   std::string spec_name() const {
     return request_.preset != nullptr ? std::string(request_.preset->name)
                                       : std::string("the targets");
@@ -1137,7 +1143,8 @@ class FolderRun {
     // The standard meter on every track; loudnorm's analysis only where a dynamic pass may
     // need its values, in the same decode.
     analysis.analysis.meter = true;
-    analysis.analysis.loudnorm = request_.dynamic;
+    // A spec that limits the short-term loudness may need a dynamic pass to hold it.
+    analysis.analysis.loudnorm = request_.dynamic || short_term_limit();
     analysis.analysis.dual_mono = request_.dual_mono;
     auto measured = measure_tracks(settings, analysis);
     if (group_.ended()) return Outcome{Result::Interrupted};
@@ -1248,6 +1255,10 @@ class FolderRun {
         plan.targets.i = static_cast<float>(plan.input->i + album->gain_db);
       } else if (plan.input && !album) {
         decision = decide_track(request_.targets, *plan.input, request_.dynamic);
+        if (decision && short_term_limit()) {
+          decision =
+              held_to_short_term(request_.targets, *plan.input, *decision, *short_term_limit());
+        }
       }
       if (decision && decision->mode == TrackMode::Dynamic && !measured.loudness) {
         // loudnorm's dynamic mode needs loudnorm's own values of the track.
@@ -1808,6 +1819,7 @@ class FolderRun {
         add({"-filter" + at, volume_filter(plan.decision.gain_db)});
       } else {
         Targets targets = request_.targets;
+        if (plan.decision.range_lu != 0) targets.lra = static_cast<float>(plan.decision.range_lu);
         if (plan.decision.ceiling_db != 0)
           targets.tp = static_cast<float>(plan.decision.ceiling_db);
         std::string filter = compose_loudnorm_filter(targets, *plan.measured->loudness);

@@ -159,6 +159,7 @@ Landing judge_landing(const Targets& targets, const TrackDecision& decision,
   // The figures come in thousandths: a hair's width over a bound is not over it.
   constexpr double hair = 1e-9;
   if (output.tp > tp + peak_tolerance + hair) return Landing::OffTarget;
+  if (output.max_short_term > decision.short_term_limit + hair) return Landing::OffTarget;
   const double tolerance = decision.of_album ? album_tolerance : level_tolerance;
   if (std::abs(output.i - i) <= tolerance + hair) return Landing::OnTarget;
   // A track of an album is held only where a correction has brought its peak up to where a
@@ -168,6 +169,22 @@ Landing judge_landing(const Targets& targets, const TrackDecision& decision,
     return Landing::HeldByPeak;
   }
   return Landing::OffTarget;
+}
+
+TrackDecision held_to_short_term(const Targets& targets, const MeteredTrack& input,
+                                 TrackDecision linear, double limit) {
+  linear.short_term_limit = limit;
+  if (!std::isfinite(limit) || linear.mode != TrackMode::Linear ||
+      predicted_output(input, linear).max_short_term <= limit) {
+    return linear;
+  }
+  TrackDecision dynamic;
+  dynamic.mode = TrackMode::Dynamic;
+  dynamic.short_term_limit = limit;
+  const double room = limit - static_cast<double>(targets.i);
+  dynamic.range_lu = std::clamp(std::floor(2 * room * 10) / 10, lra_range.min,
+                                std::min(static_cast<double>(targets.lra), lra_range.max));
+  return dynamic;
 }
 
 std::optional<TrackDecision> corrected(const Targets& targets, const TrackDecision& decision,
@@ -191,6 +208,16 @@ std::optional<TrackDecision> corrected(const Targets& targets, const TrackDecisi
       peak -= ceiling - next.ceiling_db;
       level -= (ceiling - next.ceiling_db) * level_per_ceiling;
     }
+  }
+  // A short-term loudness above the limit narrows loudnorm's range by twice the excess, and
+  // the level waits for the next try's figures.
+  const double excess = output.max_short_term - decision.short_term_limit;
+  if (decision.mode == TrackMode::Dynamic && excess > 0) {
+    const double range =
+        decision.range_lu != 0 ? decision.range_lu : static_cast<double>(targets.lra);
+    next.range_lu = std::max(lra_range.min, std::round((range - 2 * excess - 0.5) * 10) / 10);
+    if (next.range_lu >= range) return std::nullopt;
+    return next;
   }
   const double shift = std::min(i - level, aim - peak);
   next.gain_db = rounded_gain(decision.gain_db + shift);

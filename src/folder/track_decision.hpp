@@ -86,7 +86,20 @@ struct TrackDecision {
   // (not 0.5), so that the tracks keep their differences where a lossy encoder moves them, and
   // a peak holds the album, not the track.
   bool of_album = false;
+  // LUFS: the highest short-term loudness that the output may have (a spec's, ebu-r128-s1's
+  // -18), or +inf for none. A linear track that would pass it goes dynamic where it can.
+  double short_term_limit = std::numeric_limits<double>::infinity();
+  // Dynamic: the loudness range that loudnorm is given, below the target's LRA where a check
+  // found the short-term loudness above the limit. 0 until then: the target's own.
+  double range_lu = 0;
 };
+
+// A decision made to hold a limit of short-term loudness: the linear one as it is where its
+// output's highest short-term loudness stays within the limit (or the limit is none), else
+// loudnorm's dynamic mode, whose range narrows the short-term loudness around I, with a range of
+// at most twice the room between I and the limit.
+TrackDecision held_to_short_term(const Targets& targets, const MeteredTrack& input,
+                                 TrackDecision linear, double limit);
 
 // The way to normalize a track that measures `input`: linear, with the gain from its I to the
 // target, lowered so that its true peak lands at TP at most; dynamic only when `dynamic` allows

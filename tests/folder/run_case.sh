@@ -987,6 +987,12 @@ PY
       fail "the burst's short-term loudness is not the reason"
     folder --check-only -p ebu-r128 check/ok.wav
     expect_status 0
+    # Written for ebu-r128-s1, the burst goes through a dynamic pass that holds it under -18.
+    folder -p ebu-r128-s1 --report s1.jsonl spot/burst.wav s1/burst.wav
+    expect_status 0
+    grep -q '"mode":"dynamic"' s1.jsonl || fail "the burst was not written dynamically"
+    folder --check-only -p ebu-r128-s1 s1/burst.wav
+    expect_status 0
     folder --check-only check/ok.wav out
     expect_status 2
     expect_line err.txt "gainscout-folder: error: --check-only takes an input alone (got 2 names)"

@@ -306,6 +306,30 @@ TEST(TrackDecision, SaysWhatMissesASpec) {
   }
 }
 
+// A limit of short-term loudness: linear where the gain keeps within it, else dynamic with a
+// range narrowed to twice the room between I and the limit; a try above it narrows it more.
+TEST(TrackDecision, HoldsALimitOfShortTermLoudness) {
+  const Targets targets{-23, 6, -1};
+  const MeteredTrack steady{-30, -20, 2, -20, -28};
+  const MeteredTrack bursty{-30, -14, 12, -14, -20};
+  const auto linear = *decide_track(targets, steady, false);
+  EXPECT_EQ(held_to_short_term(targets, steady, linear, -18).mode, TrackMode::Linear);
+  const TrackDecision dynamic =
+      held_to_short_term(targets, bursty, *decide_track(targets, bursty, false), -18);
+  EXPECT_EQ(dynamic.mode, TrackMode::Dynamic);
+  EXPECT_DOUBLE_EQ(dynamic.range_lu, 6);  // the target's, narrower than 2 * 5
+  const MeteredTrack above{-23.1, -2, 4, -2, -17.2};
+  EXPECT_EQ(judge_landing(targets, dynamic, above), Landing::OffTarget);
+  const auto narrower = corrected(targets, dynamic, above);
+  ASSERT_TRUE(narrower);
+  EXPECT_NEAR(narrower->range_lu, 3.9, 1e-9);
+  const MeteredTrack held{-23.1, -2, 3, -2, -18.3};
+  EXPECT_EQ(judge_landing(targets, *narrower, held), Landing::OnTarget);
+  EXPECT_EQ(
+      held_to_short_term(targets, bursty, linear, std::numeric_limits<double>::infinity()).mode,
+      TrackMode::Linear);
+}
+
 TEST(TrackDecision, AFileIsDoneWhenEveryTrackLanded) {
   const std::vector<Landing> landed{Landing::OnTarget, Landing::HeldByPeak};
   const std::vector<Landing> missed{Landing::OnTarget, Landing::OffTarget};
