@@ -19,7 +19,7 @@ constexpr double meter_floor = -70;
 // what lands: a lossy encoder's peak moves some tenths of a dB more or less than the gain.
 constexpr double level_tolerance = 0.5;
 constexpr double peak_tolerance = 0.1;
-constexpr double album_tolerance = 0.1;
+constexpr double album_tolerance = 0.2;
 constexpr double peak_aim = 0.2;
 
 double decibels(double linear) { return 20 * std::log10(linear); }

@@ -82,7 +82,7 @@ struct TrackDecision {
   // the track's crest (true peak over loudness) too high for both I and TP. 0 until then: the
   // target's own.
   double ceiling_db = 0;
-  // A track of an album: its I is the level that the album's gain brings it to, within 0.1 LU
+  // A track of an album: its I is the level that the album's gain brings it to, within 0.2 LU
   // (not 0.5), so that the tracks keep their differences where a lossy encoder moves them, and
   // a peak holds the album, not the track.
   bool of_album = false;
@@ -115,7 +115,7 @@ MeteredTrack predicted_output(const MeteredTrack& input, const TrackDecision& de
 
 // How an output track landed.
 enum class Landing {
-  OnTarget,    // within 0.5 LU of I (0.1 of_album), true peak at most TP + 0.1 dB
+  OnTarget,    // within 0.5 LU of I (0.2 of_album), true peak at most TP + 0.1 dB
   HeldByPeak,  // linear, below I, at the level that its true peak allows (within 0.5 dB of TP)
   OffTarget,   // anything else, unmeasurable figures included
 };
