@@ -22,7 +22,7 @@ struct Preset {
   std::string_view source;  // who asks for it, for the help
   double tolerance = 0;     // LU either side of I
   // LUFS: the highest short-term loudness that the spec allows, where it limits it.
-  std::optional<double> max_short_term;
+  std::optional<double> max_short_term{};
 };
 
 // ebu-r128, ebu-r128-s1, atsc-a85, podcast and streaming, in the help's order.

@@ -35,15 +35,15 @@ struct ReportTrack {
   std::string landing;    // "on-target", "held-by-peak", "off-target"; empty when not known
   int retries = 0;
   // The highest short-term loudness of the input and of the output, where a spec limits it.
-  std::optional<double> input_max_short_term, output_max_short_term;
+  std::optional<double> input_max_short_term{}, output_max_short_term{};
   // With a preset (and --check-only): whether the track's figures meet its spec.
-  std::optional<bool> compliant;
+  std::optional<bool> compliant{};
 };
 
 // The album that a track belongs to (--album): the figures of its folder's tracks as one
 // programme, and the one gain they all get.
 struct ReportAlbum {
-  std::string folder;
+  std::string folder{};
   double input_i = 0;  // LUFS, the tracks' blocks pooled
   double gain_db = 0;
   double output_i = 0;  // LUFS, the input's pooled figure moved by the gain
@@ -58,10 +58,10 @@ struct ReportEntry {
   std::string reason;                 // why it failed, or was skipped or ignored; empty otherwise
   std::vector<std::string> warnings;  // "track 1 (fra): ...", or the file's own
   std::vector<ReportTrack> tracks;
-  std::optional<ReportAlbum> album;
+  std::optional<ReportAlbum> album{};
   // With a preset (and --check-only): whether every normalized track meets its spec.
-  std::optional<bool> compliant;
-  std::string spec;  // the preset's name, or "targets" when --check-only judges by -i and -t
+  std::optional<bool> compliant{};
+  std::string spec{};  // the preset's name, or "targets" when --check-only judges by -i and -t
 };
 
 // The entry as one line of JSON with its line end: every text valid UTF-8 (each ill-formed

@@ -62,7 +62,7 @@ struct Outcome {
   Result result = Result::Failed;
   bool warned = false;
   // With a spec to judge by (a preset, or --check-only): whether the file meets it.
-  std::optional<bool> compliant;
+  std::optional<bool> compliant{};
 };
 
 // Why a file was not written: one line in the user's words, and the lines beneath it (notes,
@@ -487,10 +487,10 @@ struct Measured {
 
 // An album of --album: a folder's files, how many are measured, and its gain once all are.
 struct AlbumState {
-  std::string folder;
-  std::vector<std::size_t> files;
+  std::string folder{};
+  std::vector<std::size_t> files{};
   std::size_t measured = 0;
-  std::optional<AlbumGain> gain;
+  std::optional<AlbumGain> gain{};
 };
 
 // Everything the workers share.

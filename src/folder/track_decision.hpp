@@ -58,7 +58,7 @@ struct DeliverySpec {
   double i = 0;
   double tolerance = 0;  // LU either side of I
   double tp = 0;
-  std::optional<double> max_short_term;
+  std::optional<double> max_short_term{};
 };
 
 // Why the track's figures do not meet the spec, a phrase for each figure that misses ("I -20.1

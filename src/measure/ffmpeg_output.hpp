@@ -94,8 +94,8 @@ struct TrackMeter {
   std::optional<double> summary_peak_db;  // dBTP
   // The momentary loudness (LUFS) of each 400 ms block, one every 100 ms, that passes the
   // absolute gate (-70 LUFS): the blocks that BS.1770 gates, for pooling the tracks of an album.
-  std::vector<double> blocks;
-  std::optional<double> max_short_term;  // LUFS, the highest of the 3 s windows
+  std::vector<double> blocks{};
+  std::optional<double> max_short_term{};  // LUFS, the highest of the 3 s windows
 
   bool operator==(const TrackMeter&) const = default;
 };

@@ -143,7 +143,8 @@ TEST(FolderCommandLine, ReadsAlbumsCopiesAndChecks) {
   EXPECT_EQ(request.preset->name, "ebu-r128-s1");
   EXPECT_EQ(request.preset->max_short_term, -18.0);
   EXPECT_EQ(request.targets.i, -23);
-  const auto& check = std::get<FolderRequest>(read({"--check-only", "-p", "atsc-a85", "in"}));
+  const FolderCommandLine checking = read({"--check-only", "-p", "atsc-a85", "in"});
+  const auto& check = std::get<FolderRequest>(checking);
   EXPECT_TRUE(check.check_only);
   EXPECT_EQ(check.input, "in");
   EXPECT_EQ(check.output, "");
