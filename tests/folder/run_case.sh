@@ -665,16 +665,19 @@ print(" ".join(sorted(key for key in tags.keys() if key.startswith("----"))))' o
     # The Opus file's cover, the same picture with its type and description.
     [ "$(ffmpeg -nostdin -v error -i out/voice.opus -map 0:v -c copy -f image2pipe - | md5sum)" = \
       "$(md5sum <cover.png)" ] || fail "voice.opus lost its cover art"
-    ffprobe -v error -show_entries stream_tags=comment,title -of csv=p=0 out/voice.opus |
-      grep -qx 'Cover (front),Front' || fail "voice.opus's cover lost its type or description"
+    grep -qx 'Cover (front),Front' \
+      <(ffprobe -v error -show_entries stream_tags=comment,title -of csv=p=0 out/voice.opus) ||
+      fail "voice.opus's cover lost its type or description"
     # An MP3 keeps its ID3v2 version and its ID3v1 tag, and a VBR one stays VBR (a Xing header,
     # not Info).
     for file in music.mp3 vbr.mp3; do
       [ "$(od -An -tu1 -j3 -N1 "out/$file" | tr -d ' ')" = 3 ] || fail "$file is no longer ID3v2.3"
     done
     [ "$(tail -c 128 out/vbr.mp3 | head -c 3)" = TAG ] || fail "vbr.mp3 lost its ID3v1 tag"
-    head -c 65536 out/vbr.mp3 | grep -aq Xing || fail "vbr.mp3 is no longer VBR"
-    head -c 65536 out/music.mp3 | grep -aq Info || fail "music.mp3 is no longer CBR"
+    # Read whole, not through a pipe: grep -q ends at its match, and head's write after it is a
+    # SIGPIPE that pipefail takes for a failure.
+    grep -aq Xing <(head -c 65536 out/vbr.mp3) || fail "vbr.mp3 is no longer VBR"
+    grep -aq Info <(head -c 65536 out/music.mp3) || fail "music.mp3 is no longer CBR"
     # Each lossy track's rate, by the bytes of its packets, in and out: the audio's own rate is
     # kept (not the whole file's with its cover, nor a guess where the container tells none,
     # as Matroska and WebM), no less and at most a fifth more.
