@@ -27,7 +27,7 @@ constexpr std::array<Preset, 5> presets{{
      "-16",
      "-1",
      "Apple's podcast requirements (I within 1 dB); with --dual-mono a mono file at -16 is -19 "
-     "as one channel measures, the level that podcast specs give for mono",
+     "as one channel measures, the level that podcast guidelines give for mono",
      1,
      {}},
     {"streaming",
@@ -369,8 +369,9 @@ std::string render_folder_help() {
       "    --dual-mono          Measure and normalize a mono track as played on two speakers\n"
       "                         (3 dB louder than one channel: -16 dual-mono is -19 mono)\n"
       "    --check-only         Measure INPUT (no OUTPUT) and judge each file, with -p by its\n"
-      "                         spec; write nothing but the report. Exit status 0 when every\n"
-      "                         file is compliant, 3 when some is not, 1 when some failed\n"
+      "                         standard; write nothing but the report. Exit status 0 when\n"
+      "                         every file is compliant, 3 when some is not, 1 when some\n"
+      "                         failed\n"
       "    --report FILE        Write a JSON Lines report, one object a file (schema 3, in the\n"
       "                         manual page); - for standard output, where the lines for\n"
       "                         people then go to standard error\n"

@@ -14,14 +14,14 @@
 namespace gainscout {
 
 // A preset of the folder program: the targets that a platform or a standard asks for, and what
-// its spec accepts, by which each file gets a verdict.
+// its standard accepts, by which each file gets a verdict.
 struct Preset {
   std::string_view name;
   std::string_view i;  // the target texts, read as -i and -t read theirs
   std::string_view tp;
   std::string_view source;  // who asks for it, for the help
   double tolerance = 0;     // LU either side of I
-  // LUFS: the highest short-term loudness that the spec allows, where it limits it.
+  // LUFS: the highest short-term loudness that the standard allows, where it limits it.
   std::optional<double> max_short_term{};
 };
 
@@ -50,7 +50,7 @@ struct FolderRequest {
   // Where the JSON Lines report goes: a file, "-" for standard output (the lines for people
   // then go to standard error), or none.
   std::optional<std::string> report;
-  // The preset given with -p, whose spec each file is judged by; none without -p.
+  // The preset given with -p, whose standard each file is judged by; none without -p.
   const Preset* preset = nullptr;
   // Whether the audio files of each folder are one album, brought to I by one gain (--album).
   bool album = false;

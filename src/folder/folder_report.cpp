@@ -145,7 +145,7 @@ std::string render_report_line(const ReportEntry& entry) {
     out += '}';
   }
   if (entry.compliant) {
-    add_text(out, "spec", entry.spec);
+    add_text(out, "standard", entry.standard);
     add_key(out, "compliant");
     out += *entry.compliant ? "true" : "false";
   }

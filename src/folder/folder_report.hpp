@@ -34,9 +34,9 @@ struct ReportTrack {
   bool measured = false;  // output_i and output_tp are the check's
   std::string landing;    // "on-target", "held-by-peak", "off-target"; empty when not known
   int retries = 0;
-  // The highest short-term loudness of the input and of the output, where a spec limits it.
+  // The highest short-term loudness of the input and of the output, where a standard limits it.
   std::optional<double> input_max_short_term{}, output_max_short_term{};
-  // With a preset (and --check-only): whether the track's figures meet its spec.
+  // With a preset (and --check-only): whether the track's figures meet its standard.
   std::optional<bool> compliant{};
 };
 
@@ -59,9 +59,9 @@ struct ReportEntry {
   std::vector<std::string> warnings;  // "track 1 (fra): ...", or the file's own
   std::vector<ReportTrack> tracks;
   std::optional<ReportAlbum> album{};
-  // With a preset (and --check-only): whether every normalized track meets its spec.
+  // With a preset (and --check-only): whether every normalized track meets its standard.
   std::optional<bool> compliant{};
-  std::string spec{};  // the preset's name, or "targets" when --check-only judges by -i and -t
+  std::string standard{};  // the preset's name, or "targets" when --check-only judges by -i and -t
 };
 
 // The entry as one line of JSON with its line end: every text valid UTF-8 (each ill-formed

@@ -61,7 +61,7 @@ enum class Result { Done, Copied, OffTarget, Skipped, Ignored, Failed, Interrupt
 struct Outcome {
   Result result = Result::Failed;
   bool warned = false;
-  // With a spec to judge by (a preset, or --check-only): whether the file meets it.
+  // With a standard to judge by (a preset, or --check-only): whether the file meets it.
   std::optional<bool> compliant{};
 };
 
@@ -508,7 +508,7 @@ class FolderRun {
     warnings_.assign(files_.size(), {});
     inputs_.assign(files_.size(), InputFacts{});
     measured_.resize(files_.size());
-    spec_ = delivery_spec(request_);
+    standard_ = delivery_standard(request_);
     if (request_.album) {
       // The files of a folder, not of its subfolders, are one album.
       album_index_.resize(files_.size());
@@ -572,7 +572,7 @@ class FolderRun {
     return missing_filter_.empty() ? std::nullopt : std::optional<std::string>(missing_filter_);
   }
 
-  // The files that a spec judged and that do not meet it.
+  // The files that a standard judged and that do not meet it.
   std::size_t not_compliant() const {
     return static_cast<std::size_t>(
         std::count_if(outcomes_.begin(), outcomes_.end(), [](const Outcome& outcome) {
@@ -749,25 +749,25 @@ class FolderRun {
     return note;
   }
 
-  // What the run judges each file by: the preset's spec, or with --check-only and no preset
+  // What the run judges each file by: the preset's standard, or with --check-only and no preset
   // the targets, I within 0.5 LU; none otherwise.
-  static std::optional<DeliverySpec> delivery_spec(const FolderRequest& request) {
+  static std::optional<DeliveryStandard> delivery_standard(const FolderRequest& request) {
     if (request.preset != nullptr) {
-      return DeliverySpec{std::stod(std::string(request.preset->i)), request.preset->tolerance,
-                          std::stod(std::string(request.preset->tp)),
-                          request.preset->max_short_term};
+      return DeliveryStandard{std::stod(std::string(request.preset->i)), request.preset->tolerance,
+                              std::stod(std::string(request.preset->tp)),
+                              request.preset->max_short_term};
     }
     if (!request.check_only) return std::nullopt;
-    return DeliverySpec{static_cast<double>(request.targets.i), 0.5,
-                        static_cast<double>(request.targets.tp), std::nullopt};
+    return DeliveryStandard{static_cast<double>(request.targets.i), 0.5,
+                            static_cast<double>(request.targets.tp), std::nullopt};
   }
 
-  // The highest short-term loudness that the preset's spec allows, where it limits it.
+  // The highest short-term loudness that the preset's standard allows, where it limits it.
   std::optional<double> short_term_limit() const {
     return request_.preset != nullptr ? request_.preset->max_short_term : std::nullopt;
   }
 
-  std::string spec_name() const {
+  std::string standard_name() const {
     return request_.preset != nullptr ? std::string(request_.preset->name)
                                       : std::string("the targets");
   }
@@ -775,9 +775,9 @@ class FolderRun {
   // Judges the tracks in the report entry, by the figures that `figures` gives for each (none
   // for a track that is not judged): the entry's verdict, and the text that the line adds when
   // it misses ("; not compliant with ebu-r128: I -21.3 LUFS, not within 0.5 LU of -23").
-  std::string judge_by_spec(std::size_t index,
-                            const std::vector<std::optional<MeteredTrack>>& figures) {
-    if (!spec_) return {};
+  std::string judge_by_standard(std::size_t index,
+                                const std::vector<std::optional<MeteredTrack>>& figures) {
+    if (!standard_) return {};
     ReportEntry& entry = entries_[index];
     std::vector<std::string> misses;
     bool compliant = true;
@@ -785,9 +785,9 @@ class FolderRun {
     for (std::size_t track = 0; track < figures.size() && track < entry.tracks.size(); ++track) {
       if (!figures[track]) continue;
       judged = true;
-      const std::vector<std::string> missed = spec_misses(*spec_, *figures[track]);
+      const std::vector<std::string> missed = standard_misses(*standard_, *figures[track]);
       entry.tracks[track].compliant = missed.empty();
-      if (spec_->max_short_term) {
+      if (standard_->max_short_term) {
         entry.tracks[track].output_max_short_term = thousandths(figures[track]->max_short_term);
       }
       compliant = compliant && missed.empty();
@@ -798,9 +798,9 @@ class FolderRun {
     // A file none of whose figures are known (--no-check) gets no verdict.
     if (!judged) return {};
     entry.compliant = compliant;
-    entry.spec = request_.preset != nullptr ? std::string(request_.preset->name) : "targets";
+    entry.standard = request_.preset != nullptr ? std::string(request_.preset->name) : "targets";
     if (compliant) return {};
-    std::string text = "; not compliant with " + spec_name() + ": ";
+    std::string text = "; not compliant with " + standard_name() + ": ";
     for (const std::string& miss : misses) text += (&miss == &misses.front() ? "" : "; ") + miss;
     return text;
   }
@@ -879,14 +879,14 @@ class FolderRun {
         track.measured = true;
       }
     }
-    const std::string verdict = judge_by_spec(index, figures);
+    const std::string verdict = judge_by_standard(index, figures);
     std::string line = copy_line("copied", file, plans);
     line.insert(line.size() - 2, verdict);
     console_.report(warning_lines(index), line);
     return Outcome{Result::Copied, false, entries_[index].compliant};
   }
 
-  // --check-only: the file's verdict by the spec, from the figures of the one decode.
+  // --check-only: the file's verdict by the standard, from the figures of the one decode.
   Outcome checked_only(std::size_t index, const TracksMeasurement& measurement) {
     ReportEntry& entry = entries_[index];
     entry.output.clear();
@@ -909,7 +909,7 @@ class FolderRun {
         report.input_i = thousandths(metered->i);
         report.input_tp = thousandths(metered->shown_tp);
         report.input_lra = thousandths(metered->lra);
-        if (spec_->max_short_term)
+        if (standard_->max_short_term)
           report.input_max_short_term = thousandths(metered->max_short_term);
       }
       if (!selected(track, stream)) {
@@ -922,7 +922,7 @@ class FolderRun {
         shown += shown.empty() ? " (" : "; ";
         if (several) shown += "track " + std::to_string(track) + ": ";
         shown += input_figures(*metered);
-        if (spec_->max_short_term) {
+        if (standard_->max_short_term) {
           shown += ", short-term at most " + one_decimal(metered->max_short_term) + " LUFS";
         }
       }
@@ -930,7 +930,7 @@ class FolderRun {
       figures.push_back(metered);
     }
     if (!shown.empty()) shown += ")";
-    const std::string verdict = judge_by_spec(index, figures);
+    const std::string verdict = judge_by_standard(index, figures);
     const bool compliant = entry.compliant.value_or(false);
     console_.report(warning_lines(index),
                     std::string(compliant ? "compliant: " : "not compliant: ") +
@@ -1143,7 +1143,7 @@ class FolderRun {
     // The standard meter on every track; loudnorm's analysis only where a dynamic pass may
     // need its values, in the same decode.
     analysis.analysis.meter = true;
-    // A spec that limits the short-term loudness may need a dynamic pass to hold it.
+    // A standard that limits the short-term loudness may need a dynamic pass to hold it.
     analysis.analysis.loudnorm = request_.dynamic || short_term_limit();
     analysis.analysis.dual_mono = request_.dual_mono;
     auto measured = measure_tracks(settings, analysis);
@@ -1725,7 +1725,7 @@ class FolderRun {
       landings.push_back(plan.landing);
       figures[track] = plan.output;
     }
-    const std::string verdict = judge_by_spec(index, figures);
+    const std::string verdict = judge_by_standard(index, figures);
     const std::string said = shown_name(file.target) + output_figures(plans, index, verdict) + "\n";
     const std::optional<bool> compliant = entries_[index].compliant;
     if (file_verdict(landings) == FileVerdict::OffTarget) {
@@ -1897,7 +1897,7 @@ class FolderRun {
     std::vector<AttachedPicture> pictures;
   };
   std::vector<InputFacts> inputs_;
-  std::optional<DeliverySpec> spec_;
+  std::optional<DeliveryStandard> standard_;
   // --album: the albums, each file's, the measurements that wait for their album, the files
   // whose album is known and that wait to be written, and the files not yet settled.
 
@@ -2162,7 +2162,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   const bool dry_run = request.dry_run;
   const bool check_only = request.check_only;
   const bool copies = request.skip_within.has_value();
-  const std::string spec_name =
+  const std::string standard_name =
       request.preset != nullptr ? std::string(request.preset->name) : std::string("the targets");
   const bool judged = request.preset != nullptr || check_only;
   // The muxers, asked for once: an output that this ffmpeg cannot write fails at once.
@@ -2204,7 +2204,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
       std::to_string(scan.value().ignored + run.count(Result::Ignored)) + " ignored";
   std::string summary = std::string(program) + ": ";
   if (check_only) {
-    summary += "check by " + spec_name + ": " +
+    summary += "check by " + standard_name + ": " +
                std::to_string(run.count(Result::Done) - not_compliant) + " compliant, " +
                std::to_string(not_compliant) + " not compliant, " + tail + "\n";
   } else {
@@ -2220,7 +2220,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     summary +=
         std::to_string(scan.value().skipped + run.count(Result::Skipped)) + " skipped, " + tail;
     if (judged && !dry_run) {
-      summary += "; " + std::to_string(not_compliant) + " not compliant with " + spec_name;
+      summary += "; " + std::to_string(not_compliant) + " not compliant with " + standard_name;
     }
     summary += "\n";
   }

@@ -380,16 +380,18 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
     }
     const fs::path source = root / file.relative;
     const fs::path target = output_path / file.relative;
-    if (auto taken = same_outputs.find(folded_name(text_of(file.relative)));
-        taken != same_outputs.end()) {
-      scan.failures.push_back(ScanFailure{
-          text_of(source), "its output " + shown_name(text_of(target)) + " is the same file as " +
-                               shown_name(text_of(output_path / taken->second)) +
-                               " in the output folder, which takes names in any case: rename "
-                               "one of the two inputs"});
-      continue;
+    if (outputs_fold_case) {
+      const auto [taken, first] =
+          same_outputs.emplace(folded_name(text_of(file.relative)), file.relative);
+      if (!first) {
+        scan.failures.push_back(ScanFailure{
+            text_of(source), "its output " + shown_name(text_of(target)) + " is the same file as " +
+                                 shown_name(text_of(output_path / taken->second)) +
+                                 " in the output folder, which takes names in any case: rename "
+                                 "one of the two inputs"});
+        continue;
+      }
     }
-    if (outputs_fold_case) same_outputs.emplace(folded_name(text_of(file.relative)), file.relative);
     if (auto unreadable = read_error(system_path(source))) {
       scan.failures.push_back(
           ScanFailure{text_of(source), "cannot be read: " + unreadable->plain()});

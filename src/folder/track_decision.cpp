@@ -95,13 +95,13 @@ std::optional<AlbumGain> album_gain(const Targets& targets, double loudness, dou
 
 namespace {
 
-// "-16.0", "-0.5": a figure in tenths, as the meter shows it; "-23", "0.5": a spec's value.
+// "-16.0", "-0.5": a figure in tenths, as the meter shows it; "-23", "0.5": a standard's value.
 std::string tenths(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
   return text;
 }
-std::string spec_value(double value) {
+std::string standard_value(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
@@ -109,21 +109,23 @@ std::string spec_value(double value) {
 
 }  // namespace
 
-std::vector<std::string> spec_misses(const DeliverySpec& spec, const MeteredTrack& track) {
+std::vector<std::string> standard_misses(const DeliveryStandard& standard,
+                                         const MeteredTrack& track) {
   // The figures come in thousandths: a hair's width over a bound is not over it.
   constexpr double hair = 1e-9;
   std::vector<std::string> misses;
-  if (!std::isfinite(track.i) || std::abs(track.i - spec.i) > spec.tolerance + hair) {
+  if (!std::isfinite(track.i) || std::abs(track.i - standard.i) > standard.tolerance + hair) {
     misses.push_back("I " + (std::isfinite(track.i) ? tenths(track.i) : std::string("-inf")) +
-                     " LUFS, not within " + spec_value(spec.tolerance) + " LU of " +
-                     spec_value(spec.i));
+                     " LUFS, not within " + standard_value(standard.tolerance) + " LU of " +
+                     standard_value(standard.i));
   }
-  if (!(track.shown_tp <= spec.tp + hair)) {
-    misses.push_back("TP " + tenths(track.shown_tp) + " dBTP, above " + spec_value(spec.tp));
+  if (!(track.shown_tp <= standard.tp + hair)) {
+    misses.push_back("TP " + tenths(track.shown_tp) + " dBTP, above " +
+                     standard_value(standard.tp));
   }
-  if (spec.max_short_term && track.max_short_term > *spec.max_short_term + hair) {
+  if (standard.max_short_term && track.max_short_term > *standard.max_short_term + hair) {
     misses.push_back("short-term " + tenths(track.max_short_term) + " LUFS, above " +
-                     spec_value(*spec.max_short_term));
+                     standard_value(*standard.max_short_term));
   }
   return misses;
 }

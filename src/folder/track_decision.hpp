@@ -52,19 +52,20 @@ struct AlbumGain {
 // None for an album with nothing to normalize from (silence, figures that are not finite).
 std::optional<AlbumGain> album_gain(const Targets& targets, double loudness, double highest_tp);
 
-// What a delivery spec accepts of a track: I within a tolerance, a true peak at most TP (as the
-// meter shows it, in tenths), and, where the spec limits it, a highest short-term loudness.
-struct DeliverySpec {
+// What a delivery standard accepts of a track: I within a tolerance, a true peak at most TP (as the
+// meter shows it, in tenths), and, where the standard limits it, a highest short-term loudness.
+struct DeliveryStandard {
   double i = 0;
   double tolerance = 0;  // LU either side of I
   double tp = 0;
   std::optional<double> max_short_term{};
 };
 
-// Why the track's figures do not meet the spec, a phrase for each figure that misses ("I -20.1
+// Why the track's figures do not meet the standard, a phrase for each figure that misses ("I -20.1
 // LUFS, not within 0.5 LU of -23", "TP -0.3 dBTP, above -1", "short-term -16.2 LUFS, above
 // -18"); empty when it meets it.
-std::vector<std::string> spec_misses(const DeliverySpec& spec, const MeteredTrack& track);
+std::vector<std::string> standard_misses(const DeliveryStandard& standard,
+                                         const MeteredTrack& track);
 
 enum class TrackMode {
   Linear,   // one gain (ffmpeg's volume)
@@ -86,7 +87,7 @@ struct TrackDecision {
   // (not 0.5), so that the tracks keep their differences where a lossy encoder moves them, and
   // a peak holds the album, not the track.
   bool of_album = false;
-  // LUFS: the highest short-term loudness that the output may have (a spec's, ebu-r128-s1's
+  // LUFS: the highest short-term loudness that the output may have (a standard's, ebu-r128-s1's
   // -18), or +inf for none. A linear track that would pass it goes dynamic where it can.
   double short_term_limit = std::numeric_limits<double>::infinity();
   // Dynamic: the loudness range that loudnorm is given, below the target's LRA where a check

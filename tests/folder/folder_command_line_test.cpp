@@ -131,7 +131,7 @@ TEST(FolderCommandLine, RejectsWhatCannotRun) {
             "an argument is not valid Unicode text");
 }
 
-// The options of albums, copies and checks, and the spec that a preset brings.
+// The options of albums, copies and checks, and the standard that a preset brings.
 TEST(FolderCommandLine, ReadsAlbumsCopiesAndChecks) {
   const FolderCommandLine line =
       read({"--album", "--skip-within", "0.5", "--dual-mono", "-p", "EBU-R128-S1", "in", "out"});

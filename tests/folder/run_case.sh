@@ -959,7 +959,7 @@ PY
       fail "the report does not give the copy with its figures"
     ;;
   check_only)
-    # A delivery check: each file judged by the preset's spec, nothing written but the report,
+    # A delivery check: each file judged by the preset's standard, nothing written but the report,
     # the exit status 3 when a file is not compliant.
     mkdir in
     generate in/spot.wav -f lavfi -i "$(signal 440 0.05)" -ar 48000
@@ -981,7 +981,7 @@ PY
     grep -q '^not compliant: check/quiet.wav (.*): I -[0-9.]* LUFS, not within 0.5 LU of -23$' out.txt ||
       fail "the quiet file is not said to miss I"
     expect_summary "check by ebu-r128: 2 compliant, 1 not compliant, 0 failed; 0 warned, 0 ignored"
-    grep -q '"input":"check/ok.wav","output":"","result":"checked".*"spec":"ebu-r128","compliant":true' report.jsonl ||
+    grep -q '"input":"check/ok.wav","output":"","result":"checked".*"standard":"ebu-r128","compliant":true' report.jsonl ||
       fail "the report does not give the verdict"
     [ "$(ls check)" = "$(printf 'burst.wav\nok.wav\nquiet.wav')" ] || fail "the check wrote: $(ls check)"
     folder --check-only -p ebu-r128-s1 check/burst.wav

@@ -280,12 +280,12 @@ TEST(TrackDecision, GivesAnAlbumOneGain) {
   EXPECT_FALSE(album_gain(targets, -std::numeric_limits<double>::infinity(), -3));
 }
 
-// A delivery spec: each figure that misses, in the words of the line.
-TEST(TrackDecision, SaysWhatMissesASpec) {
-  const DeliverySpec r128{-23, 0.5, -1, std::nullopt};
-  const DeliverySpec s1{-23, 0.5, -1, -18.0};
+// A delivery standard: each figure that misses, in the words of the line.
+TEST(TrackDecision, SaysWhatMissesAStandard) {
+  const DeliveryStandard r128{-23, 0.5, -1, std::nullopt};
+  const DeliveryStandard s1{-23, 0.5, -1, -18.0};
   struct Row {
-    const DeliverySpec* spec;
+    const DeliveryStandard* standard;
     MeteredTrack track;
     std::vector<std::string> misses;
   };
@@ -302,7 +302,7 @@ TEST(TrackDecision, SaysWhatMissesASpec) {
       {&r128, {silence, silence, 0, silence, silence}, {"I -inf LUFS, not within 0.5 LU of -23"}},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(spec_misses(*row.spec, row.track), row.misses) << row.track.i;
+    EXPECT_EQ(standard_misses(*row.standard, row.track), row.misses) << row.track.i;
   }
 }
 

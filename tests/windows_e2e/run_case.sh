@@ -552,7 +552,7 @@ END
     expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored; 0 not compliant with ebu-r128"
     printf 'out/a.wav: '
     expect_near "$(integrated_loudness out/a.wav)" -23
-    # The delivery check of what was written, by the same spec.
+    # The delivery check of what was written, by the same standard.
     run_folder "$ffmpeg_4_1" "$folder_program" --check-only -p ebu-r128 out
     expect_folder_status 0
     expect_folder_summary "check by ebu-r128: 1 compliant, 0 not compliant, 0 failed; 0 warned, 0 ignored"
