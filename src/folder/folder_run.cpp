@@ -242,6 +242,8 @@ struct TrackPlan {
   // The written file that holds the best try: an index into the file's written files.
   std::size_t best_file = 0;
   int retries = 0;
+  // Its first try is aimed at where its encoder was seen to take it (--album).
+  bool foreseen = false;
   // For an encoder that lands by the content: the input's rate in kb/s, which the output's is
   // to meet, and whether the rate asked for was corrected once, and that try is to be judged.
   std::uint32_t input_rate = 0;
@@ -485,12 +487,31 @@ struct Measured {
   std::optional<InputState> before;
 };
 
-// An album of --album: a folder's files, how many are measured, and its gain once all are.
+// How far an encoder's outputs fell from where the gain alone puts them: their levels and true
+// peaks, summed.
+struct DriftSum {
+  double level = 0;
+  double peak = 0;
+  int count = 0;
+};
+
+// What a lossy encoder made of an album's tracks from one input codec: of their first tries,
+// and of their openings written alone.
+struct EncoderDrift {
+  std::string codec{};
+  std::vector<std::string> arguments{};
+  DriftSum tries{};
+  DriftSum openings{};
+};
+
+// An album of --album: a folder's files, how many are measured, its gain once all are, and
+// what its encoders did to its tracks so far.
 struct AlbumState {
   std::string folder{};
   std::vector<std::size_t> files{};
   std::size_t measured = 0;
   std::optional<AlbumGain> gain{};
+  std::vector<EncoderDrift> drifts{};
 };
 
 // Everything the workers share.
@@ -508,6 +529,7 @@ class FolderRun {
     warnings_.assign(files_.size(), {});
     inputs_.assign(files_.size(), InputFacts{});
     measured_.resize(files_.size());
+    trying_openings_.assign(files_.size(), 0);
     standard_ = delivery_standard(request_);
     if (request_.album) {
       // The files of a folder, not of its subfolders, are one album.
@@ -624,25 +646,42 @@ class FolderRun {
       if (measuring) {
         begin(index);
         auto measured = guarded_measure(index);
-        std::lock_guard lock(album_mutex_);
-        if (measured) {
-          measured_[index] = std::move(measured.value());
-        } else {
-          outcome = measured.error();
-        }
-        AlbumState& album = albums_[album_index_[index]];
-        if (++album.measured == album.files.size()) {
-          settle_album(album);
-          // The largest first, so that the last write of the album is a short one.
-          std::vector<std::size_t> ready;
-          for (std::size_t file : album.files) {
-            if (measured_[file]) ready.push_back(file);
+        bool waits = false;
+        {
+          std::lock_guard lock(album_mutex_);
+          if (measured) {
+            measured_[index] = std::move(measured.value());
+          } else {
+            outcome = measured.error();
           }
-          std::stable_sort(ready.begin(), ready.end(), [&](std::size_t a, std::size_t b) {
-            return files_[a].size > files_[b].size;
-          });
-          ready_.insert(ready_.end(), ready.begin(), ready.end());
-          album_wake_.notify_all();
+          AlbumState& album = albums_[album_index_[index]];
+          // A file whose album waits for others tries its openings meanwhile, and is written
+          // only after.
+          waits = measured_[index] && album.measured + 1 < album.files.size();
+          trying_openings_[index] = waits;
+          if (++album.measured == album.files.size()) {
+            settle_album(album);
+            // The largest first, so that the last write of the album is a short one.
+            std::vector<std::size_t> ready;
+            for (std::size_t file : album.files) {
+              if (measured_[file] && !trying_openings_[file]) ready.push_back(file);
+            }
+            std::stable_sort(ready.begin(), ready.end(), [&](std::size_t a, std::size_t b) {
+              return files_[a].size > files_[b].size;
+            });
+            ready_.insert(ready_.end(), ready.begin(), ready.end());
+            album_wake_.notify_all();
+          }
+        }
+        if (waits) {
+          try_openings_while_waiting(index, *measured_[index]);
+          std::lock_guard lock(album_mutex_);
+          trying_openings_[index] = false;
+          const AlbumState& album = albums_[album_index_[index]];
+          if (album.measured == album.files.size()) {
+            ready_.push_back(index);
+            album_wake_.notify_all();
+          }
         }
       } else {
         try {
@@ -723,6 +762,145 @@ class FolderRun {
     static const std::optional<AlbumGain> none;
     if (!request_.album) return none;
     return albums_[album_index_[index]].gain;
+  }
+
+  // A linear track whose output a check measures: with --album, its encoder's drift is learned
+  // from its opening and its first try, and foreseen in the first tries of the album's tracks
+  // (of_album: an album of one file is that file alone).
+  static bool drifts(const TrackPlan& plan) {
+    return plan.action == TrackAction::Normalize && plan.checked &&
+           plan.decision.mode == TrackMode::Linear && plan.input;
+  }
+  static EncoderDrift& drift_of(AlbumState& album, const TrackPlan& plan) {
+    const std::vector<std::string> arguments = plan.encoding.arguments();
+    for (EncoderDrift& drift : album.drifts) {
+      if (drift.codec == plan.stream->codec_name() && drift.arguments == arguments) return drift;
+    }
+    return album.drifts.emplace_back(
+        EncoderDrift{std::string(plan.stream->codec_name()), arguments});
+  }
+  static void add_drift(DriftSum& sum, double level, double peak) {
+    sum.level += level;
+    sum.peak += peak;
+    ++sum.count;
+  }
+
+  // The tracks of an album share their kind of content and their encoder, and a lossy encoder
+  // moves the level of each by much the same (a 128 kb/s MP3 of an MP3 some 0.5 to 0.7 LU
+  // down, whatever the gain): a first try is aimed as a correction after the drift seen on the
+  // album's first tries would aim it, or else on its openings, which saves that correction.
+  // Whether each drifting track had a drift to go by.
+  bool foresee_drifts(std::size_t index, std::vector<TrackPlan>& plans) {
+    if (!request_.album) return true;
+    std::lock_guard lock(album_mutex_);
+    AlbumState& album = albums_[album_index_[index]];
+    bool all = true;
+    for (TrackPlan& plan : plans) {
+      if (!drifts(plan) || !plan.decision.of_album || plan.foreseen) continue;
+      const EncoderDrift& drift = drift_of(album, plan);
+      const DriftSum& seen = drift.tries.count > 0 ? drift.tries : drift.openings;
+      if (seen.count == 0) {
+        all = false;
+        continue;
+      }
+      plan.decision = foreseen(plan.targets, *plan.input, plan.decision, seen.level / seen.count,
+                               seen.peak / seen.count);
+      plan.best = plan.decision;
+      plan.foreseen = true;
+    }
+    return all;
+  }
+
+  // The openings of the file's drifting tracks whose encoder the album has not seen yet (their
+  // first opening_seconds) written alone at their gains and measured against the same blocks
+  // of the input, for the album's first tries: an opening costs a few percent of a track, a
+  // correction all of it. An opening that cannot be written or measured teaches nothing; what
+  // went wrong there, the file's own pass meets and says.
+  void try_openings(std::size_t index, const ContainerKind& kind,
+                    const std::vector<TrackPlan>& plans) {
+    constexpr int seconds = TrackMeter::opening_seconds;
+    const auto& duration = inputs_[index].duration;
+    if (!request_.album || !duration || *duration < 3 * seconds) return;
+    std::vector<std::size_t> which;
+    std::vector<TrackSource> sources(plans.size());
+    {
+      std::lock_guard lock(album_mutex_);
+      AlbumState& album = albums_[album_index_[index]];
+      for (std::size_t track = 0; track < plans.size(); ++track) {
+        const TrackPlan& plan = plans[track];
+        sources[track].encode = plan.action == TrackAction::Normalize;
+        // Half of the opening's blocks above the gate, at least: not an opening of silence.
+        if (drifts(plan) && plan.measured->meter.opening_blocks >= seconds * 5 &&
+            drift_of(album, plan).openings.count == 0) {
+          which.push_back(track);
+        }
+      }
+    }
+    if (which.empty()) return;
+    const fs::path into = try_path(partial_path(file_path(files_[index].target)), 0);
+    const bool written = !run_second_pass(index, kind, plans, {}, sources, into, seconds);
+    std::vector<std::optional<MeteredTrack>> figures;
+    const bool measured = written && !group_.ended() && !check_output(into, which, figures);
+    remove_partial(index, into);
+    if (!measured) return;
+    std::lock_guard lock(album_mutex_);
+    AlbumState& album = albums_[album_index_[index]];
+    for (std::size_t at = 0; at < which.size(); ++at) {
+      const TrackPlan& plan = plans[which[at]];
+      const TrackMeter& meter = plan.measured->meter;
+      const std::vector<double> opening(
+          meter.blocks.begin(),
+          meter.blocks.begin() + static_cast<std::ptrdiff_t>(meter.opening_blocks));
+      const std::vector<double>* const blocks[] = {&opening};
+      const double input = pooled_loudness(blocks);
+      const std::optional<MeteredTrack>& output = figures[at];
+      if (!output || !std::isfinite(output->i) || !std::isfinite(output->tp) ||
+          !std::isfinite(input) || !meter.opening_peak) {
+        continue;
+      }
+      // Bounded as metered_track bounds the whole track's: half a thousandth above the printed.
+      const double peak = 20 * std::log10(*meter.opening_peak + 0.0005);
+      add_drift(drift_of(album, plan).openings, output->i - (input + plan.decision.gain_db),
+                output->tp - (peak + plan.decision.gain_db));
+    }
+  }
+
+  // While its album waits for the measurement of its other files, a file's openings are tried
+  // at the gains it would have alone: an encoder's drift hardly moves with the gain.
+  void try_openings_while_waiting(std::size_t index, const Measured& measured) {
+    if (request_.dry_run || measured.kind == nullptr) return;
+    // Under the output's lock, as the file's tries; where it cannot be had, the write says why.
+    const fs::path target = file_path(files_[index].target);
+    std::error_code error;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
+    if (error) return;
+    const auto lock = FileLock::take(lock_path(target));
+    if (!lock) return;
+    const std::vector<Warning> warnings = warnings_[index];
+    const std::vector<TrackPlan> plans =
+        plan_tracks(index, measured.measurement, *measured.kind, true);
+    // Said when the file is planned for writing.
+    warnings_[index] = warnings;
+    if (!already_within(plans)) try_openings(index, *measured.kind, plans);
+  }
+
+  // What the first try's check found of each track that drifts, for the album's later tracks.
+  void learn_drifts(std::size_t index, const std::vector<TrackPlan>& plans,
+                    const std::vector<std::size_t>& which,
+                    const std::vector<std::optional<MeteredTrack>>& figures) {
+    if (!request_.album) return;
+    std::lock_guard lock(album_mutex_);
+    AlbumState& album = albums_[album_index_[index]];
+    for (std::size_t at = 0; at < which.size(); ++at) {
+      const TrackPlan& plan = plans[which[at]];
+      const std::optional<MeteredTrack>& output = figures[at];
+      if (!drifts(plan) || !plan.decision.of_album || !output || !std::isfinite(output->i) ||
+          !std::isfinite(output->tp)) {
+        continue;
+      }
+      const MeteredTrack predicted = predicted_output(*plan.input, plan.decision);
+      add_drift(drift_of(album, plan).tries, output->i - predicted.i, output->tp - predicted.tp);
+    }
   }
 
   // The album's figures in the file's report entry.
@@ -1235,7 +1413,7 @@ class FolderRun {
   // (not chosen with -a, or without a loudness to start from), with the warnings that say why,
   // each naming the track when the file has several.
   std::vector<TrackPlan> plan_tracks(std::size_t index, const TracksMeasurement& measurement,
-                                     const ContainerKind& kind) {
+                                     const ContainerKind& kind, bool alone = false) {
     std::vector<TrackPlan> plans;
     const bool several = measurement.input.audio.size() > 1;
     for (std::size_t track = 0; track < measurement.input.audio.size(); ++track) {
@@ -1248,7 +1426,8 @@ class FolderRun {
       const std::string about = several ? track_label(track, stream) : std::string();
       std::optional<TrackDecision> decision;
       plan.targets = request_.targets;
-      const std::optional<AlbumGain>& album = album_of(index);
+      static const std::optional<AlbumGain> no_album;
+      const std::optional<AlbumGain>& album = alone ? no_album : album_of(index);
       if (album && plan.input && std::isfinite(plan.input->i)) {
         // One gain for every track of the album; each is judged at the level it brings it to.
         decision = TrackDecision{TrackMode::Linear, album->gain_db, album->held_by_peak, 0, true};
@@ -1383,17 +1562,17 @@ class FolderRun {
     std::size_t input = 0;
   };
 
-  // Runs a second pass into `into`; the failure line (with ffmpeg's last words) when it failed,
-  // none when the file is whole.
+  // Runs a second pass into `into`, of the first `seconds` alone where they are given; the
+  // failure line (with ffmpeg's last words) when it failed, none when the file is whole.
   std::optional<Failure> run_second_pass(std::size_t index, const ContainerKind& kind,
                                          const std::vector<TrackPlan>& plans,
                                          const std::vector<fs::path>& tries,
                                          const std::vector<TrackSource>& sources,
-                                         const fs::path& into) {
+                                         const fs::path& into, int seconds = 0) {
     const MediaFile& file = files_[index];
     const std::string name = shown_name(file.source);
     const std::vector<std::string> arguments =
-        second_pass_arguments(index, kind, plans, tries, sources, text_of(into));
+        second_pass_arguments(index, kind, plans, tries, sources, text_of(into), seconds);
     auto child = ChildProcess::start("ffmpeg", arguments, {}, ChildProcess::Interrupts::OwnersOnly);
     if (!child) return Failure{"ffmpeg cannot be started: " + child.error().error.plain()};
     LineTail tail(file.source);
@@ -1414,7 +1593,7 @@ class FolderRun {
               set_hidden(into, true);
               hidden = true;
             }
-            if (fresh && stats.latest().time) {
+            if (fresh && stats.latest().time && seconds == 0) {
               const double time = *stats.latest().time;
               console_.update([&](FolderProgress& progress) { progress.writing(index, time); });
             }
@@ -1571,6 +1750,11 @@ class FolderRun {
       return std::nullopt;
     };
 
+    if (!foresee_drifts(index, plans)) {
+      try_openings(index, kind, plans);
+      if (group_.ended()) return Outcome{Result::Interrupted};
+      foresee_drifts(index, plans);
+    }
     std::vector<TrackSource> sources(plans.size());
     for (std::size_t track = 0; track < plans.size(); ++track) {
       sources[track].encode = plans[track].action == TrackAction::Normalize;
@@ -1600,6 +1784,7 @@ class FolderRun {
         warn(index, "the output could not be measured, so it is not checked: " + *unmeasured);
         break;
       }
+      if (attempt == 0) learn_drifts(index, plans, which, figures);
       const std::vector<std::uint32_t> rates = output_rates(index, tries.back(), plans);
       // The tracks that the next try writes again.
       std::vector<bool> retried(plans.size(), false);
@@ -1772,7 +1957,7 @@ class FolderRun {
                                                  const std::vector<TrackPlan>& plans,
                                                  const std::vector<fs::path>& tries,
                                                  const std::vector<TrackSource>& sources,
-                                                 const std::string& into) const {
+                                                 const std::string& into, int seconds = 0) const {
     const MediaFile& file = files_[index];
     std::vector<std::string> arguments{
         "-nostdin", "-hide_banner", "-loglevel", "error",
@@ -1852,6 +2037,7 @@ class FolderRun {
       if (kind.extension.starts_with("aif")) add({"-write_id3v2", "1"});
       add({"-metadata", std::string(settings_tag) + "=" + settings_});
     }
+    if (seconds > 0) add({"-t", std::to_string(seconds)});
     arguments.push_back(into);
     return arguments;
   }
@@ -1904,6 +2090,8 @@ class FolderRun {
   std::vector<AlbumState> albums_;
   std::vector<std::size_t> album_index_;
   std::vector<std::optional<Measured>> measured_;
+  // Whether the file is trying its openings, and waits with its write until it is done.
+  std::vector<char> trying_openings_;
   std::mutex album_mutex_;
   std::condition_variable album_wake_;
   std::deque<std::size_t> ready_;

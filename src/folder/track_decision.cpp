@@ -229,6 +229,16 @@ std::optional<TrackDecision> corrected(const Targets& targets, const TrackDecisi
   return next;
 }
 
+TrackDecision foreseen(const Targets& targets, const MeteredTrack& input,
+                       const TrackDecision& decision, double level_drift, double peak_drift) {
+  MeteredTrack output = predicted_output(input, decision);
+  output.i += level_drift;
+  output.tp += peak_drift;
+  output.shown_tp += peak_drift;
+  if (judge_landing(targets, decision, output) != Landing::OffTarget) return decision;
+  return corrected(targets, decision, output).value_or(decision);
+}
+
 std::optional<double> gain_between(double best_gain_db, double worse_gain_db) {
   if (!std::isfinite(best_gain_db) || !std::isfinite(worse_gain_db)) return std::nullopt;
   // Rounded toward the best, so that a step of two hundredths still moves.

@@ -135,6 +135,13 @@ Landing judge_landing(const Targets& targets, const TrackDecision& decision,
 std::optional<TrackDecision> corrected(const Targets& targets, const TrackDecision& decision,
                                        const MeteredTrack& output);
 
+// The first try of a track whose encoder is known, from the first tries of other tracks of its
+// album, to move the level by `level_drift` LU and the true peak by `peak_drift` dB from where
+// the gain alone puts them: the decision that a correction would make after such a try, or the
+// decision as it is where that try would land.
+TrackDecision foreseen(const Targets& targets, const MeteredTrack& input,
+                       const TrackDecision& decision, double level_drift, double peak_drift);
+
 // The gain for the try after one that came out no better than the best so far (an encoder
 // whose peak jumped past TP, say): halfway between the two gains. None when they are within a
 // hundredth of each other.

@@ -96,6 +96,13 @@ struct TrackMeter {
   // absolute gate (-70 LUFS): the blocks that BS.1770 gates, for pooling the tracks of an album.
   std::vector<double> blocks{};
   std::optional<double> max_short_term{};  // LUFS, the highest of the 3 s windows
+  // The 100 ms frames printed, how many of `blocks` end within the track's opening (its first
+  // opening_seconds), and the opening's true peak: a try of that opening alone is measured
+  // against them.
+  std::size_t frames = 0;
+  std::size_t opening_blocks = 0;
+  std::optional<double> opening_peak{};  // linear, as true_peak, over the opening
+  static constexpr int opening_seconds = 10;
 
   bool operator==(const TrackMeter&) const = default;
 };

@@ -111,7 +111,11 @@ void TrackReportReader::read_meter_line(std::size_t track, std::string_view text
   TrackMeter& figures = meter(track);
   if (key == "M") {
     // The meter's absolute gate; the first blocks, before 400 ms are filled, print -120.7.
-    if (*value >= -70) figures.blocks.push_back(*value);
+    ++figures.frames;
+    if (*value >= -70) {
+      figures.blocks.push_back(*value);
+      if (figures.frames <= TrackMeter::opening_seconds * 10) ++figures.opening_blocks;
+    }
   } else if (key == "S") {
     if (!figures.max_short_term || *value > *figures.max_short_term)
       figures.max_short_term = *value;
@@ -125,6 +129,8 @@ void TrackReportReader::read_meter_line(std::size_t track, std::string_view text
     if (key == "true_peaks_ch0" || !figures.true_peak || *value > *figures.true_peak) {
       figures.true_peak = *value;
     }
+    if (figures.frames <= TrackMeter::opening_seconds * 10)
+      figures.opening_peak = figures.true_peak;
   }
 }
 

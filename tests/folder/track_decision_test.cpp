@@ -280,6 +280,32 @@ TEST(TrackDecision, GivesAnAlbumOneGain) {
   EXPECT_FALSE(album_gain(targets, -std::numeric_limits<double>::infinity(), -3));
 }
 
+// A first try aimed past what the encoder was seen to do to the level and the peak: as far as the
+// level's drift where that lands outside the album's 0.2 LU, never past the peak's aim.
+TEST(TrackDecision, ForeseesAnEncodersDrift) {
+  struct Row {
+    double input_tp, gain, level_drift, peak_drift, expected;
+  };
+  const Row rows[] = {
+      {-10, 3, -0.7, 0, 3.7},        // the whole drift
+      {-10, 3, -0.15, 0, 3},         // lands within 0.2 LU as it is
+      {-10, 3, 0.4, 0.4, 2.6},       // an encoder that adds loudness
+      {-4.5, 3.5, -0.7, -0.5, 3.8},  // up to 0.2 dB under TP, where the peak fell
+      {-4.5, 3.5, -0.7, 0.3, 3.0},   // a peak that the encoder raises is lowered to its aim
+  };
+  for (const Row& row : rows) {
+    Targets album = podcast;  // at the level that the album's gain brings the track to
+    album.i = static_cast<float>(-23 + row.gain);
+    const MeteredTrack input{-23, row.input_tp, 5, row.input_tp};
+    TrackDecision decision;
+    decision.gain_db = row.gain;
+    decision.of_album = true;
+    EXPECT_DOUBLE_EQ(foreseen(album, input, decision, row.level_drift, row.peak_drift).gain_db,
+                     row.expected)
+        << row.input_tp << " " << row.level_drift << " " << row.peak_drift;
+  }
+}
+
 // A delivery standard: each figure that misses, in the words of the line.
 TEST(TrackDecision, SaysWhatMissesAStandard) {
   const DeliveryStandard r128{-23, 0.5, -1, std::nullopt};

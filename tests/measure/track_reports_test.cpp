@@ -96,11 +96,31 @@ TEST(TrackReports, ReadsTheMetersFiguresOfEachTrack) {
       "    Peak:      -1.0 dBFS\n";
   const std::vector<TrackMeter> meters = testing::tracks_tail_of_text(text).track_meters;
   ASSERT_EQ(meters.size(), 2u);
-  EXPECT_EQ(meters[1], (TrackMeter{-22.34, 4.25, 0.201, -13.8, {-22.101, -22.101}, -22.34}));
+  EXPECT_EQ(meters[1],
+            (TrackMeter{-22.34, 4.25, 0.201, -13.8, {-22.101, -22.101}, -22.34, 3, 2, 0.201}));
   ASSERT_TRUE(meters[0].summary_peak_db.has_value());
   EXPECT_EQ(meters[0].i, -70);
   EXPECT_EQ(meters[0].true_peak, 0);
   EXPECT_TRUE(std::isinf(*meters[0].summary_peak_db)) << "a later Peak line is not the summary's";
+}
+
+// The opening is the first ten seconds, a hundred frames: its blocks above the gate and its true
+// peak, which later frames do not move.
+TEST(TrackReports, KeepsTheOpeningsBlocksAndPeak) {
+  std::string text;
+  for (int frame = 1; frame <= 120; ++frame) {
+    const bool gated = frame <= 3 || frame == 50;
+    text += "[ametadata@track0 @ 0x1] lavfi.r128.M=" + std::string(gated ? "-120.691" : "-20.5") +
+            "\n[ametadata@track0 @ 0x1] lavfi.r128.true_peaks_ch0=" +
+            std::string(frame <= 100 ? "0.250" : "0.900") + "\n";
+  }
+  const std::vector<TrackMeter> meters = testing::tracks_tail_of_text(text).track_meters;
+  ASSERT_EQ(meters.size(), 1u);
+  EXPECT_EQ(meters[0].frames, 120u);
+  EXPECT_EQ(meters[0].blocks.size(), 116u);
+  EXPECT_EQ(meters[0].opening_blocks, 96u);
+  EXPECT_EQ(meters[0].opening_peak, 0.25);
+  EXPECT_EQ(meters[0].true_peak, 0.9);
 }
 
 // The check measures only the tracks it names, with the meter alone.
