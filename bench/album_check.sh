@@ -13,6 +13,7 @@
 # installed if missing). ALBUM_BENCH_RUNS sets the runs of each command (3).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/sets.sh"
 
 require_build_tools
 require_packages hyperfine parallel ffmpeg
@@ -25,11 +26,6 @@ runs=${ALBUM_BENCH_RUNS:-3}
 folder="$build_dir/gainscout-folder"
 processors=$(nproc)
 
-signal() {  # signal SECONDS SEED AMPLITUDE
-  printf "anoisesrc=color=pink:amplitude=%s:duration=%s:seed=%s,volume='0.6+0.4*sin(t/3)':eval=frame" \
-    "$3" "$1" "$2"
-}
-
 # A chord that changes every 2 s, a bass drum, a snare and hi-hats of noise.
 music() {  # music SECONDS ROOT AMPLITUDE
   local step="(1+0.25*mod(floor(t/2)\\,4))"
@@ -40,7 +36,7 @@ music() {  # music SECONDS ROOT AMPLITUDE
 }
 
 echo "== generating the sets" >&2
-mkdir -p album-flac album-mp3 music-mp3 check/lossless check/lossy
+mkdir -p album-flac album-mp3 music-mp3
 for n in $(seq 12); do
   seconds=$((120 + (n * 97) % 181))
   name=$(printf %02d "$n")
@@ -55,18 +51,7 @@ for n in $(seq 12); do
     -af "aecho=0.8:0.7:40|61:0.3|0.2,alimiter=limit=0.9:level=false" -c:a libmp3lame -b:a 128k \
     "music-mp3/$name.mp3"
 done
-for n in $(seq 48); do
-  ffmpeg -nostdin -loglevel error -f lavfi -i "$(signal 10 "$n" 0.2)" -ar 44100 \
-    "check/lossless/short-$n.wav"
-  ffmpeg -nostdin -loglevel error -i "check/lossless/short-$n.wav" -c:a libmp3lame -b:a 128k \
-    "check/lossy/short-$n.mp3"
-done
-for n in 1 2 3 4; do
-  ffmpeg -nostdin -loglevel error -f lavfi -i "$(signal 300 "$((100 + n))" 0.2)" -ar 44100 \
-    "check/lossless/long-$n.flac"
-  ffmpeg -nostdin -loglevel error -i "check/lossless/long-$n.flac" -c:a libmp3lame -b:a 128k \
-    "check/lossy/long-$n.mp3"
-done
+folder_sets check/lossless check/lossy
 
 ratio() {  # ratio JSON: the mean of the first command over that of the second, and both
   python3 - "$1" <<'PY'

@@ -17,6 +17,7 @@
 # the job counts ("4 N"), FOLDER_BENCH_SETS the sets ("lossless lossy film").
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/sets.sh"
 
 require_build_tools
 require_packages hyperfine time parallel
@@ -29,24 +30,9 @@ runs=${FOLDER_BENCH_RUNS:-3}
 folder="$build_dir/gainscout-folder"
 gainscout="$build_dir/gainscout"
 
-signal() {  # signal SECONDS SEED
-  printf "anoisesrc=color=pink:amplitude=0.2:duration=%s:seed=%s,volume='0.6+0.4*sin(t/3)':eval=frame" \
-    "$1" "$2"
-}
-
 echo "== generating the sets" >&2
-mkdir lossless lossy film
-for n in $(seq 48); do
-  ffmpeg -nostdin -loglevel error -f lavfi -i "$(signal 10 "$n")" -ar 44100 "lossless/short-$n.wav"
-  ffmpeg -nostdin -loglevel error -i "lossless/short-$n.wav" -c:a libmp3lame -b:a 128k \
-    "lossy/short-$n.mp3"
-done
-for n in 1 2 3 4; do
-  ffmpeg -nostdin -loglevel error -f lavfi -i "$(signal 300 "$((100 + n))")" -ar 44100 \
-    "lossless/long-$n.flac"
-  ffmpeg -nostdin -loglevel error -i "lossless/long-$n.flac" -c:a libmp3lame -b:a 128k \
-    "lossy/long-$n.mp3"
-done
+folder_sets lossless lossy
+mkdir film
 ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc=size=320x180:rate=25:duration=600" \
   -f lavfi -i "$(signal 600 201),aformat=channel_layouts=stereo" -f lavfi -i "$(signal 600 202)" \
   -map 0 -map 1 -map 2 -c:v libx264 -preset ultrafast -c:a aac -b:a 160k -ar 48000 \

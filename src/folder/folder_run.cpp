@@ -547,10 +547,7 @@ class FolderRun {
     // An album's writes wait for its last measurement: album by album, the largest files are
     // measured first, so that the last to be measured is a short one.
     for (const AlbumState& album : albums_) {
-      std::vector<std::size_t> order = album.files;
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return files_[a].size > files_[b].size;
-      });
+      const std::vector<std::size_t> order = largest_first(album.files);
       measure_order_.insert(measure_order_.end(), order.begin(), order.end());
     }
   }
@@ -666,9 +663,7 @@ class FolderRun {
             for (std::size_t file : album.files) {
               if (measured_[file] && !trying_openings_[file]) ready.push_back(file);
             }
-            std::stable_sort(ready.begin(), ready.end(), [&](std::size_t a, std::size_t b) {
-              return files_[a].size > files_[b].size;
-            });
+            ready = largest_first(std::move(ready));
             ready_.insert(ready_.end(), ready.begin(), ready.end());
             album_wake_.notify_all();
           }
@@ -697,6 +692,13 @@ class FolderRun {
       --unfinished_;
       album_wake_.notify_all();
     }
+  }
+
+  // The files by their size, the largest first; of equal sizes, in their order.
+  std::vector<std::size_t> largest_first(std::vector<std::size_t> files) const {
+    std::stable_sort(files.begin(), files.end(),
+                     [&](std::size_t a, std::size_t b) { return files_[a].size > files_[b].size; });
+    return files;
   }
 
   void begin(std::size_t index) {
