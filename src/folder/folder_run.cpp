@@ -1818,6 +1818,9 @@ class FolderRun {
           plan.rate_pending = true;
           retried[which[at]] = true;
         }
+        // The best try before this one, which a better one may have landed across I from.
+        const std::optional<MeteredTrack> former = plan.output;
+        const double former_gain = plan.best.gain_db;
         if (better) {
           plan.output = measured;
           plan.landing = judge_landing(plan.targets, plan.decision, measured);
@@ -1834,6 +1837,16 @@ class FolderRun {
         std::optional<TrackDecision> next;
         if (better) {
           next = corrected(plan.targets, plan.decision, *plan.output);
+          // Across I from the former best: between the two, where that is the shorter step.
+          const auto across = next && former && plan.decision.mode == TrackMode::Linear
+                                  ? gain_across(static_cast<double>(plan.targets.i), former_gain,
+                                                former->i, plan.decision.gain_db, plan.output->i)
+                                  : std::nullopt;
+          const double step = next ? next->gain_db - plan.decision.gain_db : 0;
+          if (across && (*across - plan.decision.gain_db) * step > 0 &&
+              std::abs(*across - plan.decision.gain_db) < std::abs(step)) {
+            next->gain_db = *across;
+          }
         } else if (const auto gain = gain_between(plan.best.gain_db, plan.decision.gain_db);
                    gain && plan.decision.ceiling_db == plan.best.ceiling_db) {
           next = plan.best;

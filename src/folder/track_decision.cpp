@@ -250,6 +250,20 @@ std::optional<double> gain_between(double best_gain_db, double worse_gain_db) {
   return gain;
 }
 
+std::optional<double> gain_across(double i, double gain_a, double level_a, double gain_b,
+                                  double level_b) {
+  for (double value : {i, gain_a, level_a, gain_b, level_b}) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  if ((level_a - i) * (level_b - i) >= 0) return std::nullopt;
+  const double gain =
+      std::round((gain_a + (i - level_a) * (gain_b - gain_a) / (level_b - level_a)) * 100) / 100;
+  if (gain <= std::min(gain_a, gain_b) + 0.005 || gain >= std::max(gain_a, gain_b) - 0.005) {
+    return std::nullopt;
+  }
+  return gain;
+}
+
 bool lands_better(const Targets& targets, const TrackDecision& decision,
                   const MeteredTrack& candidate, const MeteredTrack& best) {
   if (!std::isfinite(candidate.i) || std::isnan(candidate.tp)) return false;

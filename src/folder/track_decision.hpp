@@ -147,6 +147,13 @@ TrackDecision foreseen(const Targets& targets, const MeteredTrack& input,
 // hundredth of each other.
 std::optional<double> gain_between(double best_gain_db, double worse_gain_db);
 
+// The gain for the try after two linear tries that landed on either side of I: where the line
+// through their gains and levels meets I, in hundredths, strictly between the two gains. An
+// encoder whose level jumps with the gain (LAME moved an MP3 0.43 LU for 0.08 dB) is closed in
+// on, not stepped past. None when they landed on one side, or their gains are a hundredth apart.
+std::optional<double> gain_across(double i, double gain_a, double level_a, double gain_b,
+                                  double level_b);
+
 // Whether `candidate` landed nearer the targets than `best`: a landing on target (or held by
 // the peak) first, then the smaller excess of the true peak over TP + 0.1, then the smaller
 // distance from I.

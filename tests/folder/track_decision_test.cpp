@@ -186,6 +186,18 @@ TEST(TrackDecision, StepsBackHalfwayAfterAWorseTry) {
   EXPECT_EQ(gain_between(4.2, nan), std::nullopt);
 }
 
+// Two tries across I: the next where the line through them meets it, strictly between them (the
+// tries of an MP3 whose level LAME moved 0.43 LU for 0.08 dB, on ffmpeg 9).
+TEST(TrackDecision, ClosesInOnITwoTriesLandedAcross) {
+  EXPECT_EQ(gain_across(-30.538, -4.49, -30.881, -4.15, -30.253), -4.30);
+  EXPECT_EQ(gain_across(-16, 2.0, -16.5, 3.0, -15.5), 2.5);
+  EXPECT_EQ(gain_across(-16, 3.0, -15.5, 2.0, -16.5), 2.5);
+  EXPECT_EQ(gain_across(-16, 2.0, -16.5, 3.0, -16.2), std::nullopt);   // both below
+  EXPECT_EQ(gain_across(-16, 2.0, -16.5, 2.01, -15.5), std::nullopt);  // nothing between
+  EXPECT_EQ(gain_across(-16, 2.0, -16.001, 3.0, -6), std::nullopt);    // at a gain already tried
+  EXPECT_EQ(gain_across(-16, 2.0, nan, 3.0, -15.5), std::nullopt);
+}
+
 TEST(TrackDecision, KeepsTheBetterLanding) {
   const TrackDecision linear{TrackMode::Linear, 3, false};
   struct Case {
