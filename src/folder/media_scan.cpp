@@ -118,6 +118,10 @@ std::string text_of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+std::string album_folder(const MediaFile& file) {
+  return text_of(path_of(file.source).parent_path());
+}
+
 fs::path file_path(const std::string& text) { return system_path(path_of(text)); }
 
 std::string system_text(const std::string& text) { return text_of(file_path(text)); }

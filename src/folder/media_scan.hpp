@@ -23,6 +23,10 @@ struct MediaFile {
   bool redo = false;  // written again whatever it is now (--force, or other settings)
 };
 
+// The album that a file belongs to with --album: the folder it is in (its subfolders' files
+// are albums of their own). Pure.
+std::string album_folder(const MediaFile& file);
+
 // A file or folder under the input that cannot be read, and the system's reason.
 struct ScanFailure {
   std::string source;  // UTF-8, as the lines show it

@@ -1,0 +1,207 @@
+#include "folder/folder_jobs.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "folder/file_lines.hpp"
+#include "folder/folder_report.hpp"
+
+namespace gainscout {
+namespace {
+
+std::vector<std::string> album_folders(const FolderSettings& settings,
+                                       const std::vector<MediaFile>& files) {
+  std::vector<std::string> folders;
+  if (!settings.album) return folders;
+  for (const MediaFile& file : files) folders.push_back(album_folder(file));
+  return folders;
+}
+
+std::vector<std::uintmax_t> sizes_of(const std::vector<MediaFile>& files) {
+  std::vector<std::uintmax_t> sizes;
+  for (const MediaFile& file : files) sizes.push_back(file.size);
+  return sizes;
+}
+
+}  // namespace
+
+std::optional<AlbumGain> album_gain_of(const FolderSettings& settings,
+                                       const std::vector<const MeasuredFile*>& measured,
+                                       std::size_t files) {
+  if (files < 2) return std::nullopt;
+  std::vector<const std::vector<double>*> blocks;
+  double peak = -std::numeric_limits<double>::infinity();
+  for (const MeasuredFile* file : measured) {
+    const TracksMeasurement& measurement = file->measurement;
+    for (std::size_t track = 0; track < measurement.tracks.size(); ++track) {
+      if (track >= measurement.input.audio.size() ||
+          !selected(settings, track, measurement.input.audio[track].language)) {
+        continue;
+      }
+      const TrackMeter& meter = measurement.tracks[track].meter;
+      const std::optional<MeteredTrack> figures = metered_track(meter);
+      if (!figures || !std::isfinite(figures->i)) continue;
+      blocks.push_back(&meter.blocks);
+      peak = std::max(peak, figures->tp);
+    }
+  }
+  return album_gain(settings.targets, pooled_loudness(blocks), peak);
+}
+
+FolderJobs::FolderJobs(const FolderSettings& settings, const std::vector<MediaFile>& files,
+                       FileSteps& steps, ChildGroup& group, Console& console)
+    : settings_(settings),
+      files_(files),
+      steps_(steps),
+      group_(group),
+      console_(console),
+      outcomes_(files.size()),
+      plan_(sizes_of(files), album_folders(settings, files)) {
+  for (std::size_t album = 0; album < plan_.album_count(); ++album) albums_.emplace_back();
+}
+
+std::optional<std::string> FolderJobs::run(std::size_t jobs) {
+  std::vector<std::thread> workers;
+  const std::size_t count = std::min(jobs, files_.size());
+  workers.reserve(count);
+  std::string failure;
+  for (std::size_t worker = 0; worker < count; ++worker) {
+    try {
+      workers.emplace_back([this] { work(); });
+    } catch (const std::system_error& error) {
+      failure = error.code().message();
+      break;
+    }
+  }
+  if (!failure.empty() && !workers.empty()) {
+    console_.report("gainscout-folder: warning: only " + std::to_string(workers.size()) + " of " +
+                        std::to_string(count) + " jobs could be started (" + failure + "), so " +
+                        std::to_string(workers.size()) + " files are done at a time\n",
+                    {});
+  }
+  for (std::thread& worker : workers) worker.join();
+  if (workers.empty() && count > 0) return "cannot start a job: " + failure;
+  return std::nullopt;
+}
+
+void FolderJobs::work() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(lock_);
+      for (;;) {
+        if (steps_.stopped() || plan_.done()) return;
+        if (const auto next = plan_.next()) {
+          job = *next;
+          break;
+        }
+        // Woken when an album is complete; the timeout sees an interrupt.
+        wake_.wait_for(lock, std::chrono::milliseconds(100));
+      }
+    }
+    switch (job.kind) {
+      case JobKind::Measure: measure(job.file); break;
+      case JobKind::Openings: try_openings(job.file); break;
+      case JobKind::Write: write(job.file); break;
+    }
+  }
+}
+
+void FolderJobs::measure(std::size_t file) {
+  std::optional<Expected<MeasuredFile, FileResult>> measured;
+  try {
+    measured.emplace(steps_.measure(files_[file], file));
+  } catch (const std::exception& error) {
+    measured.emplace(steps_.fault(error.what()));
+  }
+  const std::string& said = *measured ? measured->value().said : measured->error().said;
+  if (!said.empty()) console_.report({}, said);
+  // A check that found this ffmpeg without a filter it needs: every file would fail alike.
+  if (steps_.missing_filter()) group_.end_all();
+  const bool written = measured->has_value();
+  {
+    const std::lock_guard lock(lock_);
+    if (written) waiting_.emplace(file, std::move(measured->value()));
+    if (const auto album = plan_.measured(file, written)) {
+      std::vector<const MeasuredFile*> members;
+      for (std::size_t member : plan_.album_files(*album)) {
+        if (const auto found = waiting_.find(member); found != waiting_.end()) {
+          members.push_back(&found->second);
+        }
+      }
+      albums_[*album].gain = album_gain_of(settings_, members, plan_.album_files(*album).size());
+      wake_.notify_all();
+    } else if (written) {
+      wake_.notify_all();
+    }
+  }
+  if (written) return;
+  settle(file, measured->error());
+}
+
+void FolderJobs::try_openings(std::size_t file) {
+  MeasuredFile* measured = nullptr;
+  EncoderDrifts* drifts = nullptr;
+  {
+    const std::lock_guard lock(lock_);
+    measured = &waiting_.at(file);
+    drifts = &albums_[*plan_.album_of(file)].drifts;
+  }
+  try {
+    steps_.try_openings_while_waiting(files_[file], *measured, *drifts);
+  } catch (const std::exception&) {
+    // An opening that cannot be tried teaches nothing; the file's own write says what is wrong.
+  }
+  const std::lock_guard lock(lock_);
+  plan_.openings_tried(file);
+  wake_.notify_all();
+}
+
+void FolderJobs::write(std::size_t file) {
+  MeasuredFile measured;
+  std::optional<FileAlbum> album;
+  {
+    const std::lock_guard lock(lock_);
+    auto found = waiting_.find(file);
+    measured = std::move(found->second);
+    waiting_.erase(found);
+    if (const auto index = plan_.album_of(file)) {
+      Album& of = albums_[*index];
+      album = FileAlbum{plan_.album_folder(*index), of.gain, &of.drifts};
+    }
+  }
+  FileResult result;
+  try {
+    result = steps_.write(files_[file], file, measured, album ? &*album : nullptr);
+  } catch (const std::exception& error) {
+    result = steps_.fault(error.what());
+  }
+  settle(file, result);
+}
+
+// Records a file's outcome: its lines, its report entry and its progress.
+void FolderJobs::settle(std::size_t file, const FileResult& result) {
+  FileOutcome& outcome = outcomes_[file];
+  outcome.result = result.result;
+  outcome.warned = !result.warnings.empty();
+  if (result.verdict) {
+    outcome.compliant = result.verdict->compliant;
+  } else if (settings_.check_only && result.result == Result::Done) {
+    outcome.compliant = false;
+  }
+  if (result.result != Result::Interrupted) {
+    const FileLines lines = file_lines(result, files_[file], settings_);
+    console_.report(lines.errors, lines.output);
+    console_.record(render_report_line(report_entry(result, files_[file], settings_)));
+    console_.finished(file, result.result == Result::Failed);
+  }
+  const std::lock_guard lock(lock_);
+  plan_.finished(file);
+  wake_.notify_all();
+}
+
+}  // namespace gainscout

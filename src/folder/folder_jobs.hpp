@@ -1,0 +1,75 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "folder/file_steps.hpp"
+#include "folder/folder_console.hpp"
+#include "folder/job_plan.hpp"
+
+namespace gainscout {
+
+// What the summary needs of how a file ended.
+struct FileOutcome {
+  Result result = Result::Failed;
+  bool warned = false;
+  // With a standard to judge by (a preset, or --check-only): whether the file meets it.
+  std::optional<bool> compliant{};
+};
+
+// The album of --album whose gain is found from the blocks of every track that its measured
+// files normalize, pooled, and the highest of their true peaks. None for an album of `files`
+// fewer than two, which is that file alone.
+std::optional<AlbumGain> album_gain_of(const FolderSettings& settings,
+                                       const std::vector<const MeasuredFile*>& measured,
+                                       std::size_t files);
+
+// The workers of a folder run: each takes the next ready job of the plan, runs the file's step,
+// and hands on what it came to; the console prints each file's result whole as it ends.
+class FolderJobs {
+ public:
+  // `group`: the run's children, ended all at once when a check finds a filter missing.
+  FolderJobs(const FolderSettings& settings, const std::vector<MediaFile>& files, FileSteps& steps,
+             ChildGroup& group, Console& console);
+
+  // Does the files, `jobs` at a time, until all are done or the run is ended. A worker that
+  // the system cannot start leaves the work to those that started; the reason when none did.
+  std::optional<std::string> run(std::size_t jobs);
+
+  // How each file ended, by file number; once run has returned.
+  const std::vector<FileOutcome>& outcomes() const noexcept { return outcomes_; }
+
+ private:
+  struct Album {
+    std::optional<AlbumGain> gain{};
+    EncoderDrifts drifts{};
+  };
+
+  void work();
+  void measure(std::size_t file);
+  void try_openings(std::size_t file);
+  void write(std::size_t file);
+  void settle(std::size_t file, const FileResult& result);
+
+  const FolderSettings& settings_;
+  const std::vector<MediaFile>& files_;
+  FileSteps& steps_;
+  ChildGroup& group_;
+  Console& console_;
+  std::vector<FileOutcome> outcomes_{};  // each written once, by the job that ends its file
+
+  // Under lock_: the plan, the albums' gains, and the measured files that wait for their write.
+  std::mutex lock_{};
+  std::condition_variable wake_{};
+  JobPlan plan_;
+  std::deque<Album> albums_{};
+  std::map<std::size_t, MeasuredFile> waiting_{};
+};
+
+}  // namespace gainscout
