@@ -5,9 +5,16 @@
 
 namespace gainscout {
 
+Console::Streams Console::standard_streams() {
+  return Streams{[](std::string_view text) { write_standard_error(text); },
+                 [](std::string_view text) { return standard_output().write(text); },
+                 [] { return standard_output().flush(); }};
+}
+
 Console::Console(FolderProgress progress, ReportSink report, std::string report_name,
-                 bool people_on_error)
-    : progress_(std::move(progress)),
+                 bool people_on_error, Streams streams)
+    : streams_(std::move(streams)),
+      progress_(std::move(progress)),
       terminal_(progress_terminal()),
       start_(std::chrono::steady_clock::now()),
       report_(std::move(report)),
@@ -17,7 +24,7 @@ Console::Console(FolderProgress progress, ReportSink report, std::string report_
 void Console::report(std::string_view errors, std::string_view output) {
   const std::lock_guard guard(lock_);
   erase();
-  if (!errors.empty()) write_standard_error(errors);
+  if (!errors.empty()) streams_.error(errors);
   if (!output.empty()) people_locked(output);
   draw(true);
 }
@@ -29,9 +36,9 @@ void Console::people(std::string_view text) {
 
 void Console::people_locked(std::string_view text) {
   if (people_on_error_) {
-    write_standard_error(text);
+    streams_.error(text);
   } else {
-    written(standard_output().write(text), "standard output", lost_output_);
+    written(streams_.output(text), "standard output", lost_output_);
   }
 }
 
@@ -61,7 +68,7 @@ void Console::finished(std::size_t file, bool failed) {
 
 void Console::finish() {
   const std::lock_guard guard(lock_);
-  written(standard_output().flush(), "standard output", lost_output_);
+  written(streams_.flush(), "standard output", lost_output_);
 }
 
 void Console::end() {
@@ -71,7 +78,7 @@ void Console::end() {
 }
 
 void Console::erase() {
-  if (drawn_) write_standard_error(terminal_->erase);
+  if (drawn_) streams_.error(terminal_->erase);
   drawn_ = false;
 }
 
@@ -87,7 +94,7 @@ void Console::draw(bool now) {
   std::string line =
       render_folder_progress(progress_.finished_count(), progress_.files(),
                              progress_.failed_count(), share, left, terminal_->width);
-  write_standard_error(terminal_->erase + line);
+  streams_.error(terminal_->erase + line);
   drawn_ = true;
 }
 
@@ -97,8 +104,7 @@ void Console::written(const std::optional<SystemError>& error, const std::string
   if (!error || error->category() == ErrorCategory::BrokenPipe) return;
   if (!lost) {
     erase();
-    write_standard_error("gainscout-folder: error: cannot write " + where + ": " + error->plain() +
-                         "\n");
+    streams_.error("gainscout-folder: error: cannot write " + where + ": " + error->plain() + "\n");
   }
   lost = true;
 }

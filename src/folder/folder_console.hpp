@@ -21,11 +21,19 @@ class Console {
  public:
   using ReportSink = std::function<std::optional<SystemError>(std::string_view)>;
 
+  // Where the lines go: the program's standard streams, or a test's.
+  struct Streams {
+    std::function<void(std::string_view)> error;
+    std::function<std::optional<SystemError>(std::string_view)> output;
+    std::function<std::optional<SystemError>()> flush;
+  };
+  static Streams standard_streams();
+
   // `report` receives the report's lines (none: no report); `people_on_error`: the lines for
   // people that go to standard output go to standard error instead (the report is on standard
-  // output).
-  Console(FolderProgress progress, ReportSink report, std::string report_name,
-          bool people_on_error);
+  // output). A progress line is drawn only on a terminal, and only on the standard streams.
+  Console(FolderProgress progress, ReportSink report, std::string report_name, bool people_on_error,
+          Streams streams = standard_streams());
 
   // Writes a file's lines: standard error's first, then standard output's.
   void report(std::string_view errors, std::string_view output);
@@ -57,6 +65,7 @@ class Console {
   void written(const std::optional<SystemError>& error, const std::string& where, bool& lost);
 
   std::mutex lock_;
+  Streams streams_;
   FolderProgress progress_;
   std::optional<ProgressTerminal> terminal_;
   std::chrono::steady_clock::time_point start_;

@@ -1,0 +1,201 @@
+#include "folder/file_steps.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "folder/fake_media_tools.hpp"
+#include "folder/file_lines.hpp"
+#include "folder/folder_fixture.hpp"
+#include "folder/folder_jobs.hpp"
+
+namespace gainscout {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeMediaTools;
+using FileStepsTest = testing::FolderFixture;
+
+// An encoder that lands each pass at the levels given, in turn, by the gain's distance from the
+// input's level.
+FakeMediaTools::Encoder landing_at(std::vector<double> errors) {
+  return [errors](const MeteredTrack& input, const PassTrack& track, int pass) {
+    MeteredTrack output = input;
+    output.i = input.i + track.decision.gain_db + errors.at(static_cast<std::size_t>(pass));
+    output.tp = input.tp + track.decision.gain_db;
+    output.shown_tp = output.tp;
+    return output;
+  };
+}
+
+TEST_F(FileStepsTest, CorrectsALossyTrackUntilItLands) {
+  const double nan = std::nan("");
+  struct Case {
+    std::string what;
+    std::vector<double> errors;  // of each pass, LU from where its gain puts it
+    std::vector<double> gains;   // of each pass that encodes; NaN for one that copies
+    Result result;
+    int retries;
+    double output_i;
+  };
+  const std::vector<Case> cases{
+      {"on target at once", {-0.3}, {4}, Result::Done, 0, -16.3},
+      {"one correction by the error", {-0.8, -0.8}, {4, 4.8}, Result::Done, 1, -16},
+      // Two tries on either side of I: the next goes where the line through them meets I
+      // (4.43), not by the second's error alone (4.1).
+      {"across I", {-0.8, -0.1, 0}, {4, 4.8, 4.43}, Result::Done, 2, -15.57},
+      // After a try that came out worse, halfway back toward the best; then the best is
+      // gathered from the first try.
+      {"worse, then halfway", {0.8, 2.3, 1.5}, {4, 3.2, 3.6, nan}, Result::OffTarget, 2, -15.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    fake_->encoder = landing_at(c.errors);
+    const MediaFile file = input("a.mp3", {{-20, -8, 4}});
+    const FileResult result = run(file);
+    EXPECT_EQ(result.result, c.result);
+    const std::vector<double> passed = gains();
+    ASSERT_EQ(passed.size(), c.gains.size());
+    for (std::size_t at = 0; at < passed.size(); ++at) {
+      if (std::isnan(c.gains[at])) {
+        EXPECT_TRUE(std::isnan(passed[at])) << at;
+      } else {
+        EXPECT_NEAR(passed[at], c.gains[at], 1e-9) << at;
+      }
+    }
+    ASSERT_EQ(result.tracks.size(), 1u);
+    EXPECT_EQ(result.tracks[0].retries, c.retries);
+    EXPECT_NEAR(result.tracks[0].output->i, c.output_i, 1e-9);
+    EXPECT_EQ(outputs(), std::vector<std::string>{"a.mp3"});
+  }
+}
+
+TEST_F(FileStepsTest, GathersEachTracksBestTryIntoOneFile) {
+  // Track 0 lands at once; track 1 comes out worse on every correction, so its best is the
+  // first try while track 0 was copied along: a last pass takes each from where it is.
+  fake_->encoder = [](const MeteredTrack& input, const PassTrack& track, int pass) {
+    MeteredTrack output = input;
+    const double error = track.encoding.bit_rate == 128
+                             ? 0.1
+                             : std::vector{0.8, 2.3, 1.5}.at(static_cast<std::size_t>(pass));
+    output.i = input.i + track.decision.gain_db + error;
+    return output;
+  };
+  const MediaFile file = input("two.mka", {{-20, -8, 4, "mp3", 128}, {-20, -8, 4, "mp3", 96}});
+  const FileResult result = run(file);
+  EXPECT_EQ(result.result, Result::OffTarget);
+  const std::vector<SecondPass> passes = fake_->full_passes();
+  ASSERT_EQ(passes.size(), 4u);
+  // The corrections write track 1 alone, copying track 0 from the try that holds its best.
+  EXPECT_EQ(passes[1].tracks[0].source, (TrackSource{false, 1}));
+  EXPECT_TRUE(passes[1].tracks[1].source.encode);
+  EXPECT_EQ(passes[2].tracks[0].source, (TrackSource{false, 2}));
+  EXPECT_EQ(passes[3].tracks[0].source, (TrackSource{false, 3}));
+  EXPECT_EQ(passes[3].tracks[1].source, (TrackSource{false, 1}));
+  EXPECT_EQ(passes[3].tries.size(), 3u);
+  EXPECT_EQ(result.tracks[1].retries, 2);
+  EXPECT_NEAR(result.tracks[1].output->i, -15.2, 1e-9);
+  EXPECT_EQ(outputs(), std::vector<std::string>{"two.mka"});
+}
+
+TEST_F(FileStepsTest, AsksAnEncoderThatMissedTheRateOnceMoreOrKeepsItsFirstTry) {
+  // AAC lands by the content: at 80% of what it is asked, its output is asked once more for
+  // the input's rate.
+  fake_->rate = [](std::uint32_t asked) { return asked * 4 / 5; };
+  MediaFile file = input("a.m4a", {{-16, -8, 4, "aac", 128}});
+  FileResult result = run(file);
+  EXPECT_EQ(result.result, Result::Done);
+  std::vector<SecondPass> passes = fake_->full_passes();
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_EQ(passes[0].tracks[0].encoding.bit_rate, 128u);
+  EXPECT_EQ(passes[1].tracks[0].encoding.bit_rate, 161u);
+  EXPECT_TRUE(result.warnings.empty());
+
+  // An encoder that refuses the corrected rate: the first try is kept, and said so.
+  TearDown();
+  SetUp();
+  fake_->rate = [](std::uint32_t asked) { return asked * 4 / 5; };
+  fake_->before_write = [](const SecondPass& pass) -> std::optional<Failure> {
+    if (pass.tracks[0].encoding.bit_rate > 128) return Failure{"the second pass (ffmpeg) ended"};
+    return std::nullopt;
+  };
+  file = input("a.m4a", {{-16, -8, 4, "aac", 128}});
+  result = run(file);
+  EXPECT_EQ(result.result, Result::Done);
+  EXPECT_EQ(fake_->full_passes().size(), 2u);
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_EQ(result.warnings[0].text,
+            "the encoder did not take 161 kb/s, so the track is kept as it was first written");
+  EXPECT_EQ(outputs(), std::vector<std::string>{"a.m4a"});
+}
+
+TEST_F(FileStepsTest, LeavesNothingBehindWhenEndedOrWhenTheInputChanges) {
+  struct Case {
+    std::string what;
+    int at_pass;  // the pass during which it happens
+    bool interrupt;
+    Result result;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"interrupted in the first pass", 0, true, Result::Interrupted, ""},
+      {"interrupted in a correction", 1, true, Result::Interrupted, ""},
+      {"the input changed before the rename", 1, false, Result::Failed,
+       "the input changed while it was being normalized, so nothing is written; a new run "
+       "takes it as it is then"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    fake_->level_drift = -0.8;
+    const MediaFile file = input("a.mp3", {{-20, -8, 4}});
+    int pass = 0;
+    fake_->before_write = [&](const SecondPass&) -> std::optional<Failure> {
+      if (pass++ != c.at_pass) return std::nullopt;
+      if (c.interrupt) {
+        group_->end_all();
+      } else {
+        std::ofstream(file.source, std::ios::app) << "more";
+      }
+      return std::nullopt;
+    };
+    const FileResult result = run(file);
+    EXPECT_EQ(result.result, c.result);
+    EXPECT_EQ(result.reason, c.reason);
+    EXPECT_TRUE(outputs().empty()) << outputs().front();
+  }
+}
+
+TEST_F(FileStepsTest, WritesAgainWhatOtherSettingsMade) {
+  MediaFile file = input("a.flac", {{-20, -8, 4, "flac", 0}});
+  file.written_before = true;
+  fake_->recorded[file.target] = "I=-18 LRA=6 TP=-1 linear";
+  FileResult result = run(file);
+  EXPECT_EQ(result.result, Result::Done);
+  EXPECT_EQ(result.said, "");  // run() says nothing; measure hands it on
+  const FolderSettings decided = settings();
+  FileSteps steps(decided, *fake_, *group_, {});
+  auto measured = steps.measure(file, 0);
+  ASSERT_TRUE(measured);
+  EXPECT_EQ(measured.value().said, "redo: " + file.source + ": " + file.target +
+                                       " was made with I=-18 LRA=6 TP=-1 linear, not I=-16 "
+                                       "LRA=6 TP=-1 linear\n");
+  EXPECT_TRUE(measured.value().redo);
+
+  // The same settings: done before, and passed over without a line.
+  fake_->recorded[file.target] = decided.record;
+  const auto again = steps.measure(file, 0);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().result, Result::Skipped);
+  EXPECT_TRUE(again.error().quiet);
+  EXPECT_EQ(file_lines(again.error(), file, decided).output, "");
+}
+
+}  // namespace
+}  // namespace gainscout

@@ -1,0 +1,313 @@
+#include "folder/folder_jobs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "folder/folder_fixture.hpp"
+
+namespace gainscout {
+namespace {
+
+using testing::FakeTrack;
+using FolderJobsTest = testing::FolderFixture;
+
+// Every occurrence of the test's folder in a text as "ROOT", so that expected lines can be
+// written out.
+std::string rooted(std::string text, const std::string& root) {
+  for (std::size_t at; (at = text.find(root)) != std::string::npos;) {
+    text.replace(at, root.size(), "ROOT");
+  }
+  return text;
+}
+
+// Each way a file can end, as its lines for people and its report entry say it: both are
+// rendered from the one value the file's steps return.
+TEST_F(FolderJobsTest, SaysEachResultInItsLineAndItsReportEntry) {
+  struct Case {
+    std::string what;
+    std::function<void(FolderRequest&)> ask;
+    FakeTrack track;
+    std::string name;
+    bool measurable;
+    std::string errors;
+    std::string output;
+    std::string report;
+  };
+  const std::vector<Case> cases{
+      {"done, lossless",
+       [](FolderRequest&) {},
+       {-20, -8, 4, "flac", 0},
+       "a.flac",
+       true,
+       "",
+       "done: ROOT/in/a.flac -> ROOT/out/a.flac (I -16.0 LUFS, TP -4.0 dBTP)\n",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.flac\",\"output\":\"ROOT/out/a.flac\","
+       "\"result\":\"done\",\"reason\":\"\",\"warnings\":[],\"tracks\":[{\"index\":0,"
+       "\"stream\":\"0:0\",\"language\":\"\",\"title\":\"\",\"codec\":\"flac\",\"input_i\":-20,"
+       "\"input_tp\":-8,\"input_lra\":4,\"action\":\"normalized\",\"mode\":\"linear\","
+       "\"target_i\":-16,\"target_lra\":6,\"target_tp\":-1,\"gain_db\":4,\"limiter_tp\":null,"
+       "\"output_i\":-16,\"output_tp\":-4,\"measured\":false,\"landing\":\"on-target\","
+       "\"retries\":0}]}\n"},
+      {"done, lossy",
+       [](FolderRequest&) {},
+       {-20, -8, 4, "mp3", 128},
+       "a.mp3",
+       true,
+       "",
+       "done: ROOT/in/a.mp3 -> ROOT/out/a.mp3 (I -16.0 LUFS, TP -4.0 dBTP)\n",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.mp3\",\"output\":\"ROOT/out/a.mp3\","
+       "\"result\":\"done\",\"reason\":\"\",\"warnings\":[],\"tracks\":[{\"index\":0,"
+       "\"stream\":\"0:0\",\"language\":\"\",\"title\":\"\",\"codec\":\"mp3\",\"input_i\":-20,"
+       "\"input_tp\":-8,\"input_lra\":4,\"action\":\"normalized\",\"mode\":\"linear\","
+       "\"target_i\":-16,\"target_lra\":6,\"target_tp\":-1,\"gain_db\":4,\"limiter_tp\":null,"
+       "\"output_i\":-16,\"output_tp\":-4,\"measured\":true,\"landing\":\"on-target\","
+       "\"retries\":0}]}\n"},
+      {"held by its peak",
+       [](FolderRequest&) {},
+       {-30, -4, 4, "flac", 0},
+       "a.flac",
+       true,
+       "",
+       "done: ROOT/in/a.flac -> ROOT/out/a.flac (I -27.0 LUFS, TP -1.0 dBTP,"
+       " 11.0 LU below I -16, held by its true peak)\n",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.flac\",\"output\":\"ROOT/out/a.flac\","
+       "\"result\":\"done\",\"reason\":\"\",\"warnings\":[],\"tracks\":[{\"index\":0,"
+       "\"stream\":\"0:0\",\"language\":\"\",\"title\":\"\",\"codec\":\"flac\",\"input_i\":-30,"
+       "\"input_tp\":-4,\"input_lra\":4,\"action\":\"normalized\",\"mode\":\"linear\","
+       "\"target_i\":-16,\"target_lra\":6,\"target_tp\":-1,\"gain_db\":2.99,\"limiter_tp\":null,"
+       "\"output_i\":-27.01,\"output_tp\":-1.01,\"measured\":false,\"landing\":\"held-by-peak\","
+       "\"retries\":0}]}\n"},
+      {"copied",
+       [](FolderRequest& r) { r.skip_within = 0.5; },
+       {-16.2, -3, 4, "flac", 0},
+       "a.flac",
+       true,
+       "",
+       "copied: ROOT/in/a.flac -> ROOT/out/a.flac (I -16.2 LUFS, TP -3.0 dBTP,"
+       " within 0.5 LU of I -16)\n",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.flac\",\"output\":\"ROOT/out/a.flac\","
+       "\"result\":\"copied\",\"reason\":\"\",\"warnings\":[],\"tracks\":[{\"index\":0,"
+       "\"stream\":\"0:0\",\"language\":\"\",\"title\":\"\",\"codec\":\"flac\","
+       "\"input_i\":-16.2,\"input_tp\":-3,\"input_lra\":4,\"action\":\"copied\","
+       "\"mode\":\"linear\",\"target_i\":-16,\"target_lra\":6,\"target_tp\":-1,\"gain_db\":0,"
+       "\"limiter_tp\":null,\"output_i\":-16.2,\"output_tp\":-3,\"measured\":true,"
+       "\"landing\":\"on-target\",\"retries\":0}]}\n"},
+      {"ignored",
+       [](FolderRequest& r) { r.audio = {"3"}; },
+       {-20, -8, 4, "flac", 0},
+       "a.flac",
+       true,
+       "",
+       "ignored: ROOT/in/a.flac: -a 3 chooses none of its audio tracks: track 0\n",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.flac\",\"output\":\"ROOT/out/a.flac\","
+       "\"result\":\"ignored\",\"reason\":\"-a 3 chooses none of its audio tracks: track 0\","
+       "\"warnings\":[],\"tracks\":[]}\n"},
+      {"failed",
+       [](FolderRequest&) {},
+       {-20, -8, 4, "flac", 0},
+       "a.flac",
+       false,
+       "failed: ROOT/in/a.flac: ffmpeg cannot read the input: Invalid data found\n",
+       "",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.flac\",\"output\":\"ROOT/out/a.flac\","
+       "\"result\":\"failed\",\"reason\":\"ffmpeg cannot read the input: Invalid data found\","
+       "\"warnings\":[],\"tracks\":[]}\n"},
+      {"off target",
+       [](FolderRequest&) {},
+       {-20, -8, 4, "mp3", 128},
+       "a.mp3",
+       true,
+       "",
+       "off-target: ROOT/in/a.mp3 -> ROOT/out/a.mp3 (I -14.0 LUFS, TP -8.0 dBTP,"
+       " off I -16 and TP -1 after 2 corrections)\n",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.mp3\",\"output\":\"ROOT/out/a.mp3\","
+       "\"result\":\"off-target\",\"reason\":\"\",\"warnings\":[],\"tracks\":[{\"index\":0,"
+       "\"stream\":\"0:0\",\"language\":\"\",\"title\":\"\",\"codec\":\"mp3\",\"input_i\":-20,"
+       "\"input_tp\":-8,\"input_lra\":4,\"action\":\"normalized\",\"mode\":\"linear\","
+       "\"target_i\":-16,\"target_lra\":6,\"target_tp\":-1,\"gain_db\":4,\"limiter_tp\":null,"
+       "\"output_i\":-14,\"output_tp\":-8,\"measured\":true,\"landing\":\"off-target\","
+       "\"retries\":2}]}\n"},
+      {"judged by a preset",
+       [](FolderRequest& r) {
+         r.preset = &folder_presets()[0];
+         r.targets = Targets{-23, 6, -1};
+       },
+       {-40, -2, 4, "flac", 0},
+       "a.flac",
+       true,
+       "",
+       "done: ROOT/in/a.flac -> ROOT/out/a.flac (I -39.0 LUFS, TP -1.0 dBTP,"
+       " 16.0 LU below I -23, held by its true peak; not compliant with ebu-r128: I -39.0 LUFS,"
+       " not within 0.5 LU of -23)\n",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.flac\",\"output\":\"ROOT/out/a.flac\","
+       "\"result\":\"done\",\"reason\":\"\",\"warnings\":[],\"tracks\":[{\"index\":0,"
+       "\"stream\":\"0:0\",\"language\":\"\",\"title\":\"\",\"codec\":\"flac\",\"input_i\":-40,"
+       "\"input_tp\":-2,\"input_lra\":4,\"action\":\"normalized\",\"mode\":\"linear\","
+       "\"target_i\":-23,\"target_lra\":6,\"target_tp\":-1,\"gain_db\":0.99,\"limiter_tp\":null,"
+       "\"output_i\":-39.01,\"output_tp\":-1.01,\"measured\":false,\"landing\":\"held-by-peak\","
+       "\"retries\":0,\"compliant\":false}],\"standard\":\"ebu-r128\",\"compliant\":false}\n"},
+      {"dry run",
+       [](FolderRequest& r) { r.dry_run = true; },
+       {-20, -8, 4, "mp3", 128},
+       "a.mp3",
+       true,
+       "",
+       "measured: ROOT/in/a.mp3: I -20.0 LUFS, TP -8.0 dBTP,"
+       " LRA 4.0 LU; would write ROOT/out/a.mp3 linearly,"
+       " by a gain of +4.00 dB with libmp3lame at 128 kb/s\n",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.mp3\",\"output\":\"ROOT/out/a.mp3\","
+       "\"result\":\"done\",\"reason\":\"\",\"warnings\":[],\"tracks\":[{\"index\":0,"
+       "\"stream\":\"0:0\",\"language\":\"\",\"title\":\"\",\"codec\":\"mp3\",\"input_i\":-20,"
+       "\"input_tp\":-8,\"input_lra\":4,\"action\":\"normalized\",\"mode\":\"linear\","
+       "\"target_i\":-16,\"target_lra\":6,\"target_tp\":-1,\"gain_db\":4,\"limiter_tp\":null,"
+       "\"output_i\":null,\"output_tp\":null,\"measured\":false,\"landing\":\"\","
+       "\"retries\":0}]}\n"},
+      {"check, compliant",
+       [](FolderRequest& r) { r.check_only = true; },
+       {-16.1, -3, 4, "flac", 0},
+       "a.flac",
+       true,
+       "",
+       "compliant: ROOT/in/a.flac (I -16.1 LUFS, TP -3.0 dBTP, LRA 4.0 LU)\n",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.flac\",\"output\":\"\",\"result\":\"checked\","
+       "\"reason\":\"\",\"warnings\":[],\"tracks\":[{\"index\":0,\"stream\":\"0:0\","
+       "\"language\":\"\",\"title\":\"\",\"codec\":\"flac\",\"input_i\":-16.1,\"input_tp\":-3,"
+       "\"input_lra\":4,\"action\":\"checked\",\"mode\":\"\",\"target_i\":null,"
+       "\"target_lra\":null,\"target_tp\":null,\"gain_db\":null,\"limiter_tp\":null,"
+       "\"output_i\":null,\"output_tp\":null,\"measured\":false,\"landing\":\"\",\"retries\":0,"
+       "\"compliant\":true}],\"standard\":\"targets\",\"compliant\":true}\n"},
+      {"check, not compliant",
+       [](FolderRequest& r) { r.check_only = true; },
+       {-20, -0.5, 4, "flac", 0},
+       "a.flac",
+       true,
+       "",
+       "not compliant: ROOT/in/a.flac (I -20.0 LUFS, TP -0.5 dBTP, LRA 4.0 LU): I -20.0 LUFS,"
+       " not within 0.5 LU of -16; TP -0.5 dBTP, above -1\n",
+       "{\"schema\":3,\"input\":\"ROOT/in/a.flac\",\"output\":\"\",\"result\":\"checked\","
+       "\"reason\":\"\",\"warnings\":[],\"tracks\":[{\"index\":0,\"stream\":\"0:0\","
+       "\"language\":\"\",\"title\":\"\",\"codec\":\"flac\",\"input_i\":-20,\"input_tp\":-0.5,"
+       "\"input_lra\":4,\"action\":\"checked\",\"mode\":\"\",\"target_i\":null,"
+       "\"target_lra\":null,\"target_tp\":null,\"gain_db\":null,\"limiter_tp\":null,"
+       "\"output_i\":null,\"output_tp\":null,\"measured\":false,\"landing\":\"\",\"retries\":0,"
+       "\"compliant\":false}],\"standard\":\"targets\",\"compliant\":false}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    c.ask(request_);
+    if (c.what == "off target") {
+      // An encoder that lands at -14 LUFS whatever the gain: two corrections, then the best.
+      fake_->encoder = [](const MeteredTrack& in, const PassTrack&, int) {
+        MeteredTrack out = in;
+        out.i = -14;
+        return out;
+      };
+    }
+    const MediaFile file = input(c.name, {c.track});
+    if (!c.measurable) fake_->inputs.clear();
+    const Run caught = run_all({file});
+    EXPECT_EQ(rooted(caught.errors, root_.string()), c.errors);
+    EXPECT_EQ(rooted(caught.output, root_.string()), c.output);
+    EXPECT_EQ(rooted(caught.report, root_.string()), c.report);
+  }
+}
+
+// The figures a track of an album's first full pass was written with, by its input's name.
+std::map<std::string, std::vector<double>> first_gains(const std::vector<SecondPass>& passes) {
+  std::map<std::string, std::vector<double>> gains;
+  for (const SecondPass& pass : passes) {
+    if (pass.seconds == 0) gains[pass.name].push_back(pass.tracks.at(0).decision.gain_db);
+  }
+  return gains;
+}
+
+TEST_F(FolderJobsTest, WritesAnAlbumOnceEveryFileIsMeasuredAtOneGain) {
+  request_.album = true;
+  const MediaFile big = input("album/big.flac", {{-20, -8, 4, "flac", 0}}, 60, 3000);
+  const MediaFile failing = input("album/mid.flac", {{-20, -8, 4, "flac", 0}}, 60, 2000);
+  const MediaFile small = input("album/small.flac", {{-24, -8, 4, "flac", 0}}, 60, 1000);
+  fake_->inputs.erase(failing.source);
+  std::size_t measured_at_first_write = 0;
+  fake_->before_write = [&](const SecondPass&) -> std::optional<Failure> {
+    if (measured_at_first_write == 0) measured_at_first_write = fake_->measured.size();
+    return std::nullopt;
+  };
+  const Run caught = run_all({big, failing, small});
+  // The largest first, and no write before the last measurement, the failed one among them.
+  EXPECT_EQ(fake_->measured, (std::vector<std::string>{big.source, failing.source, small.source}));
+  EXPECT_EQ(measured_at_first_write, 3u);
+  // The blocks of both measured tracks pooled: -21.56 LUFS, brought to -16 by one gain.
+  EXPECT_EQ(first_gains(fake_->passes), (std::map<std::string, std::vector<double>>{
+                                            {big.source, {5.55}}, {small.source, {5.55}}}));
+  EXPECT_NE(caught.errors.find("failed: " + failing.source), std::string::npos);
+  EXPECT_NE(caught.report.find(R"("album":{"folder":")" + (root_ / "in/album").string() +
+                               R"(","input_i":-21.555,"gain_db":5.55,"output_i":-16.005)"),
+            std::string::npos)
+      << caught.report;
+  EXPECT_EQ(caught.outcomes[1].result, Result::Failed);
+}
+
+TEST_F(FolderJobsTest, AimsAnAlbumsFirstTriesByWhatItsEncoderDid) {
+  struct Case {
+    std::string what;
+    double seconds;
+    std::size_t openings;
+    std::vector<double> big;  // the gains of its passes
+    std::vector<double> small;
+  };
+  const std::vector<Case> cases{
+      // Long tracks: the first to be measured tries its opening while the album waits, and
+      // every first try lands, aimed 0.8 LU past the album's gain (its pooled -20.89 LUFS
+      // brought to -16 by 4.88 dB).
+      {"openings", 60, 1, {5.68}, {5.68}},
+      // Too short for an opening: the first try of the first track misses and is corrected,
+      // and the next track's first try is aimed by what it found.
+      {"first tries", 20, 0, {4.88, 5.68}, {5.68}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    request_.album = true;
+    fake_->level_drift = -0.8;
+    const MediaFile big = input("album/big.mp3", {{-20, -8, 4}}, c.seconds, 3000);
+    const MediaFile small = input("album/small.mp3", {{-22, -8, 4}}, c.seconds, 1000);
+    const Run caught = run_all({big, small});
+    std::size_t openings = 0;
+    for (const SecondPass& pass : fake_->passes) openings += pass.seconds > 0;
+    EXPECT_EQ(openings, c.openings);
+    if (c.openings > 0) {
+      EXPECT_EQ(fake_->passes.front().seconds, 10);
+      EXPECT_EQ(fake_->passes.front().name, big.source);
+    }
+    const auto gains = first_gains(fake_->passes);
+    ASSERT_EQ(gains.size(), 2u);
+    ASSERT_EQ(gains.at(big.source).size(), c.big.size());
+    for (std::size_t at = 0; at < c.big.size(); ++at) {
+      EXPECT_NEAR(gains.at(big.source)[at], c.big[at], 0.011) << at;
+    }
+    ASSERT_EQ(gains.at(small.source).size(), c.small.size());
+    EXPECT_NEAR(gains.at(small.source)[0], c.small[0], 0.011);
+    EXPECT_EQ(caught.outcomes[0].result, Result::Done);
+    EXPECT_EQ(caught.outcomes[1].result, Result::Done);
+  }
+}
+
+TEST_F(FolderJobsTest, AnAlbumOfOneFileIsThatFileAlone) {
+  request_.album = true;
+  const MediaFile solo = input("solo/a.flac", {{-20, -8, 4, "flac", 0}});
+  const Run caught = run_all({solo});
+  EXPECT_EQ(first_gains(fake_->passes),
+            (std::map<std::string, std::vector<double>>{{solo.source, {4}}}));
+  EXPECT_EQ(caught.report.find("\"album\""), std::string::npos) << caught.report;
+  EXPECT_EQ(caught.errors, "");
+}
+
+}  // namespace
+}  // namespace gainscout

@@ -1,0 +1,123 @@
+#include "folder/track_plans.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "folder/fake_media_tools.hpp"
+
+namespace gainscout {
+namespace {
+
+using testing::fake_measurement;
+using testing::FakeTrack;
+
+TEST(TrackPlans, SayWhyATrackIsNotNormalizedAsAsked) {
+  struct Case {
+    std::string what;
+    std::function<void(FolderRequest&)> ask;
+    std::vector<FakeTrack> tracks;
+    std::string extension;
+    EncoderList encoders;
+    std::vector<TrackAction> actions;
+    std::vector<Warning> warnings;
+  };
+  const EncoderList listed{{"libmp3lame", "flac", "libopus", "aac"}, {}};
+  const FakeTrack silent{-std::numeric_limits<double>::infinity(), -90, 0, "flac", 0};
+  FakeTrack peaky{-30, -2, 4, "flac", 0};
+  peaky.has_loudness = false;
+  FakeTrack french{-20, -8, 4, "flac", 0};
+  french.language = "fra";
+  const std::vector<Case> cases{
+      {"a silent track is copied",
+       [](FolderRequest&) {},
+       {silent},
+       "flac",
+       listed,
+       {TrackAction::Copy},
+       {{"",
+         "it has no loudness to normalize (silence, or nothing above the meter's gate); it "
+         "is copied unchanged"}}},
+      {"dynamic without loudnorm's values goes linear",
+       [](FolderRequest& r) { r.dynamic = true; },
+       {peaky},
+       "flac",
+       listed,
+       {TrackAction::Normalize},
+       {{"", "loudnorm printed no report for it; it is normalized linearly"}}},
+      {"a track that -a did not choose is copied without a word",
+       [](FolderRequest& r) { r.audio = {"fra"}; },
+       {{-20, -8, 4, "flac", 0}, french},
+       "mka",
+       listed,
+       {TrackAction::Copy, TrackAction::Normalize},
+       {}},
+      {"a track among several is named",
+       [](FolderRequest&) {},
+       {french, silent},
+       "mka",
+       listed,
+       {TrackAction::Normalize, TrackAction::Copy},
+       {{"track 1",
+         "it has no loudness to normalize (silence, or nothing above the meter's "
+         "gate); it is copied unchanged"}}},
+      {"encoders that cannot be listed",
+       [](FolderRequest&) {},
+       {{-20, -8, 4, "mp3", 128}},
+       "mp3",
+       {{}, "ffmpeg -encoders ended with status 1"},
+       {TrackAction::Normalize},
+       {{"",
+         "this ffmpeg's encoders could not be listed (ffmpeg -encoders ended with status 1), "
+         "so ffmpeg chooses the encoder"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolderRequest request;
+    request.targets = Targets{-16, 6, -1};
+    c.ask(request);
+    const FolderSettings settings = folder_settings(request, 1);
+    const TracksMeasurement measurement = fake_measurement(c.tracks);
+    const ContainerKind& kind = *container_kind(c.extension);
+    const TrackPlans plans =
+        plan_tracks(settings, measurement, kind, std::nullopt, InputFacts{},
+                    needs_encoders(settings, measurement, kind) ? &c.encoders : nullptr);
+    std::vector<TrackAction> actions;
+    for (const TrackPlan& plan : plans.tracks) actions.push_back(plan.action);
+    EXPECT_EQ(actions, c.actions);
+    EXPECT_EQ(plans.warnings, c.warnings);
+  }
+}
+
+TEST(TrackPlans, KeepWhatTheInputHadAndTheAlbumsGain) {
+  FolderRequest request;
+  request.targets = Targets{-16, 6, -1};
+  const FolderSettings settings = folder_settings(request, 1);
+  const EncoderList listed{{"libmp3lame"}, {}};
+  const TracksMeasurement measurement = fake_measurement({{-20, -8, 4, "mp3", 128}});
+  const ContainerKind& mp3 = *container_kind("mp3");
+
+  // A VBR MP3 stays VBR, at the quality its header gives.
+  InputFacts facts;
+  facts.mp3 = Mp3Layout{3, false, true, 4};
+  TrackPlans plans = plan_tracks(settings, measurement, mp3, std::nullopt, facts, &listed);
+  ASSERT_EQ(plans.tracks.size(), 1u);
+  EXPECT_EQ(plans.tracks[0].encoding.vbr_quality, 4);
+  EXPECT_EQ(plans.tracks[0].encoding.bit_rate, 0u);
+  EXPECT_TRUE(plans.tracks[0].checked);
+  EXPECT_FALSE(plans.tracks[0].decision.of_album);
+  EXPECT_DOUBLE_EQ(plans.tracks[0].decision.gain_db, 4);
+
+  // With an album, its gain, judged at the level that the gain brings the track to.
+  const AlbumGain album{-18, 2.5, false};
+  plans = plan_tracks(settings, measurement, mp3, album, InputFacts{}, &listed);
+  EXPECT_TRUE(plans.tracks[0].decision.of_album);
+  EXPECT_DOUBLE_EQ(plans.tracks[0].decision.gain_db, 2.5);
+  EXPECT_FLOAT_EQ(plans.tracks[0].targets.i, -17.5f);
+  EXPECT_EQ(plans.tracks[0].encoding.bit_rate, 128u);
+}
+
+}  // namespace
+}  // namespace gainscout
