@@ -620,7 +620,12 @@ sys.stdout.write(base64.b64encode(struct.pack(">I", 3) + field(b"image/png") + f
     generate in/vbr.mp3 -f lavfi -i "$(signal 990)" -c:a libmp3lame -q:a 2 -ar 44100 \
       -id3v2_version 3 -write_id3v1 1 -metadata ARTIST=Someone
     generate in/voice.webm -f lavfi -i "$(signal 500)" -c:a libopus -b:a 96k
-    folder in out
+    # Every ffmpeg that the program runs, its words on one line: what each encoder was asked.
+    mkdir recorded
+    printf '#!/usr/bin/env bash\nprintf "%%s\\n" "$*" >>%q\nexec %q "$@"\n' "$work/recorded/runs" \
+      "$(command -v ffmpeg)" >recorded/ffmpeg
+    chmod +x recorded/ffmpeg
+    PATH="$work/recorded:$PATH" folder in out
     expect_status 0
     expect_summary "10 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     # FILE CODEC RATE FORMAT BITS VIDEO: what the audio must be, and how many video streams.
@@ -636,10 +641,14 @@ sys.stdout.write(base64.b64encode(struct.pack(">I", 3) + field(b"image/png") + f
       count=$(ffprobe -v error -select_streams v -show_entries stream=index -of csv=p=0 \
         "out/$file" | wc -l)
       [ "$count" = "$video" ] || fail "$file: $count video streams, expected $video"
-      # Never a lower bit rate: the file's, for codecs of varying rate.
-      before=$(ffprobe -v error -show_entries format=bit_rate -of csv=p=0 "in/$file")
-      after=$(ffprobe -v error -show_entries format=bit_rate -of csv=p=0 "out/$file")
-      [ "$after" -ge $((before * 9 / 10)) ] || fail "$file: $after b/s, the input had $before"
+      # Never a lower bit rate. A lossless file's: each of these is raised, and the same depth
+      # of a louder signal takes more bits. A lossy track's is its own stream's, below.
+      if [ "$bits" != - ]; then
+        before=$(ffprobe -v error -show_entries format=bit_rate -of csv=p=0 "in/$file")
+        after=$(ffprobe -v error -show_entries format=bit_rate -of csv=p=0 "out/$file")
+        [[ $before =~ ^[0-9]+$ && $after =~ ^[0-9]+$ ]] && [ "$after" -ge "$before" ] ||
+          fail "$file: $after b/s, the input had $before"
+      fi
       printf '%s: ' "$file"
       expect_near "$(integrated_loudness "out/$file")" -16
     done <<'END'
@@ -685,21 +694,59 @@ print(" ".join(sorted(key for key in tags.keys() if key.startswith("----"))))' o
       ffmpeg -nostdin -hide_banner -v verbose -i "$1" -map 0:a -c copy -f null - 2>&1 |
         sed -n 's/.*Input stream #0:[0-9]* (audio): [0-9]* packets read (\([0-9]*\) bytes).*/\1/p'
     }
-    # A VBR MP3 is written at its quality, the V it had, which a louder signal costs more bits.
-    while read -r file most; do
+    # The rates in kb/s that the second passes of in/FILE asked of the encoder, in order.
+    asked_rates() {  # asked_rates FILE
+      grep -F -- " -i in/$1 " recorded/runs | grep -F -- ' -stats -y ' |
+        sed -n 's/.* -b:a:0 \([0-9]*\)k .*/\1/p'
+    }
+    # Each encoder is first asked for the input's rate: the one the stream tells (an MP3's,
+    # AC-3's, Vorbis' nominal), else the one its packets make, to the kb/s that -b:a takes;
+    # where the stream tells one, the output tells as much. An encoder whose rate moves with the
+    # content may land away from it (and be asked once more, for less where it landed above):
+    # an output below the input's rate has been asked once more, for more. A VBR MP3 is written
+    # at its quality, the V it had, which a louder signal costs more bits.
+    while read -r file most quality; do
       before=$(audio_bytes "in/$file")
       after=$(audio_bytes "out/$file")
-      echo "$file: audio $before bytes, then $after"
-      [ "$after" -ge $((before * 9 / 10)) ] && [ "$after" -le $((before * most / 100)) ] ||
+      mapfile -t asked < <(asked_rates "$file")
+      echo "$file: audio $before bytes, then $after; asked for ${asked[*]:-no} kb/s"
+      [[ $before =~ ^[0-9]+$ && $after =~ ^[0-9]+$ ]] ||
+        fail "$file: no audio bytes read: '$before', '$after'"
+      [ "$after" -le $((before * most / 100)) ] ||
         fail "$file: its audio went from $before to $after bytes"
+      if [ "$quality" != - ]; then
+        [ ${#asked[@]} -eq 0 ] || fail "$file: a VBR MP3 was asked for ${asked[*]} kb/s"
+        grep -F -- " -i in/$file " recorded/runs | grep -F -- ' -stats -y ' |
+          grep -qF -- " -q:a:0 $quality " || fail "$file was not written at V$quality"
+        [ "$after" -ge "$before" ] || fail "$file: its audio went from $before to $after bytes"
+        continue
+      fi
+      [ ${#asked[@]} -gt 0 ] || fail "$file: its encoder was asked for no bit rate"
+      told=$(audio_entry "in/$file" bit_rate)
+      if [[ $told =~ ^[0-9]+$ ]]; then
+        rate=$told
+        kept=$(audio_entry "out/$file" bit_rate)
+        [[ $kept =~ ^[0-9]+$ ]] && [ "$kept" -ge "$told" ] ||
+          fail "$file: its audio stream is at $kept b/s, the input's at $told"
+      else
+        duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "in/$file")
+        rate=$(awk -v b="$before" -v d="$duration" 'BEGIN { if (d > 0) printf "%d", b * 8 / d }')
+        [[ $rate =~ ^[0-9]+$ ]] || fail "$file: no rate from $before bytes in '$duration' s"
+      fi
+      [ $((asked[0] * 1000)) -ge $((rate - 500)) ] ||
+        fail "$file: first written at ${asked[0]} kb/s, its input's audio at $rate b/s"
+      if [ "$after" -lt "$before" ]; then
+        [ ${#asked[@]} -ge 2 ] && [ "${asked[-1]}" -gt "${asked[0]}" ] ||
+          fail "$file: its audio went from $before to $after bytes, and its encoder was not asked once more for more"
+      fi
     done <<'END'
-music.mp3 120
-vbr.mp3 200
-film.mkv 120
-voice.opus 120
-song.ogg 120
-show.mka 120
-voice.webm 120
+music.mp3 120 -
+vbr.mp3 200 2
+film.mkv 120 -
+voice.opus 120 -
+song.ogg 120 -
+show.mka 120 -
+voice.webm 120 -
 END
     [ "$(audio_entry out/music.mp3 bit_rate)" -ge 96000 ] || fail "the MP3 lost bit rate"
     [ "$(audio_entry out/show.mka codec_name)" = ac3 ] || fail "the AC-3 track changed"
