@@ -198,16 +198,33 @@ stream_hashes() {  # stream_hashes FOLDER
 
 # A directory first on the PATH whose ffmpeg runs Debian's, except that the second pass (the one
 # with loudnorm's option string) is done as the given shell code says, with the arguments in "$@".
+# Each run first adds its pid to ffmpeg.pids: the real ffmpeg that it becomes by exec keeps it.
 # fake_second_pass CODE
 fake_second_pass() {
   mkdir -p fake
   {
     printf '#!/usr/bin/env bash\n'
+    printf 'printf "%%s\\n" "$$" >>%q\n' "$work/ffmpeg.pids"
     printf 'case " $* " in *" -stats -y "*) ;; *) exec %q "$@" ;; esac\n' \
       "$(command -v ffmpeg)"
     printf 'ffmpeg=%q\n%s\n' "$(command -v ffmpeg)" "$1"
   } >fake/ffmpeg
   chmod +x fake/ffmpeg
+}
+
+# The ffmpeg runs through the fake that are still running, one "PID ARGS" line each: those of
+# ffmpeg.pids that are alive, no zombie (ended, its parent not yet told), and in this case's
+# directory, the program's, which a pid that is taken again since by another process is not.
+running_ffmpegs() {
+  local pid here state
+  here=$(pwd -P)
+  [ -f ffmpeg.pids ] || return 0
+  while read -r pid; do
+    state=$(ps -o stat= -p "$pid") || continue
+    [[ $state != Z* ]] || continue
+    [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$here" ] || continue
+    ps -o pid=,args= -p "$pid" || continue
+  done < <(sort -u ffmpeg.pids)
 }
 
 # Waits until a fake second pass that touches "writing" has started, and a second longer, so
@@ -767,7 +784,7 @@ END
     # shellcheck disable=SC2016 # the fake's own code
     fake_second_pass 'touch "'"$work"'/writing"; exec "$ffmpeg" -re "$@"'
     for how in INT TERM group-INT; do
-      rm -f writing
+      rm -f writing ffmpeg.pids
       status=0
       if [ "$how" = group-INT ]; then
         setsid env PATH="$work/fake:$PATH" "$program" -j 2 in out >out.txt 2>err.txt &
@@ -777,8 +794,7 @@ END
       pid=$!
       wait_for_second_pass
       [ -n "$(find out -name '.*.partial.wav')" ] || fail "no partial file while the passes run"
-      children=$(pgrep -P "$pid" | paste -sd, -)
-      [ -n "$children" ] || fail "no ffmpeg under the program"
+      [ -n "$(running_ffmpegs)" ] || fail "no ffmpeg of the program is running"
       case $how in
         INT) kill -INT "$pid" ;;
         TERM) kill -TERM "$pid" ;;
@@ -795,8 +811,8 @@ END
       # The files that the interrupt stopped are not failures of theirs.
       ! grep -q '^failed: ' err.txt || fail "an interrupted file is reported as failed"
       [ -z "$(find out -type f)" ] || fail "files are left: $(find out -type f)"
-      ! pgrep -f "$work/in/" >/dev/null && ! pgrep -P "$pid" >/dev/null ||
-        fail "an ffmpeg is still running"
+      left=$(running_ffmpegs)
+      [ -z "$left" ] || fail "an ffmpeg is still running after the program ended: $left"
       check_inputs
     done
     folder -j 4 in out
@@ -1501,10 +1517,17 @@ PY
     PATH="$work/fake:$PATH" "$program" -j 2 in out >out.txt 2>err.txt &
     pid=$!
     wait_for_second_pass
+    [ -n "$(running_ffmpegs)" ] || fail "no ffmpeg of the program is running"
     kill -KILL "$pid"
     wait "$pid" || true
-    sleep 3
-    ! pgrep -f "$work/in/" >/dev/null || fail "an ffmpeg is still running: $(pgrep -af "$work/in/")"
+    # Each has some seconds of its media left to write at its pace: one that has not ended
+    # within 3 s lives on without the program.
+    for _ in $(seq 30); do
+      left=$(running_ffmpegs)
+      [ -n "$left" ] || break
+      sleep 0.1
+    done
+    [ -z "$left" ] || fail "an ffmpeg is still running 3 s after the program was killed: $left"
     while IFS= read -r -d '' file; do
       duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
       awk -v d="$duration" 'BEGIN { exit !(d >= 4.9) }' || fail "$file is cut short: $duration s"
