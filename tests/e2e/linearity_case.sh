@@ -190,6 +190,7 @@ case $case_name in
       fail "the volume remedy does not run"
     read -r measured peak < <(meter_figures remedied.wav)
     echo "-af volume=${gain}dB: I $measured LUFS, TP $peak dBTP; the warning said I $level, TP -1"
+    expect_numbers "the remedied file and the warning" "$measured" "$peak" "$level"
     awk -v m="$measured" -v l="$level" -v p="$peak" \
       'BEGIN { d = m - l; exit !(d <= 0.15 && d >= -0.15 && p <= -0.9) }' ||
       fail "the volume remedy lands at I $measured and TP $peak"

@@ -133,6 +133,7 @@ fine_loudness() {
 
 # Whether two figures are within a bound of each other. expect_within A B BOUND WHAT
 expect_within() {
+  expect_numbers "$4" "$1" "$2"
   awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { x = a - b; if (x < 0) x = -x; exit !(x <= d) }' ||
     fail "$4: $1 and $2 are more than $3 apart"
 }
@@ -312,11 +313,13 @@ case $case_name in
     grep -qE '^done: in/clicks.wav -> out/clicks.wav \(I -[0-9]+\.[0-9] LUFS, TP -1\.0 dBTP, [0-9]+\.[0-9] LU below I -16, held by its true peak\)$' \
       out.txt || fail "the line of clicks.wav does not say that its peak held it"
     read -r level peak < <(meter_figures out/clicks.wav)
+    expect_numbers "the meter's figures of out/clicks.wav" "$level" "$peak"
     awk -v p="$peak" 'BEGIN { exit !(p <= -0.9 && p >= -1.1) }' || fail "clicks.wav peaks at $peak"
     folder --dynamic --report dynamic.jsonl in dynamic
     [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || fail "status $status"
     read -r level peak < <(meter_figures dynamic/clicks.wav)
     echo "dynamic/clicks.wav: I $level LUFS, TP $peak dBTP"
+    expect_numbers "the meter's figures of dynamic/clicks.wav" "$level" "$peak"
     awk -v p="$peak" 'BEGIN { exit !(p <= -0.9) }' || fail "dynamic/clicks.wav peaks at $peak"
     python3 - linear.jsonl dynamic.jsonl "$status" <<'PY' || fail "the reports do not say how"
 import json, sys
@@ -898,6 +901,7 @@ END
       read -r level peak < <(PATH="$search" meter_figures in/film.mkv "$track")
       grep -qF "I $level LUFS, TP " <<<"$line" || fail "ffmpeg $build: I $level is not in: $line"
       shown=$(sed -n 's/.* TP \(-[0-9.]*\) dBTP.*/\1/p' <<<"$line")
+      expect_numbers "ffmpeg $build: the TP of '$line' and the meter's" "$shown" "$peak"
       awk -v a="$shown" -v b="$peak" 'BEGIN { d = a - b; exit !(d < 0.05 && d > -0.05) }' ||
         fail "ffmpeg $build: TP $peak is not $shown in: $line"
       echo "ffmpeg $build: track $track measures as the meter does: $line"
@@ -1418,10 +1422,12 @@ PY
     for file in half.wav short.flac surround.flac cinema.wav alac.m4a; do
       read -r level peak < <(meter_figures "out/$file")
       echo "out/$file: I $level LUFS, TP $peak dBTP"
+      expect_numbers "the meter's figures of out/$file" "$level" "$peak"
       awk -v i="$level" 'BEGIN { exit !(i >= -16.1 && i <= -15.9) }' ||
         fail "out/$file measures I $level LUFS"
       # The predicted peak comes from the input's in tenths: its last digit may be one off.
       shown=$(sed -n "s|^done: in/$file -> out/$file (I $level LUFS, TP \(-[0-9.]*\) dBTP)\$|\1|p" out.txt)
+      expect_numbers "the TP on the line of $file" "$shown"
       awk -v a="$shown" -v b="$peak" 'BEGIN { d = a - b; exit !(a != "" && d < 0.15 && d > -0.15) }' ||
         fail "the line of $file does not give the meter's figures"
     done
@@ -1502,6 +1508,7 @@ PY
     expect_files out 1.wav 2.wav 3.wav 4.wav
     for n in 1 2 3 4; do
       duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "out/$n.wav")
+      expect_numbers "the duration of out/$n.wav" "$duration"
       awk -v d="$duration" 'BEGIN { exit !(d >= 4.9) }' || fail "out/$n.wav is cut short"
     done
     ;;
@@ -1530,6 +1537,7 @@ PY
     [ -z "$left" ] || fail "an ffmpeg is still running 3 s after the program was killed: $left"
     while IFS= read -r -d '' file; do
       duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
+      expect_numbers "the duration of $file" "$duration"
       awk -v d="$duration" 'BEGIN { exit !(d >= 4.9) }' || fail "$file is cut short: $duration s"
     done < <(find out -type f -not -name '.*' -print0)
     [ -n "$(find out -name '.*.partial.wav')" ] || echo "(no partial file was left)"

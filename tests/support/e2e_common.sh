@@ -6,6 +6,17 @@ fail() {
   exit 1
 }
 
+# Fails unless each VALUE is a decimal number as ffmpeg and ffprobe print their figures. A figure
+# that is missing is an empty word (or "N/A"), which awk takes for 0 or compares as text, and a
+# bound on it would hold. expect_numbers WHAT VALUE...
+expect_numbers() {
+  local what=$1 value
+  shift
+  for value; do
+    [[ $value =~ ^[-+]?[0-9]+(\.[0-9]+)?$ ]] || fail "$what: '$value' is no number"
+  done
+}
+
 generate() {  # generate FILE LAVFI-ARGS...
   local file=$1
   shift
@@ -81,6 +92,7 @@ expect_on_target() {  # expect_on_target FILE
   local level peak
   read -r level peak < <(meter_figures "$1")
   echo "$1: I $level LUFS, TP $peak dBTP"
+  expect_numbers "the meter's figures of $1" "$level" "$peak"
   awk -v i="$level" -v p="$peak" 'BEGIN { exit !(i >= -16.5 && i <= -15.5 && p <= -0.9) }' ||
     fail "$1 measures I $level LUFS and TP $peak dBTP, for I -16 and TP -1"
 }
@@ -91,6 +103,7 @@ expect_landed() {  # expect_landed FILE
   local level peak
   read -r level peak < <(meter_figures "$1")
   echo "$1: I $level LUFS, TP $peak dBTP"
+  expect_numbers "the meter's figures of $1" "$level" "$peak"
   awk -v i="$level" -v p="$peak" 'BEGIN { exit !(p <= -0.9 && (i >= -16.5 && i <= -15.5 ||
     i < -16.5 && p >= -1.6)) }' ||
     fail "$1 measures I $level LUFS and TP $peak dBTP, for I -16 and TP -1"

@@ -430,6 +430,7 @@ except OSError as error:
     [ -z "$(find out -name '.*.partial*')" ] || fail "a partial file is left: $(find out -name '.*.partial*')"
     for n in 1 2; do
       duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "out/terminated-$n.mp3")
+      expect_numbers "the duration of out/terminated-$n.mp3" "$duration"
       awk -v d="$duration" 'BEGIN { exit !(d >= 299.9) }' ||
         fail "out/terminated-$n.mp3 is cut short: $duration s"
     done
