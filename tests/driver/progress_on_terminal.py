@@ -111,13 +111,22 @@ with tempfile.TemporaryDirectory() as work:
             if line.startswith(b"analysing") and len(line) > 59:
                 fail("%s: a line wider than the terminal: %r" % (name, line))
         pipe_screen = pipe_err.decode().replace("\r\n", "\n")
+        if stderr_file == warned:
+            warned_out, warned_screen = pipe_out, pipe_screen
         if screen_of(data) != pipe_screen:
             fail("%s: the screen holds %r, a pipe gets %r" % (name, screen_of(data), pipe_screen))
         if b"analysing" in pipe_err:
             fail("%s: progress reached a pipe" % name)
 
-    # TERM=dumb: not a byte of progress.
+    # TERM=dumb: the run with a warning as a pipe gets it, and not a byte of progress.
     status, out, data = run(warned, ["in.wav"], term="dumb")
+    print("== TERM=dumb: status %d, %d bytes on the terminal" % (status, len(data)))
+    if status != 0:
+        fail("TERM=dumb: status %d" % status)
+    if not out or out != warned_out:
+        fail("TERM=dumb: standard output %r, a pipe's run %r" % (out, warned_out))
+    if not warned_screen or screen_of(data) != warned_screen:
+        fail("TERM=dumb: the screen holds %r, a pipe gets %r" % (screen_of(data), warned_screen))
     if b"analysing" in data or b"\x1b" in data:
         fail("TERM=dumb: progress drawn: %r" % data[:200])
 

@@ -75,7 +75,14 @@ with tempfile.TemporaryDirectory() as work:
         if not any(line.startswith(prefix) for line in screen.splitlines()):
             fail("no whole line for %s.wav on the screen: %r" % (name, screen))
 
+    # TERM=dumb: the same run, its lines as a pipe gets them, and not a byte of progress.
     status, data = run(work, "dumb", term="dumb")
+    print("== TERM=dumb: status %d, %d bytes on the terminal" % (status, len(data)))
+    if status != 0:
+        fail("TERM=dumb: status %d" % status)
+    dumb = screen_of(data).replace("dumb", "OUT")
+    if not piped.strip() or sorted(dumb.splitlines()) != sorted(piped.splitlines()):
+        fail("TERM=dumb: the screen holds %r, a pipe gets %r" % (dumb, piped))
     if b" files" in data or b"\x1b" in data:
         fail("TERM=dumb: progress drawn: %r" % data[:200])
 
