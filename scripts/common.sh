@@ -33,9 +33,49 @@ require_packages() {
 }
 
 require_build_tools() {
-  # zsh, fish and GNU parallel run the README's recipes; GNU time measures peak memory.
+  # zsh, fish and GNU parallel run the README's recipes; GNU time measures peak memory;
+  # iso-codes holds the ISO 639 table that folder.language_codes checks the -a codes against.
   require_packages g++ cmake ninja-build libgtest-dev libbenchmark-dev ffmpeg python3 unicode-data \
-    time zsh fish parallel python3-mutagen
+    time zsh fish parallel python3-mutagen iso-codes
+}
+
+# An ffmpeg build that the tests run with cannot be had, so the tests that need it are skipped:
+# said loudly, and with CI set a failure of the run, unless GAINSCOUT_ALLOW_MISSING_FFMPEG=1
+# says that the skip is meant.
+#   missing_ffmpeg WHAT-IS-SKIPPED
+missing_ffmpeg() {
+  echo "" >&2
+  echo "!!! SKIPPED: $1" >&2
+  case ${CI:-} in
+    '' | false | 0)
+      echo "" >&2
+      return 0
+      ;;
+  esac
+  if [ "${GAINSCOUT_ALLOW_MISSING_FFMPEG:-}" = 1 ]; then
+    echo "!!! GAINSCOUT_ALLOW_MISSING_FFMPEG=1: the skip is meant" >&2
+    echo "" >&2
+    return 0
+  fi
+  echo "!!! CI is set: a missing ffmpeg build fails the run (GAINSCOUT_ALLOW_MISSING_FFMPEG=1 allows it)" >&2
+  exit 1
+}
+
+# Fetches the ffmpeg builds of the kind given (scripts/fetch-ffmpeg.sh) before the tests; when
+# they cannot be had, missing_ffmpeg says which tests are skipped. Any other failure of the
+# fetch ends the run.
+#   fetch_ffmpeg KIND WHAT-IS-SKIPPED
+fetch_ffmpeg() {
+  local status=0
+  bash "$repo/scripts/fetch-ffmpeg.sh" "$1" >/dev/null || status=$?
+  case $status in
+    0) ;;
+    77) missing_ffmpeg "$2" ;;
+    *)
+      echo "scripts/fetch-ffmpeg.sh $1 ended with status $status" >&2
+      exit "$status"
+      ;;
+  esac
 }
 
 # Configures a build directory with Ninja, the CI options and the options given. It runs every

@@ -43,7 +43,8 @@ configure "$windows_build_dir" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DBUILD_TESTING=ON
 cmake --build "$windows_build_dir" >&2
 # The Windows ffmpeg builds for the end-to-end tests, fetched once here rather than inside a
-# test's time limit. When they cannot be had, those tests say so and are skipped.
-bash "$repo/scripts/fetch-ffmpeg.sh" windows >/dev/null || true
+# test's time limit. When they cannot be had, those tests are skipped, which fails a run on CI
+# unless GAINSCOUT_ALLOW_MISSING_FFMPEG=1 (missing_ffmpeg in common.sh).
+fetch_ffmpeg windows "the Windows ffmpeg builds (4.1, 7.1) cannot be had (see above): the end-to-end tests under wine are skipped"
 cd "$windows_build_dir"
 ctest --output-on-failure -j "$test_jobs" -LE exhaustive

@@ -25,8 +25,9 @@ else
 fi
 
 # ffmpeg 7.1 for Linux, for the end-to-end test e2e.ffmpeg_7_1: fetched here, not within the
-# test's time limit. When it cannot be had, that test says so and is skipped.
-bash "$here/fetch-ffmpeg.sh" linux >/dev/null || true
+# test's time limit. When it cannot be had, the tests that need it are skipped, which fails a
+# run on CI unless GAINSCOUT_ALLOW_MISSING_FFMPEG=1 (missing_ffmpeg in common.sh).
+fetch_ffmpeg linux "ffmpeg 7.1 for Linux cannot be had (see above): the tests that run it are skipped"
 
 echo "== fuzzing, 30 s a target" >&2
 bash "$here/fuzz.sh" 30
@@ -57,7 +58,7 @@ bash "$here/with-ffmpeg-9.sh" ctest --test-dir "$build_dir" --output-on-failure 
   -L e2e >&2 || status=$?
 case $status in
   0) ;;
-  77) echo "ffmpeg 9 is not at hand here (see above): the end-to-end tests ran with 5.1 and 7.1 only" >&2 ;;
+  77) missing_ffmpeg "ffmpeg 9 is not at hand here (see above): the end-to-end tests ran with 5.1 and 7.1 only" ;;
   *) exit "$status" ;;
 esac
 bash "$here/test-packages.sh" >&2
