@@ -228,15 +228,18 @@ running_ffmpegs() {
   done < <(sort -u ffmpeg.pids)
 }
 
-# Waits until a fake second pass that touches "writing" has started, and a second longer, so
-# that the passes are under way. wait_for_second_pass
-wait_for_second_pass() {
-  for _ in $(seq 100); do
-    [ ! -e writing ] || break
-    sleep 0.1
+# Waits until COUNT second passes are under way: as many partial files under out/ that ffmpeg has
+# begun to write. On a loaded machine that may take a while; it is bounded all the same.
+# wait_for_second_passes COUNT
+wait_for_second_passes() {
+  local count=0
+  for _ in $(seq 600); do
+    # Before the program makes out/, find fails; the count is 0 all the same.
+    count=$(find out -name '.*.partial*' -size +0 2>/dev/null | wc -l) || true
+    [ "$count" -lt "$1" ] || return 0
+    sleep 0.05
   done
-  [ -e writing ] || fail "the second pass did not start"
-  sleep 1
+  fail "$count of $1 second passes were under way after 30 s"
 }
 
 case $case_name in
@@ -421,11 +424,11 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
     mkdir in
     generate in/a.wav -f lavfi -i "$(signal 440)"
     # shellcheck disable=SC2016 # the fake's own code
-    fake_second_pass 'touch "'"$work"'/writing"; exec "$ffmpeg" -re "$@"'
+    fake_second_pass 'exec "$ffmpeg" -re "$@"'
     status=0
     PATH="$work/fake:$PATH" "$program" in out >out.txt 2>err.txt &
     pid=$!
-    wait_for_second_pass
+    wait_for_second_passes 1
     [ -n "$(find out -name '.a.partial.wav')" ] || fail "no partial file while the pass runs"
     kill -TERM "$pid"
     wait "$pid" || status=$?
@@ -785,9 +788,9 @@ END
     mkdir in
     for n in 1 2 3 4; do generate "in/$n.wav" -f lavfi -i "$(signal $((300 + n * 100)))"; done
     # shellcheck disable=SC2016 # the fake's own code
-    fake_second_pass 'touch "'"$work"'/writing"; exec "$ffmpeg" -re "$@"'
+    fake_second_pass 'exec "$ffmpeg" -re "$@"'
     for how in INT TERM group-INT; do
-      rm -f writing ffmpeg.pids
+      rm -f ffmpeg.pids
       status=0
       if [ "$how" = group-INT ]; then
         setsid env PATH="$work/fake:$PATH" "$program" -j 2 in out >out.txt 2>err.txt &
@@ -795,7 +798,7 @@ END
         PATH="$work/fake:$PATH" "$program" -j 2 in out >out.txt 2>err.txt &
       fi
       pid=$!
-      wait_for_second_pass
+      wait_for_second_passes 2
       [ -n "$(find out -name '.*.partial.wav')" ] || fail "no partial file while the passes run"
       [ -n "$(running_ffmpegs)" ] || fail "no ffmpeg of the program is running"
       case $how in
@@ -1489,10 +1492,10 @@ PY
     for n in 1 2 3 4; do generate "in/$n.wav" -f lavfi -i "$(signal $((300 + n * 100)))"; done
     remember_inputs
     # shellcheck disable=SC2016 # the fake's own code
-    fake_second_pass 'touch "'"$work"'/writing"; exec "$ffmpeg" -re "$@"'
+    fake_second_pass 'exec "$ffmpeg" -re "$@"'
     PATH="$work/fake:$PATH" "$program" -j 2 in out >first.txt 2>&1 &
     first=$!
-    wait_for_second_pass
+    wait_for_second_passes 2
     status=0
     PATH="$work/fake:$PATH" "$program" -j 2 in out >second.txt 2>&1 || status=$?
     first_status=0
@@ -1520,10 +1523,10 @@ PY
     mkdir in
     for n in 1 2 3 4; do generate "in/$n.wav" -f lavfi -i "$(signal $((300 + n * 100)))"; done
     # shellcheck disable=SC2016 # the fake's own code
-    fake_second_pass 'touch "'"$work"'/writing"; exec "$ffmpeg" -re "$@"'
+    fake_second_pass 'exec "$ffmpeg" -re "$@"'
     PATH="$work/fake:$PATH" "$program" -j 2 in out >out.txt 2>err.txt &
     pid=$!
-    wait_for_second_pass
+    wait_for_second_passes 2
     [ -n "$(running_ffmpegs)" ] || fail "no ffmpeg of the program is running"
     kill -KILL "$pid"
     wait "$pid" || true
