@@ -510,7 +510,13 @@ struct FileSteps::Write {
   const MediaFile& file;
   const MeasuredFile& measured;
   fs::path target;
-  std::vector<fs::path> tries;
+  std::vector<fs::path> tries{};
+  MediaTools::Progress progress{};
+  bool rate_refused = false;
+
+  void remove_tries(std::vector<Warning>& warnings) const {
+    for (const fs::path& written : tries) remove_partial(written, warnings);
+  }
 
   // The pass of `sources` into `into`, of the first `seconds` alone where they are given.
   SecondPass pass(const FolderSettings& settings, const std::vector<TrackPlan>& plans,
@@ -593,58 +599,57 @@ std::vector<std::uint32_t> output_rates(MediaTools& tools, const fs::path& writt
 
 }  // namespace
 
+// One pass into a new try of the file; the file's result where it ends the write: an
+// interrupt, or a failure (every try removed then). An encoder that refuses a corrected rate
+// leaves the tracks with their tries so far, and says so.
+std::optional<FileResult> FileSteps::pass(Write& write, std::vector<TrackPlan>& plans,
+                                          const std::vector<TrackSource>& sources,
+                                          FileResult& result) {
+  std::vector<fs::path>& tries = write.tries;
+  const fs::path into = try_path(partial_path(write.target), tries.size());
+  auto failure = tools_.write(write.pass(settings_, plans, sources, into), write.progress);
+  tries.push_back(into);
+  if (stopped()) {
+    write.remove_tries(result.warnings);
+    return FileResult{Result::Interrupted};
+  }
+  if (failure && rate_pending(plans) && !input_changed(write.file, write.measured.before)) {
+    remove_partial(tries.back(), result.warnings);
+    tries.pop_back();
+    for (Warning& warning : refuse_rates(plans)) result.warnings.push_back(std::move(warning));
+    write.rate_refused = true;
+    return std::nullopt;
+  }
+  if (failure) {
+    write.remove_tries(result.warnings);
+    // ffmpeg's own failure on an input that went away says less than this.
+    if (auto changed = input_changed(write.file, write.measured.before)) {
+      failure = std::move(changed);
+    }
+    return fail(result, std::move(*failure));
+  }
+  return std::nullopt;
+}
+
 // Writes the file: a first try of every normalized track, then, for each track that a check
 // found off target, further tries of that track alone (the others copied from the try that
 // holds their best), each judged, and the best of each track kept.
 FileResult FileSteps::write_tries(const MediaFile& file, std::size_t index, MeasuredFile& measured,
                                   FileResult result, std::vector<TrackPlan>& plans,
                                   const FileAlbum* album) {
-  Write write{file, measured, file_path(file.target), {}};
-  const fs::path& target = write.target;
-  std::vector<fs::path>& tries = write.tries;
+  Write write{file, measured, file_path(file.target)};
   auto lock = claim_output(file, measured.redo, result);
   if (!lock) return lock.error();
   RemovedAtEnd cover;
   if (holds_cover_as_tag(*measured.kind)) {
-    cover.path =
-        write_cover(tools_, file, measured.measurement.input.pictures, target, result.warnings);
+    cover.path = write_cover(tools_, file, measured.measurement.input.pictures, write.target,
+                             result.warnings);
   }
-  const auto remove_tries = [&] {
-    for (const fs::path& written : tries) remove_partial(written, result.warnings);
-  };
-  MediaTools::Progress progress;
   if (console_ != nullptr) {
-    progress = [this, index](double time, std::optional<double>) {
+    write.progress = [this, index](double time, std::optional<double>) {
       console_->writing(index, time);
     };
   }
-  // One pass into a new try; the file's result where it ends the write.
-  bool rate_refused = false;
-  const auto pass = [&](const std::vector<TrackSource>& sources) -> std::optional<FileResult> {
-    const fs::path into = try_path(partial_path(target), tries.size());
-    auto failure = tools_.write(write.pass(settings_, plans, sources, into), progress);
-    tries.push_back(into);
-    if (stopped()) {
-      remove_tries();
-      return FileResult{Result::Interrupted};
-    }
-    // An encoder that refuses a corrected rate leaves the tracks with their tries so far.
-    if (failure && rate_pending(plans) && !input_changed(file, measured.before)) {
-      remove_partial(tries.back(), result.warnings);
-      tries.pop_back();
-      for (Warning& warning : refuse_rates(plans)) result.warnings.push_back(std::move(warning));
-      rate_refused = true;
-      return std::nullopt;
-    }
-    if (failure) {
-      remove_tries();
-      // ffmpeg's own failure on an input that went away says less than this.
-      if (auto changed = input_changed(file, measured.before)) failure = std::move(changed);
-      return fail(result, std::move(*failure));
-    }
-    return std::nullopt;
-  };
-
   EncoderDrifts* drifts = album != nullptr ? album->drifts : nullptr;
   if (drifts != nullptr && !foresee_drifts(plans, *drifts)) {
     try_openings(file, measured, plans, *drifts, result.warnings);
@@ -652,15 +657,15 @@ FileResult FileSteps::write_tries(const MediaFile& file, std::size_t index, Meas
     foresee_drifts(plans, *drifts);
   }
   std::vector<TrackSource> sources = first_try(plans);
-  if (auto ended = pass(sources)) return std::move(*ended);
+  if (auto ended = pass(write, plans, sources, result)) return std::move(*ended);
   predict_unchecked(plans);
   for (int attempt = 0;; ++attempt) {
     const std::vector<std::size_t> which = checked_tracks(plans, sources);
     if (which.empty()) break;
-    auto figures = tools_.check(text_of(tries.back()), which, settings_.dual_mono);
+    auto figures = tools_.check(text_of(write.tries.back()), which, settings_.dual_mono);
     if (!figures) {
       if (stopped()) {
-        remove_tries();
+        write.remove_tries(result.warnings);
         return FileResult{Result::Interrupted};
       }
       result.warnings.push_back(Warning{
@@ -669,44 +674,52 @@ FileResult FileSteps::write_tries(const MediaFile& file, std::size_t index, Meas
     }
     if (attempt == 0 && drifts != nullptr) learn_drifts(plans, which, figures.value(), *drifts);
     const std::vector<std::uint32_t> rates =
-        output_rates(tools_, tries.back(), plans, measured.facts.duration);
-    auto next = next_try(plans, which, figures.value(), rates, attempt, tries.size() - 1);
+        output_rates(tools_, write.tries.back(), plans, measured.facts.duration);
+    auto next = next_try(plans, which, figures.value(), rates, attempt, write.tries.size() - 1);
     if (!next) break;
     sources = std::move(*next);
-    if (auto ended = pass(sources)) return std::move(*ended);
-    if (rate_refused) break;
-    copied_into(plans, sources, tries.size() - 1);
+    if (auto ended = pass(write, plans, sources, result)) return std::move(*ended);
+    if (write.rate_refused) break;
+    copied_into(plans, sources, write.tries.size() - 1);
   }
   // The best of every track in one file: the last try, unless a track's best is in an
   // earlier one; then one more pass copies each from where it is.
-  if (auto gathering = gathering_try(plans, tries.size())) {
-    if (auto ended = pass(*gathering)) return std::move(*ended);
+  if (auto gathering = gathering_try(plans, write.tries.size())) {
+    if (auto ended = pass(write, plans, *gathering, result)) return std::move(*ended);
   }
+  return finish_write(write, plans, std::move(result));
+}
+
+// Puts the last try in the output's place, unless the input changed meanwhile, and judges
+// what it holds.
+FileResult FileSteps::finish_write(Write& write, const std::vector<TrackPlan>& plans,
+                                   FileResult result) {
+  std::vector<fs::path>& tries = write.tries;
   const fs::path finished = tries.back();
   tries.pop_back();
-  remove_tries();
+  write.remove_tries(result.warnings);
   tries.assign(1, finished);
-  if (auto changed = input_changed(file, measured.before)) {
-    remove_tries();
+  if (auto changed = input_changed(write.file, write.measured.before)) {
+    write.remove_tries(result.warnings);
     return fail(std::move(result), std::move(*changed));
   }
   // ffmpeg writes no iTunes freeform tags into an MP4 file: they are carried over after it.
-  const std::string_view muxer = measured.kind->muxer;
+  const std::string_view muxer = write.measured.kind->muxer;
   if (muxer == "ipod" || muxer == "mp4" || muxer == "mov") {
-    if (auto problem = carry_freeform_tags(file_path(file.source), finished)) {
+    if (auto problem = carry_freeform_tags(file_path(write.file.source), finished)) {
       result.warnings.push_back(
           Warning{{}, "its iTunes freeform tags cannot be carried over (" + *problem + ")"});
     }
   }
   set_hidden(finished, false);
   std::error_code error;
-  fs::rename(finished, target, error);
+  fs::rename(finished, write.target, error);
   if (error) {
     // The reason is the rename's: the removal that follows has an error of its own.
     const std::string reason = plain_text(error);
-    remove_tries();
+    write.remove_tries(result.warnings);
     return fail(std::move(result), Failure{"cannot rename the finished file to " +
-                                           shown_name(file.target) + ": " + reason});
+                                           shown_name(write.file.target) + ": " + reason});
   }
   result.tracks = track_results(plans, true);
   std::vector<Landing> landings;
@@ -744,7 +757,7 @@ void FileSteps::try_openings(const MediaFile& file, const MeasuredFile& measured
     }
   }
   if (which.empty()) return;
-  const Write write{file, measured, file_path(file.target), {}};
+  const Write write{file, measured, file_path(file.target)};
   const fs::path into = try_path(partial_path(write.target), 0);
   const bool written =
       !tools_.write(write.pass(settings_, plans, first_try(plans), into, seconds), {});

@@ -107,6 +107,9 @@ class FileSteps {
   FileResult checked_only(MeasuredFile& measured);
   FileResult copy_as_it_is(const MediaFile& file, MeasuredFile& measured, FileResult result,
                            std::vector<TrackPlan>& plans);
+  std::optional<FileResult> pass(Write& write, std::vector<TrackPlan>& plans,
+                                 const std::vector<TrackSource>& sources, FileResult& result);
+  FileResult finish_write(Write& write, const std::vector<TrackPlan>& plans, FileResult result);
   FileResult write_tries(const MediaFile& file, std::size_t index, MeasuredFile& measured,
                          FileResult result, std::vector<TrackPlan>& plans, const FileAlbum* album);
   void try_openings(const MediaFile& file, const MeasuredFile& measured,
