@@ -101,7 +101,8 @@ class FolderFixture : public ::testing::Test {
   std::vector<std::string> outputs() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root_ / "out")) {
-      if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), root_ / "out"));
+      if (entry.is_regular_file())
+        names.push_back(fs::relative(entry.path(), root_ / "out").generic_string());
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -15,12 +15,20 @@ namespace {
 using testing::FakeTrack;
 using FolderJobsTest = testing::FolderFixture;
 
-// Every occurrence of the test's folder in a text as "ROOT", so that expected lines can be
-// written out.
+// A text with the test's folder as "ROOT" and every separator as "/" (on Windows, where the
+// report escapes its backslashes too), so that the expected lines can be written out.
 std::string rooted(std::string text, const std::string& root) {
-  for (std::size_t at; (at = text.find(root)) != std::string::npos;) {
-    text.replace(at, root.size(), "ROOT");
-  }
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+      text.replace(at, from.size(), to);
+    }
+  };
+  std::string escaped;
+  for (char c : root) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  replace(escaped, "ROOT");
+  replace(root, "ROOT");
+  replace("\\\\", "/");
+  replace("\\", "/");
   return text;
 }
 
@@ -246,8 +254,9 @@ TEST_F(FolderJobsTest, WritesAnAlbumOnceEveryFileIsMeasuredAtOneGain) {
   EXPECT_EQ(first_gains(fake_->passes), (std::map<std::string, std::vector<double>>{
                                             {big.source, {5.55}}, {small.source, {5.55}}}));
   EXPECT_NE(caught.errors.find("failed: " + failing.source), std::string::npos);
-  EXPECT_NE(caught.report.find(R"("album":{"folder":")" + (root_ / "in/album").string() +
-                               R"(","input_i":-21.555,"gain_db":5.55,"output_i":-16.005)"),
+  EXPECT_NE(rooted(caught.report, root_.string())
+                .find(R"("album":{"folder":"ROOT/in/album","input_i":-21.555,"gain_db":5.55,)"
+                      R"("output_i":-16.005)"),
             std::string::npos)
       << caught.report;
   EXPECT_EQ(caught.outcomes[1].result, Result::Failed);
