@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "folder/folder_fixture.hpp"
+#include "system/file_lock.hpp"
 
 namespace gainscout {
 namespace {
@@ -316,6 +317,19 @@ TEST_F(FolderJobsTest, AnAlbumOfOneFileIsThatFileAlone) {
             (std::map<std::string, std::vector<double>>{{solo.source, {4}}}));
   EXPECT_EQ(caught.report.find("\"album\""), std::string::npos) << caught.report;
   EXPECT_EQ(caught.errors, "");
+}
+
+TEST_F(FolderJobsTest, PassesOverAFileThatAnotherRunWrites) {
+  const MediaFile file = input("a.flac", {{-20, -8, 4, "flac", 0}});
+  auto held = FileLock::take(lock_path(file_path(file.target)));
+  ASSERT_TRUE(held);
+  const Run caught = run_all({file});
+  EXPECT_EQ(rooted(caught.output, root_.string()),
+            "skipped: ROOT/in/a.flac: another run is writing ROOT/out/a.flac\n");
+  EXPECT_NE(rooted(caught.report, root_.string())
+                .find(R"("result":"skipped","reason":"another run is writing ROOT/out/a.flac")"),
+            std::string::npos);
+  EXPECT_TRUE(fake_->passes.empty());
 }
 
 }  // namespace
