@@ -102,7 +102,9 @@ void set_hidden(const std::filesystem::path& path, bool hidden) noexcept {
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   const DWORD changed =
       hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
-  if (changed != attributes) SetFileAttributesW(path.c_str(), changed);
+  // Hidden is asked for even where it reads as set: wine shows a name with a leading dot as
+  // hidden without keeping the attribute, so a copy of the file elsewhere would show.
+  if (changed != attributes || hidden) SetFileAttributesW(path.c_str(), changed);
 }
 
 std::string folded_name(std::string_view name) {

@@ -407,16 +407,20 @@ case $case_name in
     # A partial file is hidden as Windows hides files (the attribute; a leading dot hides
     # nothing there), which wine keeps in the user.DOSATTRIB attribute of the file.
     sleep 2
+    # A file system without user attributes cannot keep it at all, which is said; a file
+    # without the attribute fails.
     hidden=$(python3 -c '
-import os, sys
+import errno, os, sys
 try:
     print(int(os.getxattr(sys.argv[1], "user.DOSATTRIB").split(b"\0")[0], 16) & 2)
 except OSError as error:
-    print("unknown:", error)' "$(find out -name '.*.partial*.mp3' | head -n 1)")
+    print("unsupported" if error.errno in (errno.ENOTSUP, errno.EOPNOTSUPP) else "missing")
+' "$(find out -name '.*.partial*.mp3' | head -n 1)")
     case $hidden in
       2) ;;
-      unknown:*) echo "(the hidden attribute cannot be read here: ${hidden#unknown: })" ;;
-      *) fail "a partial file is not hidden" ;;
+      unsupported) echo "!!! this file system keeps no user attributes: a partial file's hidden" \
+        "attribute cannot be checked here" >&2 ;;
+      *) fail "a partial file is not hidden ($hidden)" ;;
     esac
     "$wine" taskkill /F /IM folder-terminated.exe
     wait "$runner" || true
