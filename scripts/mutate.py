@@ -3,7 +3,8 @@
 notice.
 
     python3 scripts/mutate.py [FILE...] [--count N] [--seed S] [--fast-only]
-                              [--equivalent FILE] [--build-dir DIR] [--dry-run]
+                              [--equivalent FILE] [--build-dir DIR] [--mutant ID]
+                              [--dry-run]
 
 FILE defaults to every src/folder/*.cpp and src/analysis/*.cpp but the *_windows.cpp ones. The
 mutants (--count, 60 by default) are drawn at random among every mutable place of the files,
@@ -30,8 +31,9 @@ line, '#' starting a comment; they are left out of the caught ratio. The summary
 table, printed and written to BUILD/mutants.md, and every mutant's result is written to
 BUILD/mutants.json, with the logs of its build and tests in BUILD/mutant-logs/.
 
-Only one mutant is built and tested at a time, in a single build directory. --dry-run prints
-the mutants drawn, with their diffs, and builds nothing.
+Only one mutant is built and tested at a time, in a single build directory. --mutant ID runs
+the mutants given (a survivor again, once a test is added) instead of drawing; --dry-run
+prints the mutants drawn, with their diffs, and builds nothing.
 """
 
 import argparse
@@ -721,6 +723,9 @@ def main():
                         help="run the fast tests only; a mutant they miss survives")
     parser.add_argument("--equivalent", metavar="FILE",
                         help="ids of known equivalent mutants, one a line")
+    parser.add_argument("--mutant", action="append", metavar="ID",
+                        help="run this mutant (path:line:column:kind) instead of drawing any; "
+                        "may be given again")
     parser.add_argument("--dry-run", action="store_true",
                         help="print the mutants drawn and their diffs, build nothing")
     arguments = parser.parse_args()
@@ -740,10 +745,19 @@ def main():
     seed = arguments.seed if arguments.seed is not None else random.SystemRandom().randrange(
         1 << 31)
     rng = random.Random(seed)
-    drawn = draw(files, arguments.count, rng)
     sites = sum(len(s) for s, _ in files.values())
-    print(f"{len(drawn)} mutants drawn with seed {seed} from {sites} in {len(paths)} files "
-          f"(again: --seed {seed} --count {arguments.count})", flush=True)
+    if arguments.mutant:
+        by_id = {m.id: m for s, _ in files.values() for m in s}
+        missing = [i for i in arguments.mutant if i not in by_id]
+        if missing:
+            print("error: no such mutant: " + ", ".join(missing), file=sys.stderr)
+            return 2
+        drawn = [by_id[i] for i in arguments.mutant]
+        print(f"{len(drawn)} mutants given of {sites} in {len(paths)} files", flush=True)
+    else:
+        drawn = draw(files, arguments.count, rng)
+        print(f"{len(drawn)} mutants drawn with seed {seed} from {sites} in {len(paths)} files "
+              f"(again: --seed {seed} --count {arguments.count})", flush=True)
 
     known = read_equivalent(arguments.equivalent) if arguments.equivalent else set()
     all_ids = {m.id for s, _ in files.values() for m in s}
@@ -774,7 +788,7 @@ def main():
 
     results = []
     interrupted = False
-    began = time.monotonic()
+    began = time.monotonic()  # again once the baseline is done
     try:
         with open(os.path.join(logs, "baseline.log"), "w", encoding="utf-8") as log:
             if not os.path.exists(os.path.join(ROOT, build_dir, "CMakeCache.txt")):
@@ -803,6 +817,7 @@ def main():
                     return 2
                 baseline += f", whole tests {whole_seconds:.1f} s"
             print(baseline, flush=True)
+        began = time.monotonic()
 
         for number, mutant in enumerate(drawn, 1):
             result = {
@@ -863,7 +878,9 @@ def main():
         print("\ninterrupted; the report holds the mutants done", file=sys.stderr)
     finally:
         for path in paths:
-            restore(path, originals[path])
+            with open(os.path.join(ROOT, path), "rb") as source:
+                if source.read() != originals[path]:
+                    restore(path, originals[path])
     elapsed = time.monotonic() - began
 
     unchanged = True
