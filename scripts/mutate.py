@@ -37,6 +37,7 @@ prints the mutants drawn, with their diffs, and builds nothing.
 """
 
 import argparse
+import bisect
 import dataclasses
 import difflib
 import glob
@@ -486,10 +487,8 @@ def boolean(tokens, first, end, templates):
 
 def code_lines(text):
     """The number of lines that hold code."""
-    lines = set()
-    for token in tokenize(text):
-        lines.add(text.count("\n", 0, token.start))
-    return len(lines)
+    line_starts = [0] + [m.end() for m in re.finditer("\n", text)]
+    return len({bisect.bisect_right(line_starts, token.start) for token in tokenize(text)})
 
 
 def mutated(text, mutant):
@@ -557,6 +556,16 @@ def run(command, timeout, log):
     seconds = time.monotonic() - began
     log.write(f"\n(status {status}, {seconds:.1f} s)\n")
     log.flush()
+    return status, seconds
+
+
+def run_once_more(command, timeout, log):
+    """run, and once more when the shell was killed by a signal that did not come from here: the
+    machine is shared, and something else may end it. Killed again, the mutant did it."""
+    status, seconds = run(command, timeout, log)
+    if status is not None and status < 0:
+        log.write(f"(killed by signal {-status}; once more)\n")
+        status, seconds = run(command, timeout, log)
     return status, seconds
 
 
@@ -797,20 +806,22 @@ def main():
                 if status != 0:
                     print(f"error: configuring failed, see {log.name}", file=sys.stderr)
                     return 2
-            status, build_seconds = run(command(arguments.build), arguments.build_timeout, log)
+            status, build_seconds = run_once_more(command(arguments.build),
+                                                  arguments.build_timeout, log)
             if status != 0:
                 print(f"error: the unchanged sources do not build, see {log.name}",
                       file=sys.stderr)
                 return 2
-            status, fast_seconds = run(command(arguments.fast), arguments.fast_timeout, log)
+            status, fast_seconds = run_once_more(command(arguments.fast),
+                                                 arguments.fast_timeout, log)
             if status != 0:
                 print(f"error: the fast tests fail without a mutant, see {log.name}",
                       file=sys.stderr)
                 return 2
             baseline = f"baseline: build {build_seconds:.1f} s, fast tests {fast_seconds:.1f} s"
             if not arguments.fast_only:
-                status, whole_seconds = run(command(arguments.whole), arguments.whole_timeout,
-                                            log)
+                status, whole_seconds = run_once_more(command(arguments.whole),
+                                                      arguments.whole_timeout, log)
                 if status != 0:
                     print(f"error: the whole tests fail without a mutant, see {log.name}",
                           file=sys.stderr)
@@ -835,8 +846,8 @@ def main():
                 write(mutant.path, mutated(texts[mutant.path], mutant).encode("utf-8"))
                 with open(log_path, "w", encoding="utf-8") as log:
                     log.write(f"{mutant.id}\n{result['diff']}\n")
-                    status, result["build_seconds"] = run(command(arguments.build),
-                                                          arguments.build_timeout, log)
+                    status, result["build_seconds"] = run_once_more(
+                        command(arguments.build), arguments.build_timeout, log)
                     if status != 0 and discovery_failed(log_path):
                         # A test program that fails when asked for its tests at the end of the
                         # build (gtest_discover_tests) fails every one of them.
@@ -846,12 +857,12 @@ def main():
                         result["status"] = "not-compiling"
                     else:
                         offset = log.tell()
-                        status, result["fast_seconds"] = run(command(arguments.fast),
-                                                             arguments.fast_timeout, log)
+                        status, result["fast_seconds"] = run_once_more(
+                            command(arguments.fast), arguments.fast_timeout, log)
                         if status != 0:
                             result["status"] = "caught-fast"
                         elif not arguments.fast_only:
-                            status, result["whole_seconds"] = run(
+                            status, result["whole_seconds"] = run_once_more(
                                 command(arguments.whole), arguments.whole_timeout, log)
                             if status != 0:
                                 result["status"] = "caught-whole"
@@ -860,6 +871,8 @@ def main():
                         else:
                             result["timed_out"] = status is None
                             result["failed_tests"] = failed_tests(log_path, offset)
+                            if status is not None and status < 0:
+                                result["failed_tests"].append(f"(killed by signal {-status})")
             finally:
                 restore(mutant.path, originals[mutant.path])
             if result["status"] == "survived" and mutant.id in known:
