@@ -66,7 +66,7 @@ void Console::finished(std::size_t file, bool failed) {
   draw(false);
 }
 
-void Console::finish() {
+void Console::flush() {
   const std::lock_guard guard(lock_);
   written(streams_.flush(), "standard output", lost_output_);
 }

@@ -53,7 +53,7 @@ class Console {
   bool lost() const noexcept { return lost_output_ || lost_report_; }
 
   // Ends standard output, whose last text may still be held.
-  void finish();
+  void flush();
 
   // Takes the progress line away for good.
   void end();

@@ -140,7 +140,7 @@ void FolderJobs::measure(std::size_t file) {
     }
   }
   if (written) return;
-  settle(file, measured->error());
+  say_result(file, measured->error());
 }
 
 void FolderJobs::try_openings(std::size_t file) {
@@ -180,11 +180,11 @@ void FolderJobs::write(std::size_t file) {
   } catch (const std::exception& error) {
     result = steps_.fault(error.what());
   }
-  settle(file, result);
+  say_result(file, result);
 }
 
 // Records a file's outcome: its lines, its report entry and its progress.
-void FolderJobs::settle(std::size_t file, const FileResult& result) {
+void FolderJobs::say_result(std::size_t file, const FileResult& result) {
   FileOutcome& outcome = outcomes_[file];
   outcome.result = result.result;
   outcome.warned = !result.warnings.empty();

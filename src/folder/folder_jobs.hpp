@@ -55,7 +55,7 @@ class FolderJobs {
   void measure(std::size_t file);
   void try_openings(std::size_t file);
   void write(std::size_t file);
-  void settle(std::size_t file, const FileResult& result);
+  void say_result(std::size_t file, const FileResult& result);
 
   const FolderSettings& settings_;
   const std::vector<MediaFile>& files_;

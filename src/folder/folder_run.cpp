@@ -181,7 +181,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   }
   const RunCounts counts = count_outcomes(jobs.outcomes(), scan.value());
   console.people(summary_line(settings, counts));
-  console.finish();
+  console.flush();
   return exit_status(settings, counts, console.lost());
 }
 
