@@ -802,13 +802,14 @@ void FileSteps::try_openings_while_waiting(const MediaFile& file, MeasuredFile& 
 bool FileSteps::filters_missing() {
   std::call_once(filters_once_, [this] {
     missing_filter_ = gainscout::missing_filter(tools_.filters(), settings_.dynamic).value_or("");
+    filters_known_.store(true);
   });
   return !missing_filter_.empty();
 }
 
 std::optional<std::string> FileSteps::missing_filter() const {
-  // Read only once the run's jobs have ended.
-  if (missing_filter_.empty()) return std::nullopt;
+  // Known once a listing was read; other jobs may ask meanwhile.
+  if (!filters_known_.load() || missing_filter_.empty()) return std::nullopt;
   return missing_filter_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -125,6 +126,7 @@ class FileSteps {
   Console* console_{};
   std::once_flag filters_once_{};
   std::string missing_filter_{};
+  std::atomic<bool> filters_known_{false};
   std::once_flag encoders_once_{};
   EncoderList encoders_{};
 };

@@ -332,5 +332,18 @@ TEST_F(FolderJobsTest, PassesOverAFileThatAnotherRunWrites) {
   EXPECT_TRUE(fake_->passes.empty());
 }
 
+TEST_F(FolderJobsTest, AFilterThatACheckFindsMissingStopsTheRun) {
+  // Every file would fail alike: the first to fail ends the run, and no file is said.
+  request_.check_only = true;
+  const MediaFile a = input("a.flac", {{-20, -8, 4, "flac", 0}});
+  const MediaFile b = input("b.flac", {{-20, -8, 4, "flac", 0}});
+  fake_->inputs.clear();
+  fake_->filter_listing = ToolListing{{"volume", "ametadata"}, {}};
+  const Run caught = run_all({a, b});
+  EXPECT_TRUE(group_->ended());
+  EXPECT_EQ(fake_->measured.size(), 1u);
+  EXPECT_EQ(caught.errors + caught.output + caught.report, "");
+}
+
 }  // namespace
 }  // namespace gainscout
