@@ -345,5 +345,37 @@ TEST_F(FolderJobsTest, AFilterThatACheckFindsMissingStopsTheRun) {
   EXPECT_EQ(caught.errors + caught.output + caught.report, "");
 }
 
+TEST_F(FolderJobsTest, NamesTheTracksOfAFileWithSeveral) {
+  struct Case {
+    std::string what;
+    std::function<void(FolderRequest&)> ask;
+    std::string output;
+  };
+  const std::vector<Case> cases{
+      {"the one normalized among two", [](FolderRequest& r) { r.audio = {"1"}; },
+       "done: ROOT/in/two.mka -> ROOT/out/two.mka (track 1: I -16.0 LUFS, TP -3.0 dBTP)\n"},
+      {"both", [](FolderRequest&) {},
+       "done: ROOT/in/two.mka -> ROOT/out/two.mka (track 0: I -16.0 LUFS, TP -4.0 dBTP; "
+       "track 1: I -16.0 LUFS, TP -3.0 dBTP)\n"},
+      {"a check of the one chosen",
+       [](FolderRequest& r) {
+         r.check_only = true;
+         r.audio = {"0"};
+       },
+       "not compliant: ROOT/in/two.mka (track 0: I -20.0 LUFS, TP -8.0 dBTP, LRA 4.0 LU): "
+       "track 0 I -20.0 LUFS, not within 0.5 LU of -16\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    c.ask(request_);
+    const MediaFile file = input("two.mka", {{-20, -8, 4, "flac", 0}, {-30, -17, 4, "flac", 0}});
+    const Run caught = run_all({file});
+    EXPECT_EQ(rooted(caught.output, root_.string()), c.output);
+    EXPECT_EQ(caught.errors, "");
+  }
+}
+
 }  // namespace
 }  // namespace gainscout
