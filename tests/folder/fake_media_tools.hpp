@@ -105,6 +105,8 @@ class FakeMediaTools final : public MediaTools {
   std::vector<SecondPass> passes;
   std::vector<std::string> measured;
   std::vector<std::string> checked;
+  // "measure NAME", "write NAME", "opening NAME", in the order they came.
+  std::vector<std::string> events;
   int encoder_listings = 0;
 
   Expected<TracksMeasurement, TracksFailure> measure(const std::string& source, const Targets&,
@@ -112,6 +114,7 @@ class FakeMediaTools final : public MediaTools {
                                                      const Progress&) override {
     const std::lock_guard guard(lock_);
     measured.push_back(source);
+    events.push_back("measure " + source);
     const auto found = inputs.find(source);
     if (found == inputs.end()) {
       return TracksFailure{FatalError::plain("ffmpeg cannot read the input: Invalid data found"),
@@ -125,6 +128,7 @@ class FakeMediaTools final : public MediaTools {
     if (before_write) failure = before_write(pass);
     const std::lock_guard guard(lock_);
     passes.push_back(pass);
+    events.push_back((pass.seconds > 0 ? "opening " : "write ") + pass.source);
     if (failure) return failure;
     const auto input = inputs.find(pass.source);
     std::vector<std::optional<MeteredTrack>> figures(pass.tracks.size());

@@ -293,8 +293,11 @@ TEST_F(FolderJobsTest, AimsAnAlbumsFirstTriesByWhatItsEncoderDid) {
     for (const SecondPass& pass : fake_->passes) openings += pass.seconds > 0;
     EXPECT_EQ(openings, c.openings);
     if (c.openings > 0) {
-      EXPECT_EQ(fake_->passes.front().seconds, 10);
-      EXPECT_EQ(fake_->passes.front().name, big.source);
+      // Tried while the album waits for its last measurement, not before the first try.
+      EXPECT_EQ(fake_->events,
+                (std::vector<std::string>{"measure " + big.source, "opening " + big.source,
+                                          "measure " + small.source, "write " + big.source,
+                                          "write " + small.source}));
     }
     const auto gains = first_gains(fake_->passes);
     ASSERT_EQ(gains.size(), 2u);

@@ -1,0 +1,73 @@
+#include "folder/folder_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gainscout {
+namespace {
+
+TEST(FolderSettings, DecidesTheJobsOnce) {
+  struct Case {
+    std::size_t asked;  // -j; 0 for none
+    std::size_t processors;
+    std::size_t jobs;
+  };
+  // More ffmpegs than twice the processors only share them; none asked: one a processor.
+  const std::vector<Case> cases{{0, 4, 4}, {0, 0, 1}, {3, 4, 3}, {9, 4, 8}, {8, 4, 8}, {5, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.asked) + " on " + std::to_string(c.processors));
+    FolderRequest request;
+    request.jobs = c.asked;
+    EXPECT_EQ(folder_settings(request, c.processors).jobs, c.jobs);
+  }
+}
+
+TEST(FolderSettings, DecidesTheStandardAndWhatTheDecodeRuns) {
+  struct Case {
+    std::string what;
+    const Preset* preset;
+    bool check_only;
+    bool dynamic;
+    std::optional<double> standard_i;
+    std::string name;
+    std::string key;
+    std::optional<double> short_term_limit;
+    bool loudnorm;
+  };
+  const Preset* r128 = &folder_presets()[0];
+  const Preset* s1 = &folder_presets()[1];
+  const std::vector<Case> cases{
+      {"no standard", nullptr, false, false, std::nullopt, "the targets", "targets", std::nullopt,
+       false},
+      {"--dynamic runs loudnorm's analysis", nullptr, false, true, std::nullopt, "the targets",
+       "targets", std::nullopt, true},
+      {"a check judges by the targets", nullptr, true, false, -14, "the targets", "targets",
+       std::nullopt, false},
+      {"a preset", r128, false, false, -23, "ebu-r128", "ebu-r128", std::nullopt, false},
+      {"a preset that limits the short-term loudness may need loudnorm", s1, false, false, -23,
+       "ebu-r128-s1", "ebu-r128-s1", -18, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolderRequest request;
+    request.targets = Targets{-14, 6, -1};
+    request.preset = c.preset;
+    request.check_only = c.check_only;
+    request.dynamic = c.dynamic;
+    const FolderSettings settings = folder_settings(request, 1);
+    ASSERT_EQ(settings.standard.has_value(), c.standard_i.has_value());
+    if (settings.standard) {
+      EXPECT_DOUBLE_EQ(settings.standard->i, *c.standard_i);
+    }
+    EXPECT_EQ(settings.standard_name, c.name);
+    EXPECT_EQ(settings.standard_key, c.key);
+    EXPECT_EQ(settings.short_term_limit, c.short_term_limit);
+    EXPECT_TRUE(settings.analysis.meter);
+    EXPECT_EQ(settings.analysis.loudnorm, c.loudnorm);
+  }
+}
+
+}  // namespace
+}  // namespace gainscout
