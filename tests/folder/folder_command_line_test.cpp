@@ -75,6 +75,10 @@ TEST(FolderCommandLine, RejectsWhatCannotRun) {
       {{"--job", "2", "in", "out"}, "unknown option --job"},
       {{"--jobs-x=2", "in", "out"}, "unknown option --jobs-x"},
       {{"-x", "in", "out"}, "unknown option -x"},
+      {{"--=3", "in", "out"}, "unknown option --"},
+      // A language tag has at most eight letters.
+      {{"-a", "abcdefghij", "in", "out"},
+       "-a (--audio) takes track numbers or languages such as 0,2 or eng, not \"abcdefghij\""},
       {{"in", "out", "-j"}, "-j takes a number of files"},
       {{"in", "out", "-p"}, "-p takes a preset's name"},
       {{"-j", "0", "in", "out"}, "-j takes a number of files from 1 to 9999, not 0"},

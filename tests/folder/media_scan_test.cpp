@@ -54,6 +54,8 @@ TEST(MediaScan, KnowsWhatARunLeavesBehind) {
       {".hidden.wav", std::nullopt},
       {"a.partial.wav", std::nullopt},
       {".a.partial-.wav", std::nullopt},
+      // A user's own name that only looks like a try: never removed as one.
+      {".a.partial-x2.wav", std::nullopt},
       {".a.partial.tar.gz", std::nullopt},
       {".lock", std::nullopt},
   };

@@ -167,6 +167,29 @@ TEST(OutputEncoding, ReadsTheMuxersOfThisFfmpeg) {
       " D  aa              Audible AA\n";
   EXPECT_EQ(read_muxer_names(listing),
             (std::vector<std::string>{"ac3", "matroska", "mov", "mp4", "m4a"}));
+  // ffmpeg 7 and later: a third flag for a device, which may demux as well.
+  const std::string with_devices =
+      "Formats:\n"
+      " D.. = Demuxing supported\n"
+      " .E. = Muxing supported\n"
+      " ..d = Is a device\n"
+      " ---\n"
+      "  E  adts             ADTS AAC (Advanced Audio Coding)\n"
+      "  Ed alsa             ALSA audio output\n"
+      " DEd pulse            Pulse audio output\n"
+      " D d oss              OSS (Open Sound System) capture\n";
+  EXPECT_EQ(read_muxer_names(with_devices), (std::vector<std::string>{"adts", "alsa", "pulse"}));
+}
+
+// Which containers carry a film's other streams: its subtitles and attachments are copied into
+// each that takes them, and left out of those that take audio alone.
+TEST(OutputEncoding, KnowsWhichContainersTakeSubtitles) {
+  for (std::string_view extension : {"mkv", "mka", "mp4", "m4v", "mov", "webm"}) {
+    EXPECT_TRUE(container_kind(extension)->takes_other) << extension;
+  }
+  for (std::string_view extension : {"mp3", "m4a", "flac", "wav", "ogg", "opus"}) {
+    EXPECT_FALSE(container_kind(extension)->takes_other) << extension;
+  }
 }
 
 }  // namespace
