@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/file_bytes.hpp"
 
 namespace gainscout {
 namespace {
@@ -59,6 +63,24 @@ TEST(Mp4Tags, AddsItemsToTheIlstAndGrowsEveryBoxAroundIt) {
                                                             "x"))),
                                 {isrc}),
             std::nullopt);
+}
+
+// The tags are carried from a file into the output written from it, past media of more than
+// 16 MiB before the moov box, whose size takes all four bytes of its header.
+TEST(Mp4Tags, CarriesTheItemsPastLargeMedia) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "gainscout-mp4-tags-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string isrc = freeform("ISRC", "USABC1234567");
+  const std::string media = box("mdat", std::string((std::size_t{1} << 24) + 100, '\x55'));
+  const std::string head = box("ftyp", "M4A \0\0\0\0");
+  std::ofstream(folder / "in.m4a", std::ios::binary) << head << media << moov_with(isrc);
+  std::ofstream(folder / "out.m4a", std::ios::binary) << head << media << moov_with("");
+  EXPECT_EQ(carry_freeform_tags(folder / "in.m4a", folder / "out.m4a"), std::nullopt);
+  EXPECT_EQ(testing::read_file_bytes((folder / "out.m4a").string()),
+            head + media + moov_with(isrc));
+  fs::remove_all(folder);
 }
 
 }  // namespace
