@@ -353,20 +353,26 @@ TEST_F(FolderJobsTest, NamesTheTracksOfAFileWithSeveral) {
     std::string what;
     std::function<void(FolderRequest&)> ask;
     std::string output;
+    std::vector<std::string> actions;  // of the report's tracks
   };
   const std::vector<Case> cases{
-      {"the one normalized among two", [](FolderRequest& r) { r.audio = {"1"}; },
-       "done: ROOT/in/two.mka -> ROOT/out/two.mka (track 1: I -16.0 LUFS, TP -3.0 dBTP)\n"},
-      {"both", [](FolderRequest&) {},
+      {"the one normalized among two",
+       [](FolderRequest& r) { r.audio = {"1"}; },
+       "done: ROOT/in/two.mka -> ROOT/out/two.mka (track 1: I -16.0 LUFS, TP -3.0 dBTP)\n",
+       {"copied", "normalized"}},
+      {"both",
+       [](FolderRequest&) {},
        "done: ROOT/in/two.mka -> ROOT/out/two.mka (track 0: I -16.0 LUFS, TP -4.0 dBTP; "
-       "track 1: I -16.0 LUFS, TP -3.0 dBTP)\n"},
+       "track 1: I -16.0 LUFS, TP -3.0 dBTP)\n",
+       {"normalized", "normalized"}},
       {"a check of the one chosen",
        [](FolderRequest& r) {
          r.check_only = true;
          r.audio = {"0"};
        },
        "not compliant: ROOT/in/two.mka (track 0: I -20.0 LUFS, TP -8.0 dBTP, LRA 4.0 LU): "
-       "track 0 I -20.0 LUFS, not within 0.5 LU of -16\n"},
+       "track 0 I -20.0 LUFS, not within 0.5 LU of -16\n",
+       {"checked", "copied"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -377,6 +383,12 @@ TEST_F(FolderJobsTest, NamesTheTracksOfAFileWithSeveral) {
     const Run caught = run_all({file});
     EXPECT_EQ(rooted(caught.output, root_.string()), c.output);
     EXPECT_EQ(caught.errors, "");
+    std::vector<std::string> actions;
+    for (std::size_t at = 0; (at = caught.report.find("\"action\":\"", at)) != std::string::npos;) {
+      at += 10;
+      actions.push_back(caught.report.substr(at, caught.report.find('"', at) - at));
+    }
+    EXPECT_EQ(actions, c.actions);
   }
 }
 

@@ -30,7 +30,16 @@ TEST(TrackPlans, SayWhyATrackIsNotNormalizedAsAsked) {
   peaky.has_loudness = false;
   FakeTrack french{-20, -8, 4, "flac", 0};
   french.language = "fra";
+  FakeTrack unanalysed{-20, -8, 4, "flac", 0};
+  unanalysed.has_loudness = false;
   const std::vector<Case> cases{
+      {"a linear track needs no values of loudnorm's",
+       [](FolderRequest&) {},
+       {unanalysed},
+       "flac",
+       listed,
+       {TrackAction::Normalize},
+       {}},
       {"a silent track is copied",
        [](FolderRequest&) {},
        {silent},
