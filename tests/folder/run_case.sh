@@ -215,15 +215,16 @@ fake_second_pass() {
 
 # The ffmpeg runs through the fake that are still running, one "PID ARGS" line each: those of
 # ffmpeg.pids that are alive, no zombie (ended, its parent not yet told), and in this case's
-# directory, the program's, which a pid that is taken again since by another process is not.
+# directory, the program's, which a pid that is taken again since by another process is not. The
+# directory is compared as a file, not by its name: an ffmpeg run by chroot (the ffmpeg 9 leg)
+# names it from its own root.
 running_ffmpegs() {
-  local pid here state
-  here=$(pwd -P)
+  local pid state
   [ -f ffmpeg.pids ] || return 0
   while read -r pid; do
     state=$(ps -o stat= -p "$pid") || continue
     [[ $state != Z* ]] || continue
-    [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$here" ] || continue
+    [ "/proc/$pid/cwd" -ef . ] || continue
     ps -o pid=,args= -p "$pid" || continue
   done < <(sort -u ffmpeg.pids)
 }
