@@ -392,5 +392,20 @@ TEST_F(FolderJobsTest, NamesTheTracksOfAFileWithSeveral) {
   }
 }
 
+TEST_F(FolderJobsTest, TriesAnEncodersOpeningOncePerAlbum) {
+  // The second file to be measured waits too, but its encoder's opening is known by then.
+  request_.album = true;
+  fake_->level_drift = -0.8;
+  const MediaFile a = input("album/a.mp3", {{-20, -8, 4}}, 60, 3000);
+  const MediaFile b = input("album/b.mp3", {{-21, -8, 4}}, 60, 2000);
+  const MediaFile c = input("album/c.mp3", {{-22, -8, 4}}, 60, 1000);
+  const Run caught = run_all({a, b, c});
+  EXPECT_EQ(fake_->events, (std::vector<std::string>{"measure " + a.source, "opening " + a.source,
+                                                     "measure " + b.source, "measure " + c.source,
+                                                     "write " + a.source, "write " + b.source,
+                                                     "write " + c.source}));
+  for (const FileOutcome& outcome : caught.outcomes) EXPECT_EQ(outcome.result, Result::Done);
+}
+
 }  // namespace
 }  // namespace gainscout
