@@ -407,5 +407,17 @@ TEST_F(FolderJobsTest, TriesAnEncodersOpeningOncePerAlbum) {
   for (const FileOutcome& outcome : caught.outcomes) EXPECT_EQ(outcome.result, Result::Done);
 }
 
+TEST_F(FolderJobsTest, CountsOnlyAJudgedFileAsNotCompliant) {
+  // A file that a check could not measure failed; it is not also not compliant.
+  request_.check_only = true;
+  const MediaFile judged = input("a.flac", {{-20, -8, 4, "flac", 0}});
+  const MediaFile failing = input("b.flac", {{-20, -8, 4, "flac", 0}});
+  fake_->inputs.erase(failing.source);
+  const Run caught = run_all({judged, failing});
+  EXPECT_EQ(caught.outcomes[0].compliant, false);
+  EXPECT_EQ(caught.outcomes[1].result, Result::Failed);
+  EXPECT_EQ(caught.outcomes[1].compliant, std::nullopt);
+}
+
 }  // namespace
 }  // namespace gainscout

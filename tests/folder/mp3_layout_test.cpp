@@ -48,6 +48,9 @@ TEST(Mp3Layout, TellsVbrByTheHeaderOfTheFirstFrame) {
       {"Xing at the mono place of a stereo frame",
        frame("\xff\xfb\x90\x00"s, 17, "Xing" + xing_fields), false, std::nullopt},
       {"no frame", std::string(64, '\0'), false, std::nullopt},
+      // The MPEG version that is reserved: no frame, whatever follows the sync.
+      {"a reserved version", frame("\xff\xeb\x90\x00"s, 32, "Xing" + xing_fields), false,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     Mp3Layout layout;

@@ -57,6 +57,8 @@ TEST(OutputEncoding, KeepsTheCodecTheBitRateAndTheDepth) {
        "-c:a libmp3lame -b:a 96k"},
       {"MP3 of a varying rate, rounded up", "mp3", stream("mp3", 44100, "fltp", 0, 181), &debian, 0,
        0, "-c:a libmp3lame -b:a 192k"},
+      {"MP3 between two of LAME's rates", "mp3", stream("mp3", 44100, "fltp", 0, 200), &debian, 0,
+       0, "-c:a libmp3lame -b:a 224k"},
       {"MP3 at a low sample rate", "mp3", stream("mp3", 22050, "fltp", 0, 20), &debian, 0, 0,
        "-c:a libmp3lame -b:a 24k"},
       {"AAC in an MKV stays AAC", "mkv", stream("aac (LC)", 48000, "fltp", 0, 0), &debian, 1, 3000,
