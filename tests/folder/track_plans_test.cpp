@@ -128,5 +128,32 @@ TEST(TrackPlans, KeepWhatTheInputHadAndTheAlbumsGain) {
   EXPECT_EQ(plans.tracks[0].encoding.bit_rate, 128u);
 }
 
+// --skip-within holds its bound itself: a track exactly that far from I, at TP exactly, is
+// within.
+TEST(TrackPlans, TellWhetherEveryTrackIsAlreadyWithin) {
+  struct Case {
+    double i;
+    double tp;
+    bool within;
+  };
+  const std::vector<Case> cases{{-16.5, -3, true},
+                                {-15.5, -3, true},
+                                {-16.51, -3, false},
+                                {-16, -1, true},
+                                {-16, -0.9, false}};
+  FolderRequest request;
+  request.targets = Targets{-16, 6, -1};
+  request.skip_within = 0.5;
+  const FolderSettings settings = folder_settings(request, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.i) + " " + std::to_string(c.tp));
+    TrackPlan plan;
+    plan.action = TrackAction::Normalize;
+    plan.targets = settings.targets;
+    plan.input = MeteredTrack{c.i, c.tp + 0.05, 4, c.tp};
+    EXPECT_EQ(already_within(settings, std::vector<TrackPlan>{plan}), c.within);
+  }
+}
+
 }  // namespace
 }  // namespace gainscout

@@ -92,8 +92,11 @@ TEST(TrackTries, AskAnEncoderForTheInputsRateOnce) {
     std::string what;
     std::uint32_t landed_rate;
     std::optional<std::uint32_t> asked;  // the next try's rate; none: no try for the rate
+    std::uint32_t input_rate = 128;
   };
   const std::vector<Case> cases{
+      {"exactly a fifth above", 156, std::nullopt, 130},
+      {"exactly 3% below", 97, std::nullopt, 100},
       {"within 3% below", 125, std::nullopt},
       {"more than 3% below", 102, 161},
       {"a fifth above", 153, std::nullopt},
@@ -104,7 +107,7 @@ TEST(TrackTries, AskAnEncoderForTheInputsRateOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<TrackPlan> plans{lossy_track()};
-    plans[0].input_rate = 128;
+    plans[0].input_rate = c.input_rate;
     EXPECT_TRUE(wants_rates(plans));
     const auto next = next_try(plans, std::vector<std::size_t>{0},
                                std::vector<std::optional<MeteredTrack>>{landed(-16.1)},
