@@ -44,5 +44,21 @@ TEST(FfmpegTools, TakesTheListingsOfAnFfmpegThatEndedWell) {
   fs::remove_all(folder);
 }
 
+// What ffmpeg said last, for a second pass that failed: the lines that hold more than its
+// stats, each by its last piece that is none, at most five.
+TEST(FfmpegTools, SaysWhatFfmpegSaidLastButItsStats) {
+  DiagnosticTail tail;
+  tail.last_lines = {"size=     256kB time=00:00:01.00 bitrate=2097.2kbits/s speed=  10x",
+                     "[libmp3lame @ 0x1] one",
+                     "size=     512kB time=00:00:02.00 bitrate=2097.2kbits/s speed=  10x    "
+                     "\rError while encoding: two",
+                     "three",
+                     "four",
+                     "five",
+                     "six"};
+  EXPECT_EQ(ffmpeg_said(tail),
+            "    Error while encoding: two\n    three\n    four\n    five\n    six\n");
+}
+
 }  // namespace
 }  // namespace gainscout

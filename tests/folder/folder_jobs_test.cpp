@@ -419,5 +419,29 @@ TEST_F(FolderJobsTest, CountsOnlyAJudgedFileAsNotCompliant) {
   EXPECT_EQ(caught.outcomes[1].compliant, std::nullopt);
 }
 
+TEST_F(FolderJobsTest, TriesTheOpeningOfAnEncoderThatTheWaitDidNotTeach) {
+  // The first file's opening teaches the album's MP3 encoder; the last file's AAC encoder is
+  // tried just before its first try.
+  request_.album = true;
+  fake_->level_drift = -0.8;
+  const MediaFile big = input("album/big.mp3", {{-20, -8, 4}}, 60, 3000);
+  const MediaFile small = input("album/small.m4a", {{-22, -8, 4, "aac", 128}}, 60, 1000);
+  run_all({big, small});
+  EXPECT_EQ(fake_->events,
+            (std::vector<std::string>{"measure " + big.source, "opening " + big.source,
+                                      "measure " + small.source, "write " + big.source,
+                                      "opening " + small.source, "write " + small.source}));
+}
+
+TEST_F(FolderJobsTest, ADryRunOfAnAlbumWritesNothing) {
+  request_.album = true;
+  request_.dry_run = true;
+  const MediaFile big = input("album/big.mp3", {{-20, -8, 4}}, 60, 3000);
+  const MediaFile small = input("album/small.mp3", {{-22, -8, 4}}, 60, 1000);
+  const Run caught = run_all({big, small});
+  EXPECT_TRUE(fake_->passes.empty());
+  EXPECT_EQ(caught.outcomes[0].result, Result::Done);
+}
+
 }  // namespace
 }  // namespace gainscout
