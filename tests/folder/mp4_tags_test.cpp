@@ -80,6 +80,13 @@ TEST(Mp4Tags, CarriesTheItemsPastLargeMedia) {
   EXPECT_EQ(carry_freeform_tags(folder / "in.m4a", folder / "out.m4a"), std::nullopt);
   EXPECT_EQ(testing::read_file_bytes((folder / "out.m4a").string()),
             head + media + moov_with(isrc));
+  // A box whose size takes the 64 bits after its type.
+  const std::string large = "\0\0\0\1mdat\0\0\0\0\0\0\0\x20"s + std::string(16, '\x55');
+  std::ofstream(folder / "in.m4a", std::ios::binary) << head << large << moov_with(isrc);
+  std::ofstream(folder / "out.m4a", std::ios::binary) << head << large << moov_with("");
+  EXPECT_EQ(carry_freeform_tags(folder / "in.m4a", folder / "out.m4a"), std::nullopt);
+  EXPECT_EQ(testing::read_file_bytes((folder / "out.m4a").string()),
+            head + large + moov_with(isrc));
   fs::remove_all(folder);
 }
 

@@ -192,6 +192,13 @@ TEST(OutputEncoding, KnowsWhichContainersTakeSubtitles) {
   for (std::string_view extension : {"mp3", "m4a", "flac", "wav", "ogg", "opus"}) {
     EXPECT_FALSE(container_kind(extension)->takes_other) << extension;
   }
+  // A video stream (a film's, or cover art) goes only where the container takes one.
+  for (std::string_view extension : {"mkv", "mp4", "m2ts", "mp3", "flac", "m4a"}) {
+    EXPECT_TRUE(container_kind(extension)->takes_video) << extension;
+  }
+  for (std::string_view extension : {"wav", "w64", "opus"}) {
+    EXPECT_FALSE(container_kind(extension)->takes_video) << extension;
+  }
 }
 
 }  // namespace

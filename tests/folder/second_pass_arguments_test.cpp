@@ -119,6 +119,9 @@ TEST(SecondPassArguments, KeepsWhatTheContainerHadBesidesTheAudio) {
   dynamic.tracks[0].decision.range_lu = 4;
   dynamic.tracks[0].loudness = Loudness{"-20.00", "-3.00", "9.00", "-30.00", "0.50"};
   dynamic.dual_mono = true;
+  SecondPass unlimited = pass_of("mp3", {encoded(0, "libmp3lame")});
+  unlimited.tracks[0].decision.mode = TrackMode::Dynamic;
+  unlimited.tracks[0].loudness = Loudness{"-20.00", "-3.00", "9.00", "-30.00", "0.50"};
   const std::vector<Case> cases{
       {"an Ogg cover, as tags after the input's",
        ogg,
@@ -135,6 +138,11 @@ TEST(SecondPassArguments, KeepsWhatTheContainerHadBesidesTheAudio) {
         "loudnorm=linear=true:I=-16:LRA=4:TP=-2:measured_I=-20.00:measured_TP=-3.00:measured_"
         "LRA=9.00:measured_thresh=-30.00:offset=0.50:print_format=summary:dual_mono=true,"
         "volume=-0.5dB"}},
+      {"loudnorm at the targets' own TP and LRA, and no gain after it",
+       unlimited,
+       {"-filter:a:0",
+        "loudnorm=linear=true:I=-16:LRA=6:TP=-1:measured_I=-20.00:measured_TP=-3.00:measured_"
+        "LRA=9.00:measured_thresh=-30.00:offset=0.50:print_format=summary"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -108,6 +108,18 @@ TEST(TrackPlans, KeepWhatTheInputHadAndTheAlbumsGain) {
   const TracksMeasurement measurement = fake_measurement({{-20, -8, 4, "mp3", 128}});
   const ContainerKind& mp3 = *container_kind("mp3");
 
+  // A track that the meter gave nothing for is copied, with or without an album.
+  TracksMeasurement unmetered = fake_measurement({{-20, -8, 4, "mp3", 128}});
+  unmetered.tracks[0].meter = TrackMeter{};
+  for (const std::optional<AlbumGain>& album :
+       {std::optional<AlbumGain>(), std::optional<AlbumGain>(AlbumGain{-18, 2, false})}) {
+    const TrackPlans copied = plan_tracks(settings, unmetered, mp3, album, InputFacts{}, &listed);
+    EXPECT_EQ(copied.tracks[0].action, TrackAction::Copy);
+    EXPECT_EQ(
+        copied.warnings,
+        (std::vector<Warning>{{"", "the meter gave no figures for it; it is copied unchanged"}}));
+  }
+
   // A VBR MP3 stays VBR, at the quality its header gives.
   InputFacts facts;
   facts.mp3 = Mp3Layout{3, false, true, 4};
