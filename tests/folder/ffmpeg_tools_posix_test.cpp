@@ -47,17 +47,15 @@ TEST(FfmpegTools, TakesTheListingsOfAnFfmpegThatEndedWell) {
 // What ffmpeg said last, for a second pass that failed: the lines that hold more than its
 // stats, each by its last piece that is none, at most five.
 TEST(FfmpegTools, SaysWhatFfmpegSaidLastButItsStats) {
+  const std::string stats = "size=     256kB time=00:00:01.00 bitrate=2097.2kbits/s speed=  10x";
   DiagnosticTail tail;
-  tail.last_lines = {"size=     256kB time=00:00:01.00 bitrate=2097.2kbits/s speed=  10x",
-                     "[libmp3lame @ 0x1] one",
-                     "size=     512kB time=00:00:02.00 bitrate=2097.2kbits/s speed=  10x    "
-                     "\rError while encoding: two",
-                     "three",
-                     "four",
-                     "five",
-                     "six"};
+  tail.last_lines = {stats, "[libmp3lame @ 0x1] one", stats + "    \rError while encoding: two",
+                     "three"};
   EXPECT_EQ(ffmpeg_said(tail),
-            "    Error while encoding: two\n    three\n    four\n    five\n    six\n");
+            "    [libmp3lame @ 0x1] one\n    Error while encoding: two\n    three\n");
+  // At most five, the last.
+  tail.last_lines = {"one", "two", "three", "four", "five", "six"};
+  EXPECT_EQ(ffmpeg_said(tail), "    two\n    three\n    four\n    five\n    six\n");
 }
 
 }  // namespace
