@@ -22,7 +22,6 @@ struct PassTrack {
   std::optional<Loudness> loudness{};  // loudnorm's values of the track, for a dynamic one
   std::uint32_t sample_rate = 0;       // the input's, kept; 0 when not known
   std::string disposition{};           // the input's, as -disposition takes them
-  bool operator==(const PassTrack&) const = default;
 };
 
 // One run of ffmpeg that writes a file: a first try, a correction, the gathering of each
