@@ -49,7 +49,7 @@ TEST(Mp3Layout, TellsVbrByTheHeaderOfTheFirstFrame) {
        frame("\xff\xfb\x90\x00"s, 17, "Xing" + xing_fields), false, std::nullopt},
       {"no frame", std::string(64, '\0'), false, std::nullopt},
       // The MPEG version that is reserved: no frame, whatever follows the sync.
-      {"a reserved version", frame("\xff\xeb\x90\x00"s, 32, "Xing" + xing_fields), false,
+      {"a reserved version", frame("\xff\xeb\x90\x00"s, 17, "Xing" + xing_fields), false,
        std::nullopt},
   };
   for (const Case& c : cases) {

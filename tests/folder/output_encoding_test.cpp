@@ -59,6 +59,8 @@ TEST(OutputEncoding, KeepsTheCodecTheBitRateAndTheDepth) {
        0, "-c:a libmp3lame -b:a 192k"},
       {"MP3 between two of LAME's rates", "mp3", stream("mp3", 44100, "fltp", 0, 200), &debian, 0,
        0, "-c:a libmp3lame -b:a 224k"},
+      {"MP3 between the two highest", "mp3", stream("mp3", 44100, "fltp", 0, 230), &debian, 0, 0,
+       "-c:a libmp3lame -b:a 256k"},
       {"MP3 at a low sample rate", "mp3", stream("mp3", 22050, "fltp", 0, 20), &debian, 0, 0,
        "-c:a libmp3lame -b:a 24k"},
       {"AAC in an MKV stays AAC", "mkv", stream("aac (LC)", 48000, "fltp", 0, 0), &debian, 1, 3000,
