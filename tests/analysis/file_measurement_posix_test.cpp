@@ -2,20 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/environment.hpp"
-#include "support/fake_ffmpeg_record.hpp"
+#include "measure/fake_ffmpeg_fixture.hpp"
 
 namespace gainscout {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::ScopedVariable;
+using FileMeasurementTest = testing::FakeFfmpegTest;
 
 std::string meter_lines(int track, const std::string& level) {
   const std::string name = "[ametadata@track" + std::to_string(track) + " @ 0x55f4a808d2c0] ";
@@ -26,38 +22,27 @@ std::string meter_lines(int track, const std::string& level) {
 
 // Every track of an analysis gets its meter's figures and, where loudnorm printed one, its
 // report; a track that loudnorm printed none for, the last one too, says so alone.
-TEST(FileMeasurement, MeasuresEveryTrackAndSaysWhichHasNoReport) {
-  const fs::path folder = fs::temp_directory_path() / "gainscout-file-measurement-test";
-  fs::create_directories(folder);
-  const fs::path said = folder / "stderr.txt";
-  std::ofstream(said)
-      << "Input #0, matroska,webm, from 'two.mka':\n"
-         "  Duration: 00:00:03.02, start: 0.000000, bitrate: 206 kb/s\n"
-         "  Stream #0:0(eng): Audio: flac, 44100 Hz, stereo, s16\n"
-         "  Stream #0:1(fre): Audio: flac, 44100 Hz, stereo, s16\n"
-         "Stream mapping:\n"
-         "  Stream #0:0 -> #0:0 (flac (native) -> pcm_s16le (native))\n"
-      << meter_lines(0, "-23.512") << meter_lines(1, "-30.250")
-      << "[loudnorm@track0 @ 0x7fb538003680] \n"
-         "{\n\t\"input_i\" : \"-23.51\",\n\t\"input_tp\" : \"-9.00\",\n\t\"input_lra\" : "
-         "\"4.00\",\n\t\"input_thresh\" : \"-33.60\",\n\t\"output_i\" : \"-16.00\",\n\t"
-         "\"output_tp\" : \"-2.00\",\n\t\"output_lra\" : \"3.00\",\n\t\"output_thresh\" : "
-         "\"-26.00\",\n\t\"normalization_type\" : \"dynamic\",\n\t\"target_offset\" : "
-         "\"0.10\"\n}\n";
-  std::vector<std::unique_ptr<ScopedVariable>> variables;
-  for (const char* name : testing::fake_ffmpeg_settings) {
-    variables.push_back(std::make_unique<ScopedVariable>(name, std::nullopt));
-  }
-  variables.push_back(std::make_unique<ScopedVariable>(
-      "PATH", std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + testing::path_separator +
-                  testing::variable("PATH").value_or("")));
-  variables.push_back(std::make_unique<ScopedVariable>("FAKE_FFMPEG_STDERR_FILE", said.string()));
+TEST_F(FileMeasurementTest, MeasuresEveryTrackAndSaysWhichHasNoReport) {
+  std::ostringstream said;
+  said << "Input #0, matroska,webm, from 'two.mka':\n"
+          "  Duration: 00:00:03.02, start: 0.000000, bitrate: 206 kb/s\n"
+          "  Stream #0:0(eng): Audio: flac, 44100 Hz, stereo, s16\n"
+          "  Stream #0:1(fre): Audio: flac, 44100 Hz, stereo, s16\n"
+          "Stream mapping:\n"
+          "  Stream #0:0 -> #0:0 (flac (native) -> pcm_s16le (native))\n"
+       << meter_lines(0, "-23.512") << meter_lines(1, "-30.250")
+       << "[loudnorm@track0 @ 0x7fb538003680] \n"
+          "{\n\t\"input_i\" : \"-23.51\",\n\t\"input_tp\" : \"-9.00\",\n\t\"input_lra\" : "
+          "\"4.00\",\n\t\"input_thresh\" : \"-33.60\",\n\t\"output_i\" : \"-16.00\",\n\t"
+          "\"output_tp\" : \"-2.00\",\n\t\"output_lra\" : \"3.00\",\n\t\"output_thresh\" : "
+          "\"-26.00\",\n\t\"normalization_type\" : \"dynamic\",\n\t\"target_offset\" : "
+          "\"0.10\"\n}\n";
+  set("FAKE_FFMPEG_STDERR_FILE", file("stderr.txt", said.str()).string());
   PassHooks hooks;
   hooks.inherit_directory = true;
   hooks.analysis.meter = true;
   hooks.analysis.loudnorm = true;
   const auto measured = measure_tracks(RunSettings{"two.mka", Targets{-16, 6, -1}}, hooks);
-  fs::remove_all(folder);
   ASSERT_TRUE(measured);
   const std::vector<TrackMeasurement>& tracks = measured.value().tracks;
   ASSERT_EQ(tracks.size(), 2u);

@@ -2,46 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "support/environment.hpp"
-#include "support/fake_ffmpeg_record.hpp"
+#include "measure/fake_ffmpeg_fixture.hpp"
 
 namespace gainscout {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::ScopedVariable;
+using FfmpegToolsTest = testing::FakeFfmpegTest;
 
 // A listing is taken only from an ffmpeg that printed it whole and ended well: the names of
 // one that failed on the way decide nothing.
-TEST(FfmpegTools, TakesTheListingsOfAnFfmpegThatEndedWell) {
-  const fs::path folder = fs::temp_directory_path() / "gainscout-ffmpeg-tools-test";
-  fs::create_directories(folder);
-  const fs::path listing = folder / "filters.txt";
-  std::ofstream(listing) << "Filters:\n ---\n ... ebur128          A->A       EBU R128 scanner.\n"
-                            " ... volume            A->A       Change input volume.\n";
-  std::vector<std::unique_ptr<ScopedVariable>> variables;
-  for (const char* name : testing::fake_ffmpeg_settings) {
-    variables.push_back(std::make_unique<ScopedVariable>(name, std::nullopt));
-  }
-  variables.push_back(std::make_unique<ScopedVariable>(
-      "PATH", std::string(GAINSCOUT_FAKE_FFMPEG_DIR) + testing::path_separator +
-                  testing::variable("PATH").value_or("")));
-  variables.push_back(
-      std::make_unique<ScopedVariable>("FAKE_FFMPEG_STDOUT_FILE", listing.string()));
+TEST_F(FfmpegToolsTest, TakesTheListingsOfAnFfmpegThatEndedWell) {
+  set("FAKE_FFMPEG_STDOUT_FILE",
+      file("filters.txt",
+           "Filters:\n ---\n ... ebur128          A->A       EBU R128 scanner.\n"
+           " ... volume            A->A       Change input volume.\n")
+          .string());
   ChildGroup group;
   FfmpegTools tools(group);
   EXPECT_EQ(tools.filters().names, (std::vector<std::string>{"ebur128", "volume"}));
-  variables.push_back(std::make_unique<ScopedVariable>("FAKE_FFMPEG_EXIT", "1"));
+  set("FAKE_FFMPEG_EXIT", "1");
   const ToolListing failed = tools.filters();
   EXPECT_TRUE(failed.names.empty());
   EXPECT_EQ(failed.failure, "ffmpeg -filters ended with status 1");
-  fs::remove_all(folder);
 }
 
 // What ffmpeg said last, for a second pass that failed: the lines that hold more than its
