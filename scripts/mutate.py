@@ -54,7 +54,10 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 JOBS = 8
-CONFIGURE = ("cmake -S . -B {build} -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON")
+# With the standard library's checks, as the sanitized leg of the suite has them: an index past
+# the end is caught there, and so here.
+CONFIGURE = ("cmake -S . -B {build} -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "
+             "-DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS")
 BUILD = "cmake --build {build} -j {jobs}"
 # The GoogleTest programs' tests are named Suite.Test (or Prefix/Suite.Test for the parametrized
 # ones); every other test of tests/ is named after its folder (folder.album, e2e.silence,

@@ -172,6 +172,20 @@ TEST_F(FileStepsTest, LeavesNothingBehindWhenEndedOrWhenTheInputChanges) {
   }
 }
 
+// The tries and the cover that an ended run left beside an output go before the file is
+// written again; nothing of them is left after it.
+TEST_F(FileStepsTest, RemovesTheTriesOfAnEndedRun) {
+  const MediaFile file = input("a.mp3", {{-20, -8, 4}});
+  for (const char* name : {".a.partial.mp3", ".a.partial-2.mp3", ".a.partial-3.mp3",
+                           ".a.partial-4.mp3", ".a.mp3.cover"}) {
+    std::ofstream(root_ / "out" / name) << "left";
+  }
+  const FileResult result = run(file);
+  EXPECT_EQ(result.result, Result::Done) << result.reason;
+  EXPECT_TRUE(result.warnings.empty());
+  EXPECT_EQ(outputs(), std::vector<std::string>{"a.mp3"});
+}
+
 TEST_F(FileStepsTest, WritesAgainWhatOtherSettingsMade) {
   MediaFile file = input("a.flac", {{-20, -8, 4, "flac", 0}});
   file.written_before = true;

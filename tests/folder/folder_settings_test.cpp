@@ -69,5 +69,44 @@ TEST(FolderSettings, DecidesTheStandardAndWhatTheDecodeRuns) {
   }
 }
 
+// Each preset judges a file by the bounds its help gives: I within its tolerance of the level,
+// and TP at most its ceiling.
+TEST(FolderSettings, JudgesByEachPresetsBounds) {
+  struct Case {
+    std::string preset;
+    double i;
+    double tolerance;
+    double tp;
+  };
+  const std::vector<Case> cases{{"ebu-r128", -23, 0.5, -1},
+                                {"ebu-r128-s1", -23, 0.5, -1},
+                                {"atsc-a85", -24, 2, -2},
+                                {"podcast", -16, 1, -1},
+                                {"streaming", -14, 1, -1}};
+  ASSERT_EQ(folder_presets().size(), cases.size());
+  for (std::size_t at = 0; at < cases.size(); ++at) {
+    const Case& c = cases[at];
+    SCOPED_TRACE(c.preset);
+    FolderRequest request;
+    request.preset = &folder_presets()[at];
+    ASSERT_EQ(request.preset->name, c.preset);
+    request.check_only = true;
+    const FolderSettings settings = folder_settings(request, 1);
+    ASSERT_TRUE(settings.standard);
+    const auto misses = [&](double i, double tp) {
+      MeteredTrack track;
+      track.i = i;
+      track.shown_tp = tp;
+      track.max_short_term = -30;
+      return standard_misses(*settings.standard, track).size();
+    };
+    EXPECT_EQ(misses(c.i - c.tolerance, c.tp), 0u);
+    EXPECT_EQ(misses(c.i + c.tolerance, c.tp), 0u);
+    EXPECT_EQ(misses(c.i - c.tolerance - 0.05, c.tp), 1u);
+    EXPECT_EQ(misses(c.i + c.tolerance + 0.05, c.tp), 1u);
+    EXPECT_EQ(misses(c.i, c.tp + 0.05), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace gainscout

@@ -74,5 +74,27 @@ TEST(MediaScan, TakesTheMediaFilesOfAFolder) {
   fs::remove_all(root);
 }
 
+// What an ended run left in the output folder goes at the start of the next: its partial files,
+// tries, covers and locks, in every folder below. Everything else stays, whatever its name.
+TEST(MediaScan, RemovesWhatAnEndedRunLeftBehind) {
+  std::string pattern = (fs::temp_directory_path() / "gainscout-leftovers.XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  const std::vector<std::string> left{".a.partial.flac", ".a.partial-3.flac", ".a.flac.cover",
+                                      ".a.flac.lock", "sub/.b song.partial-2.mp3"};
+  const std::vector<std::string> kept{"a.flac", ".hidden.flac", "a.partial.flac",
+                                      ".a.partial.tar.gz", "sub/b song.mp3"};
+  for (const std::vector<std::string>* names : {&left, &kept}) {
+    for (const std::string& name : *names) {
+      fs::create_directories((root / name).parent_path());
+      std::ofstream(root / name) << "x";
+    }
+  }
+  EXPECT_TRUE(remove_leftovers(root).empty());
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(root / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(root / name)) << name;
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace gainscout

@@ -63,6 +63,10 @@ TEST(Mp4Tags, AddsItemsToTheIlstAndGrowsEveryBoxAroundIt) {
                                                             "x"))),
                                 {isrc}),
             std::nullopt);
+  // Nor in an empty meta box that ends the file, which has no room for a version.
+  const std::string empty_meta = box("moov", box("udta", box("meta", "")));
+  EXPECT_TRUE(freeform_items(empty_meta).empty());
+  EXPECT_EQ(with_freeform_items(empty_meta, {isrc}), std::nullopt);
 }
 
 // The tags are carried from a file into the output written from it, past media of more than

@@ -191,7 +191,7 @@ TEST(OutputEncoding, KnowsWhichContainersTakeSubtitles) {
   for (std::string_view extension : {"mkv", "mka", "mp4", "m4v", "mov", "webm"}) {
     EXPECT_TRUE(container_kind(extension)->takes_other) << extension;
   }
-  for (std::string_view extension : {"mp3", "m4a", "flac", "wav", "ogg", "opus"}) {
+  for (std::string_view extension : {"mp3", "m4a", "flac", "wav", "ogg", "opus", "ac3", "aac"}) {
     EXPECT_FALSE(container_kind(extension)->takes_other) << extension;
   }
   // A video stream (a film's, or cover art) goes only where the container takes one.
@@ -200,6 +200,18 @@ TEST(OutputEncoding, KnowsWhichContainersTakeSubtitles) {
   }
   for (std::string_view extension : {"wav", "w64", "opus"}) {
     EXPECT_FALSE(container_kind(extension)->takes_video) << extension;
+  }
+}
+
+// Which outputs can record the settings that made them in a tag of ours: those that ffmpeg
+// gives tags of any name. MP4's tags and a raw stream's have fixed names, and WAV's a few.
+TEST(OutputEncoding, KnowsWhichContainersTakeATagOfAnyName) {
+  for (std::string_view extension :
+       {"flac", "mp3", "ogg", "oga", "opus", "aiff", "wv", "mka", "mkv", "webm", "wma"}) {
+    EXPECT_TRUE(container_kind(extension)->takes_any_tag) << extension;
+  }
+  for (std::string_view extension : {"wav", "m4a", "mp4", "mov", "aac", "ac3", "au", "ts"}) {
+    EXPECT_FALSE(container_kind(extension)->takes_any_tag) << extension;
   }
 }
 

@@ -214,6 +214,9 @@ TEST(TrackDecision, KeepsTheBetterLanding) {
       {"held beats a hair over TP", {-22.3, -1.0, 5}, {-16.0, -0.897, 5}, true},
       {"nearer I when both land", {-16.1, -1.2, 5}, {-16.4, -1.2, 5}, true},
       {"farther from I", {-16.45, -1.2, 5}, {-16.1, -1.2, 5}, false},
+      // Both over TP by the same: the level decides.
+      {"as far over TP, nearer I", {-16.2, 0.4, 5}, {-17.5, 0.4, 5}, true},
+      {"as far over TP, farther from I", {-17.5, 0.4, 5}, {-16.2, 0.402, 5}, false},
       {"a silent try never wins", {-inf, -inf, 0}, {-18, 0.5, 5}, false},
       {"anything beats an unmeasured best", {-18, 0.5, 5}, {nan, nan, 0}, true},
   };
