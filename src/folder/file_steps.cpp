@@ -81,8 +81,8 @@ Expected<FileLock, OutputLockFailure> lock_of(const fs::path& target) {
 // The failure line of an input that is not as it was when it was measured: what was written
 // from it is neither what was measured nor what the input is now. None when it is unchanged.
 std::optional<Failure> input_changed(const MediaFile& file,
-                                     const std::optional<InputState>& before) {
-  const std::optional<InputState> now = input_state(file.source);
+                                     const std::optional<FileState>& before) {
+  const std::optional<FileState> now = file_state(file_path(file.source));
   if (now && now == before) return std::nullopt;
   return Failure{"the input " + std::string(now ? "changed" : "went away") +
                  " while it was being normalized, so nothing is written; a new run takes it "
@@ -137,15 +137,6 @@ void learn_drifts(const std::vector<TrackPlan>& plans, const std::vector<std::si
 
 }  // namespace
 
-std::optional<InputState> input_state(const std::string& source) {
-  std::error_code error;
-  const fs::path path = file_path(source);
-  const std::uintmax_t size = fs::file_size(path, error);
-  const auto time = modification_time(path);
-  if (error || !time) return std::nullopt;
-  return InputState{size, *time};
-}
-
 std::optional<Verdict> judge_tracks(const std::optional<DeliveryStandard>& standard,
                                     std::vector<TrackResult>& tracks,
                                     const std::vector<std::optional<MeteredTrack>>& figures) {
@@ -194,11 +185,12 @@ std::vector<TrackResult> track_results(const std::vector<TrackPlan>& plans, bool
 }
 
 FileSteps::FileSteps(const FolderSettings& settings, MediaTools& tools, ChildGroup& group,
-                     std::vector<std::string> muxers, Console* console)
+                     std::vector<std::string> muxers, OutputLog* log, Console* console)
     : settings_(settings),
       tools_(tools),
       group_(group),
       muxers_(std::move(muxers)),
+      log_(log),
       console_(console) {}
 
 // A failure of the file, unless the run is being interrupted: then the failure is the
@@ -253,17 +245,50 @@ Expected<FileLock, FileResult> FileSteps::claim_output(const MediaFile& file, bo
   return std::move(lock.value());
 }
 
-// An output written before: done, unless it records other settings than this run's; then it
-// is written again, saying so.
+// What the output there before the run says: done when the log or, without a log, its tag
+// records this run's settings for this input; written again, saying so, when it records other
+// settings; not replaced when it carries no tag of ours.
 std::optional<FileResult> FileSteps::done_before(const MediaFile& file, MeasuredFile& measured) {
-  if (!file.written_before) return std::nullopt;
-  const std::optional<std::string> recorded = tools_.recorded_settings(system_text(file.target));
-  if (!recorded || *recorded == settings_.record) {
-    return skip({}, "the output is newer than the input", true);
+  if (file.recorded) {
+    measured.said = redo_line(file, *file.recorded, settings_);
+    return std::nullopt;
   }
+  if (file.before == OutputBefore::NotOurs || file.before == OutputBefore::ChangedSince) {
+    return fail({}, Failure{not_replaced(file, file.before)});
+  }
+  if (file.before != OutputBefore::ByTag) return std::nullopt;
+  const std::optional<std::string> recorded = tools_.recorded_settings(system_text(file.target));
+  if (!recorded) return fail({}, Failure{not_replaced(file, OutputBefore::NotOurs)});
   measured.redo = true;
-  measured.said = redo_line(file, *recorded, settings_);
-  return std::nullopt;
+  if (*recorded != settings_.record) {
+    measured.said = redo_line(file, *recorded, settings_);
+    return std::nullopt;
+  }
+  if (file.redo || !output_is_newer(file_path(file.target), file_path(file.source))) {
+    return std::nullopt;
+  }
+  // Written by a run that kept no log: the log knows it from now on.
+  FileResult done = skip({}, "its output is up to date", true);
+  add_to_log(file, file_state(file_path(file.source)), *recorded, done.warnings);
+  return done;
+}
+
+// Adds an output just written (or found done) to the log of outputs, as it is now and as its
+// input was when it was measured. A log that cannot be written is said: a later run would
+// take the output for another's.
+void FileSteps::add_to_log(const MediaFile& file, const std::optional<FileState>& input,
+                           const std::string& settings, std::vector<Warning>& warnings) const {
+  if (log_ == nullptr) return;
+  const std::optional<FileState> output = file_state(file_path(file.target));
+  std::optional<SystemError> error;
+  if (output && input) error = log_->add(file.output_name, LoggedOutput{*output, *input, settings});
+  if (!output || !input || error) {
+    warnings.push_back(Warning{
+        {}, "it is not in the log of outputs " + shown_name(text_of(log_->path())) +
+                (error ? " (" + error->plain() + ")" : std::string()) +
+                ", so a later run takes its output for another's and does not replace it "
+                "without --force"});
+  }
 }
 
 // The failure line of a file whose output would be written inside the input folder (a link
@@ -325,13 +350,13 @@ std::optional<FileResult> FileSteps::measure(const MediaFile& file, std::size_t 
                                              MeasuredFile& measured) {
   measured.redo = file.redo;
   if (!settings_.check_only) {
-    if (auto done = done_before(file, measured)) return done;
     if (auto failure = writes_into_input(file)) return fail({}, *failure);
+    if (auto done = done_before(file, measured)) return done;
     const auto writable = output_kind(file);
     if (!writable) return fail({}, writable.error());
     measured.kind = writable.value();
   }
-  measured.before = input_state(file.source);
+  measured.before = file_state(file_path(file.source));
   MediaTools::Progress progress;
   if (console_ != nullptr) {
     progress = [this, index](double time, std::optional<double> duration) {
@@ -485,6 +510,7 @@ FileResult FileSteps::copy_as_it_is(const MediaFile& file, MeasuredFile& measure
     return fail(std::move(result),
                 Failure{"cannot copy it to " + shown_name(file.target) + ": " + reason});
   }
+  add_to_log(file, measured.before, settings_.record, result.warnings);
   std::vector<std::optional<MeteredTrack>> figures(plans.size());
   for (std::size_t track = 0; track < plans.size(); ++track) {
     TrackPlan& plan = plans[track];
@@ -721,6 +747,7 @@ FileResult FileSteps::finish_write(Write& write, const std::vector<TrackPlan>& p
     return fail(std::move(result), Failure{"cannot rename the finished file to " +
                                            shown_name(write.file.target) + ": " + reason});
   }
+  add_to_log(write.file, write.measured.before, settings_.record, result.warnings);
   result.tracks = track_results(plans, true);
   std::vector<Landing> landings;
   std::vector<std::optional<MeteredTrack>> figures(plans.size());

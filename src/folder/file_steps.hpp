@@ -16,27 +16,20 @@
 #include "folder/folder_settings.hpp"
 #include "folder/media_scan.hpp"
 #include "folder/media_tools.hpp"
+#include "folder/output_log.hpp"
 #include "folder/track_plans.hpp"
 #include "system/child_group.hpp"
 #include "system/file_lock.hpp"
 
 namespace gainscout {
 
-// What tells whether an input changed while it was being done: its size and the time its
-// contents last changed. None when the file cannot be asked (it is gone).
-struct InputState {
-  std::uintmax_t size = 0;
-  std::int64_t time = 0;
-  bool operator==(const InputState&) const = default;
-};
-std::optional<InputState> input_state(const std::string& source);
 
 // What a file's measurement leaves for its writing; its job owns it from the measurement to the
 // write.
 struct MeasuredFile {
   TracksMeasurement measurement{};
   const ContainerKind* kind = nullptr;  // none for --check-only
-  std::optional<InputState> before{};
+  std::optional<FileState> before{};  // the input as it was measured
   InputFacts facts{};
   std::vector<Warning> warnings{};
   // Written again whatever its output is now: --force, or other settings recorded there.
@@ -59,10 +52,12 @@ struct FileAlbum {
 // tools; the steps print nothing. Thread-safe: several files' steps run at once.
 class FileSteps {
  public:
-  // `muxers`: this ffmpeg's, empty when not known. `console`: where progress goes; none in a
-  // test.
+  // `muxers`: this ffmpeg's, empty when not known. `log`: the output folder's log of outputs,
+  // where each output written is added; none for a run that writes nothing. `console`: where
+  // progress goes; none in a test.
   FileSteps(const FolderSettings& settings, MediaTools& tools, ChildGroup& group,
-            std::vector<std::string> muxers, Console* console = nullptr);
+            std::vector<std::string> muxers, OutputLog* log = nullptr,
+            Console* console = nullptr);
 
   // Everything before the second pass: what is done already, where the output would go, and
   // one decode that measures every track; the file's result when that is all.
@@ -111,6 +106,8 @@ class FileSteps {
   std::optional<FileResult> pass(Write& write, std::vector<TrackPlan>& plans,
                                  const std::vector<TrackSource>& sources, FileResult& result);
   FileResult finish_write(Write& write, const std::vector<TrackPlan>& plans, FileResult result);
+  void add_to_log(const MediaFile& file, const std::optional<FileState>& input,
+                  const std::string& settings, std::vector<Warning>& warnings) const;
   FileResult write_tries(const MediaFile& file, std::size_t index, MeasuredFile& measured,
                          FileResult result, std::vector<TrackPlan>& plans, const FileAlbum* album);
   void try_openings(const MediaFile& file, const MeasuredFile& measured,
@@ -123,6 +120,7 @@ class FileSteps {
   MediaTools& tools_;
   ChildGroup& group_;
   std::vector<std::string> muxers_{};
+  OutputLog* log_{};
   Console* console_{};
   std::once_flag filters_once_{};
   std::string missing_filter_{};

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "folder/folder_report.hpp"
 #include "folder/folder_settings.hpp"
 #include "folder/media_scan.hpp"
+#include "folder/output_log.hpp"
 #include "folder/run_checks.hpp"
 #include "folder/run_summary.hpp"
 #include "measure/measurement_pass.hpp"
@@ -26,6 +28,7 @@
 #include "text/quoted_text.hpp"
 
 namespace gainscout {
+namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view program = "gainscout-folder";
@@ -87,7 +90,7 @@ void say_scan(const MediaScan& scan, Console& console) {
     entry.input = file.source;
     entry.output = file.target;
     entry.result = "skipped";
-    entry.reason = "the output is newer than the input";
+    entry.reason = "its output is up to date";
     console.record(render_report_line(entry));
   }
 }
@@ -130,8 +133,20 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     }
     if (auto problem = output_is_input(settings, folder)) return cannot_start(*problem);
   }
-  auto scan = scan_media(settings.input, settings.output, request.force);
+  auto scan = scan_media(settings.input, settings.output);
   if (!scan) return cannot_start(scan.error());
+  // The log of the outputs written before, in the output folder (beside the output file).
+  const fs::path output_path = file_path(settings.output);
+  OutputLog log = OutputLog::read(folder ? output_path : output_path.parent_path());
+  if (!settings.check_only) {
+    if (const auto& unreadable = log.unreadable()) {
+      write_standard_error(std::string(program) + ": warning: the log of outputs " +
+                           shown_name(text_of(log.path())) + " cannot be read (" + *unreadable +
+                           "), so it is taken as empty: no output there is replaced without "
+                           "--force\n");
+    }
+    judge_outputs(scan.value(), log, settings.record, request.force);
+  }
   if (settings.album) redo_whole_albums(scan.value());
   auto report = open_report(request.report, settings);
   if (!report) return cannot_start(report.error());
@@ -156,7 +171,8 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   // A check writes nothing and needs none.
   std::vector<std::string> muxers;
   if (!settings.check_only) muxers = tools.muxers().names;
-  FileSteps steps(settings, tools, group, std::move(muxers), &console);
+  FileSteps steps(settings, tools, group, std::move(muxers),
+                  settings.dry_run || settings.check_only ? nullptr : &log, &console);
   FolderJobs jobs(settings, files, steps, group, console);
   std::atomic<int> interrupted{0};
   std::optional<std::string> no_jobs;

@@ -268,28 +268,7 @@ bool output_is_newer(const fs::path& target, const fs::path& source) {
   return written && changed && *written > *changed;
 }
 
-namespace {
-
-// Adds a file to the scan: to do, to skip, or to look at (above).
-void take(MediaScan& scan, MediaFile file, bool force) {
-  if (force) {
-    file.redo = true;
-  } else if (output_is_newer(file_path(file.target), file_path(file.source))) {
-    if (!container_kind(file.extension)->takes_any_tag) {
-      file.size = 0;
-      ++scan.skipped;
-      scan.skipped_files.push_back(std::move(file));
-      return;
-    }
-    file.written_before = true;
-  }
-  scan.files.push_back(std::move(file));
-}
-
-}  // namespace
-
-Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output,
-                                            bool force) {
+Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output) {
   MediaScan scan;
   const fs::path root = path_of(input);
   const fs::path output_path = path_of(output);
@@ -304,7 +283,9 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
     if (auto unreadable = read_error(system_path(root))) {
       return "the input " + shown_name(input) + " cannot be read: " + unreadable->plain();
     }
-    take(scan, MediaFile{input, output, extension, fs::file_size(system_path(root), error)}, force);
+    MediaFile file{input, output, extension, fs::file_size(system_path(root), error)};
+    file.output_name = text_of(output_path.filename());
+    scan.files.push_back(std::move(file));
     return scan;
   }
   if (!fs::is_directory(status)) {
@@ -374,7 +355,6 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
   // alone would be written to one file; the first keeps it.
   // With no output (a check), there is nothing to collide or to be done already.
   const bool outputs_fold_case = !output.empty() && folds_case(output_path);
-  if (output.empty()) force = true;
   std::map<std::string, fs::path> same_outputs;
   for (Found& file : found) {
     const std::string extension = extension_of(file.relative.filename());
@@ -401,7 +381,10 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
           ScanFailure{text_of(source), "cannot be read: " + unreadable->plain()});
       continue;
     }
-    take(scan, MediaFile{text_of(source), text_of(target), extension, file.size}, force);
+    MediaFile taken{text_of(source), text_of(target), extension, file.size};
+    const std::u8string name = file.relative.generic_u8string();
+    taken.output_name.assign(name.begin(), name.end());
+    scan.files.push_back(std::move(taken));
   }
   return scan;
 }

@@ -10,6 +10,18 @@
 
 namespace gainscout {
 
+// What a run does with the file found at an output's place before it writes, by the log of
+// outputs.
+enum class OutputBefore {
+  Nothing,        // no file there: written
+  UpToDate,       // written from this input as it is, with these settings: skipped
+  OtherSettings,  // written with other settings: written again, saying so
+  InputChanged,   // its input changed since: written again
+  ByTag,          // no log to ask: the settings tag in it tells whether it is ours
+  NotOurs,        // not written by this program: not replaced
+  ChangedSince,   // changed since this program wrote it: not replaced
+};
+
 // One media file to normalize: where it is read from and written to, as ffmpeg is given them
 // and as the lines show them, and its size, which stands for its duration until that is known.
 struct MediaFile {
@@ -17,10 +29,16 @@ struct MediaFile {
   std::string target;
   std::string extension;  // without the dot, as the name has it
   std::uintmax_t size = 0;
-  // The output is newer than the input and records the settings that made it: done, unless
-  // those were others.
-  bool written_before = false;
-  bool redo = false;  // written again whatever it is now (--force, or other settings)
+  // Its output's path under the output folder, "/" between names: its name in the log of
+  // outputs.
+  std::string output_name{};
+  // What is at its output's place (judge_outputs): what is not this program's to replace
+  // fails, and where no log can tell, the settings tag in it does.
+  OutputBefore before = OutputBefore::Nothing;
+  // Written again whatever its output is now: --force, its input changed, other settings.
+  bool redo = false;
+  // The other settings that the log records for its output, said when it is written again.
+  std::optional<std::string> recorded{};
 };
 
 // The album that a file belongs to with --album: the folder it is in (its subfolders' files
@@ -38,7 +56,7 @@ struct ScanFailure {
 struct MediaScan {
   std::vector<MediaFile> files;
   std::vector<ScanFailure> failures;
-  std::size_t skipped = 0;               // the output is newer than the input
+  std::size_t skipped = 0;               // the output is up to date
   std::vector<MediaFile> skipped_files;  // those, for the report
   // No media extension, or no file to read: a link to nothing, a FIFO, a device.
   std::size_t ignored = 0;
@@ -65,13 +83,11 @@ std::string system_text(const std::string& text);
 // Finds the work under `input`, a folder or one media file, for `output` (the output folder, or
 // the output file), both as_given_path. Under a folder: every file with a media extension,
 // links to files followed and to folders not, names that begin with a dot passed over, and
-// `output` left out when it lies inside. An output newer than its input is skipped, or, in a
-// container that takes a tag of ours, found for a look at the settings it records. A folder or
-// media file under the input that cannot be read is a failure of its own, and the rest is
-// scanned. With `force` no output is skipped. Fails with the reason, in the user's words, when
-// the input is neither a folder nor a file or cannot be read itself. Allocates.
-Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output,
-                                            bool force = false);
+// `output` left out when it lies inside (what is at each output's place is for
+// judge_outputs). A folder or media file under the input that cannot be read is a failure of
+// its own, and the rest is scanned. Fails with the reason, in the user's words, when the input
+// is neither a folder nor a file or cannot be read itself. Allocates.
+Expected<MediaScan, std::string> scan_media(const std::string& input, const std::string& output);
 
 // The absolute form of a path with its links resolved as far as they exist, and no separator at
 // the end: "in/sub/.." is "in" whether or not "in/sub" exists. Reads the file system.

@@ -105,16 +105,17 @@ std::optional<std::string> prepare_output_folder(const FolderSettings& settings,
 void redo_whole_albums(MediaScan& scan) {
   std::vector<std::string> changed;
   for (const MediaFile& file : scan.files) {
-    if (!file.written_before) changed.push_back(album_folder(file));
+    // Those to be written: not one that its tag may find up to date, nor one not replaced.
+    if (file.before == OutputBefore::Nothing || file.before == OutputBefore::OtherSettings ||
+        file.before == OutputBefore::InputChanged) {
+      changed.push_back(album_folder(file));
+    }
   }
   const auto in_changed = [&](const MediaFile& file) {
     return std::find(changed.begin(), changed.end(), album_folder(file)) != changed.end();
   };
   for (MediaFile& file : scan.files) {
-    if (in_changed(file)) {
-      file.written_before = false;
-      file.redo = true;
-    }
+    if (in_changed(file)) file.redo = true;
   }
   for (auto at = scan.skipped_files.begin(); at != scan.skipped_files.end();) {
     if (!in_changed(*at)) {

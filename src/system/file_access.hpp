@@ -71,4 +71,9 @@ Expected<OwnedFile, SystemError> open_for_writing(const std::filesystem::path& p
 // Writes the whole text and passes it to the system at once; the reason when that failed.
 std::optional<SystemError> write_whole(std::FILE* file, std::string_view text);
 
+// Adds the text at the end of the file at `path`, made when missing, in one write of the
+// system's that lands at the end whatever other processes add meanwhile, so that texts added
+// at once by several runs stay whole; the reason when it could not. Platform file.
+std::optional<SystemError> append_to(const std::filesystem::path& path, std::string_view text);
+
 }  // namespace gainscout

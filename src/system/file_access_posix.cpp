@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <unistd.h>
@@ -70,6 +71,19 @@ std::optional<SystemError> write_whole(std::FILE* file, std::string_view text) {
     return SystemError::last();
   }
   return std::nullopt;
+}
+
+std::optional<SystemError> append_to(const std::filesystem::path& path, std::string_view text) {
+  const int file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (file < 0) return SystemError::last();
+  std::optional<SystemError> failure;
+  for (std::size_t written = 0; written < text.size() && !failure;) {
+    const ssize_t count = ::write(file, text.data() + written, text.size() - written);
+    if (count < 0 && errno != EINTR) failure = SystemError::last();
+    if (count > 0) written += static_cast<std::size_t>(count);
+  }
+  if (::close(file) != 0 && !failure) failure = SystemError::last();
+  return failure;
 }
 
 }  // namespace gainscout

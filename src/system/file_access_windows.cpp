@@ -142,4 +142,21 @@ std::optional<SystemError> write_whole(std::FILE* file, std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<SystemError> append_to(const std::filesystem::path& path, std::string_view text) {
+  // With the right to append alone, every write lands at the end of the file as it is then.
+  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return SystemError::last();
+  std::optional<SystemError> failure;
+  DWORD written = 0;
+  if (text.size() > MAXDWORD ||
+      !WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+      written != text.size()) {
+    failure = SystemError::last();
+  }
+  CloseHandle(file);
+  return failure;
+}
+
 }  // namespace gainscout

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,13 +188,72 @@ TEST_F(FileStepsTest, RemovesTheTriesOfAnEndedRun) {
   EXPECT_EQ(outputs(), std::vector<std::string>{"a.mp3"});
 }
 
-TEST_F(FileStepsTest, WritesAgainWhatOtherSettingsMade) {
-  MediaFile file = input("a.flac", {{-20, -8, 4, "flac", 0}});
-  file.written_before = true;
-  fake_->recorded[file.target] = "I=-18 LRA=6 TP=-1 linear";
-  FileResult result = run(file);
-  EXPECT_EQ(result.result, Result::Done);
-  EXPECT_EQ(result.said, "");  // run() says nothing; measure hands it on
+// With no log of outputs (a folder written by a run that kept none), the settings tag in an
+// output tells whether it is this program's and whether it is done; one without the tag is
+// not replaced.
+TEST_F(FileStepsTest, AsksTheTagOfAnOutputThatNoLogKnows) {
+  struct Case {
+    std::string what;
+    std::optional<std::string> tag;  // "" for this run's settings
+    bool newer;                      // the output is newer than its input
+    Result result;
+    std::string redo;  // what the redo line says after "redo: INPUT: OUTPUT"
+    bool logged;
+  };
+  const std::string other = "I=-18 LRA=6 TP=-1 linear";
+  const std::vector<Case> cases{
+      {"other settings", other, true, Result::Done,
+       " was made with I=-18 LRA=6 TP=-1 linear, not I=-16 LRA=6 TP=-1 linear\n",
+       true},
+      {"these settings: up to date, and known from now on", "", true, Result::Skipped, "", true},
+      {"these settings, but the input changed since", "", false, Result::Done, "", true},
+      {"no tag: not ours", std::nullopt, true, Result::Failed, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    MediaFile file = input("a.flac", {{-20, -8, 4, "flac", 0}});
+    std::ofstream(file.target) << "written before";
+    const auto input_time = fs::last_write_time(file.source);
+    fs::last_write_time(file.target, input_time + std::chrono::seconds(c.newer ? 5 : -5));
+    file.before = OutputBefore::ByTag;
+    const FolderSettings decided = settings();
+    if (c.tag) fake_->recorded[file.target] = c.tag->empty() ? decided.record : *c.tag;
+    log_ = std::make_unique<OutputLog>(OutputLog::read(root_ / "out"));
+    FileSteps steps(decided, *fake_, *group_, {}, log_.get());
+    auto measured = steps.measure(file, 0);
+    const FileResult result =
+        measured ? steps.write(file, 0, measured.value(), nullptr) : measured.error();
+    EXPECT_EQ(result.result, c.result);
+    if (measured) {
+      EXPECT_EQ(measured.value().said,
+                c.redo.empty() ? "" : "redo: " + file.source + ": " + file.target + c.redo);
+    }
+    if (c.result == Result::Failed) {
+      EXPECT_EQ(result.reason, "its output " + file.target +
+                                   " is a file that gainscout-folder did not write, so it is "
+                                   "not replaced: move it away, or give --force to replace it");
+      EXPECT_EQ(fake_->passes.size(), 0u);
+    }
+    if (c.result == Result::Skipped) {
+      EXPECT_TRUE(result.quiet);
+    }
+    const OutputLog after = OutputLog::read(root_ / "out");
+    const LoggedOutput* logged = after.find("a.flac");
+    ASSERT_EQ(logged != nullptr, c.logged);
+    if (!logged) continue;
+    EXPECT_EQ(logged->output, file_state(file.target));
+    EXPECT_EQ(logged->input, file_state(file.source));
+    EXPECT_EQ(logged->settings, decided.record);
+  }
+}
+
+// What the log says of an output written with other settings is said when it is written again.
+TEST_F(FileStepsTest, SaysWhatOtherSettingsTheLogRecords) {
+  MediaFile file = input("a.wav", {{-20, -8, 4, "pcm_s16le", 0}});
+  file.recorded = "I=-18 LRA=6 TP=-1 linear";
+  file.redo = true;
   const FolderSettings decided = settings();
   FileSteps steps(decided, *fake_, *group_, {});
   auto measured = steps.measure(file, 0);
@@ -201,14 +262,6 @@ TEST_F(FileStepsTest, WritesAgainWhatOtherSettingsMade) {
                                        " was made with I=-18 LRA=6 TP=-1 linear, not I=-16 "
                                        "LRA=6 TP=-1 linear\n");
   EXPECT_TRUE(measured.value().redo);
-
-  // The same settings: done before, and passed over without a line.
-  fake_->recorded[file.target] = decided.record;
-  const auto again = steps.measure(file, 0);
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().result, Result::Skipped);
-  EXPECT_TRUE(again.error().quiet);
-  EXPECT_EQ(file_lines(again.error(), file, decided).output, "");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "folder/folder_console.hpp"
 #include "folder/folder_jobs.hpp"
 #include "folder/folder_report.hpp"
+#include "folder/output_log.hpp"
 
 namespace gainscout::testing {
 
@@ -35,6 +36,7 @@ class FolderFixture : public ::testing::Test {
     request_.targets = Targets{-16, 6, -1};
     fake_ = std::make_unique<FakeMediaTools>();
     group_ = std::make_unique<ChildGroup>();
+    log_.reset();
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -47,6 +49,7 @@ class FolderFixture : public ::testing::Test {
     MediaFile file;
     file.source = path.string();
     file.target = (root_ / "out" / name).string();
+    file.output_name = name;
     file.extension = path.extension().string().substr(1);
     file.size = bytes;
     fake_->inputs[file.source] = fake_measurement(tracks, seconds);
@@ -84,7 +87,7 @@ class FolderFixture : public ::testing::Test {
           return std::nullopt;
         },
         "", false, streams);
-    FileSteps steps(decided, *fake_, *group_, {}, &console);
+    FileSteps steps(decided, *fake_, *group_, {}, log_.get(), &console);
     FolderJobs run(decided, files, steps, *group_, console);
     EXPECT_EQ(run.run(jobs), std::nullopt);
     caught.outcomes = run.outcomes();
@@ -93,7 +96,7 @@ class FolderFixture : public ::testing::Test {
 
   FileResult run(const MediaFile& file) {
     const FolderSettings decided = settings();
-    FileSteps steps(decided, *fake_, *group_, {});
+    FileSteps steps(decided, *fake_, *group_, {}, log_.get());
     return steps.run(file, 0);
   }
 
@@ -121,6 +124,7 @@ class FolderFixture : public ::testing::Test {
   FolderRequest request_;
   std::unique_ptr<FakeMediaTools> fake_;
   std::unique_ptr<ChildGroup> group_;
+  std::unique_ptr<OutputLog> log_;  // where the outputs written are added; none unless set
 };
 
 }  // namespace gainscout::testing

@@ -63,8 +63,12 @@ with tempfile.TemporaryDirectory(prefix="gainscout-many.") as work:
     print(f"10,000 files in {seconds:.2f} s: {summary}")
     assert summary == "gainscout-folder: 10000 done, 0 off-target, 0 skipped, 0 failed; " \
                       "0 warned, 0 ignored", summary
-    outputs = sum(len(files) for _, _, files in os.walk("out"))
+    outputs = sum(len([f for f in files if f != ".gainscout-folder.log"])
+                  for _, _, files in os.walk("out"))
     assert outputs == 10000, outputs
+    # Each output has its line in the log, after the heading.
+    with open("out/.gainscout-folder.log", "rb") as log:
+        assert sum(1 for _ in log) == 10001
     with open("report.jsonl", encoding="utf-8") as report:
         entries = [json.loads(line) for line in report]
     assert len(entries) == 10000 and all(entry["result"] == "done" for entry in entries)

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,39 +35,31 @@ TEST(MediaScan, TakesTheMediaFilesOfAFolder) {
   // A link to nothing and a FIFO are no files to read: ignored.
   fs::create_symlink(root / "nowhere.wav", root / "in/dangling.wav");
   ASSERT_EQ(::mkfifo((root / "in/fifo.wav").c_str(), 0600), 0);
-  // An output newer than its input is skipped; one that can record its settings (MP3) is
-  // taken, to be looked at.
+  // What is at an output's place is judged after the scan: an output there changes nothing.
   file("in/out/a.mp3");
-  file("in/out/b.WAV");
-  for (const char* name : {"a.mp3", "b.WAV"}) {
-    fs::last_write_time(root / "in/out" / name,
-                        fs::last_write_time(root / "in" / name) + std::chrono::seconds(5));
-  }
 
   const std::string in = (root / "in").string();
   auto scan = scan_media(in, (root / "in/out").string());
   ASSERT_TRUE(scan) << scan.error();
   std::vector<std::string> sources;
-  for (const MediaFile& found : scan.value().files)
+  std::vector<std::string> names;
+  for (const MediaFile& found : scan.value().files) {
     sources.push_back(found.source.substr(in.size()));
-  EXPECT_EQ(sources, (std::vector<std::string>{"/a.mp3", "/link.wav", "/sub/c.flac"}));
+    names.push_back(found.output_name);
+  }
+  EXPECT_EQ(sources, (std::vector<std::string>{"/a.mp3", "/b.WAV", "/link.wav", "/sub/c.flac"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.mp3", "b.WAV", "link.wav", "sub/c.flac"}));
   EXPECT_EQ(scan.value().files[0].target, (root / "in/out/a.mp3").string());
   EXPECT_EQ(scan.value().files[0].extension, "mp3");
-  EXPECT_TRUE(scan.value().files[0].written_before);
-  EXPECT_FALSE(scan.value().files[1].written_before);
-  EXPECT_EQ(scan.value().skipped, 1u);
+  EXPECT_EQ(scan.value().skipped, 0u);
   EXPECT_EQ(scan.value().ignored, 4u);
   EXPECT_TRUE(scan.value().failures.empty());
-  // With --force nothing is skipped.
-  auto forced = scan_media(in, (root / "in/out").string(), true);
-  ASSERT_TRUE(forced);
-  EXPECT_EQ(forced.value().files.size(), 4u);
-  EXPECT_EQ(forced.value().skipped, 0u);
 
   auto single = scan_media((root / "in/a.mp3").string(), (root / "x/a.mp3").string());
   ASSERT_TRUE(single);
   ASSERT_EQ(single.value().files.size(), 1u);
   EXPECT_EQ(single.value().files[0].size, 1u);
+  EXPECT_EQ(single.value().files[0].output_name, "a.mp3");
   EXPECT_FALSE(scan_media((root / "in/notes.txt").string(), "out"));
   EXPECT_FALSE(scan_media((root / "missing").string(), "out"));
   fs::remove_all(root);

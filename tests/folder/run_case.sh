@@ -78,9 +78,10 @@ expect_done() {
   fail "no line 'done: $1 (...)' in out.txt"
 }
 
-# Every file under a folder, NUL-separated relative paths, sorted.
+# Every file under a folder, NUL-separated relative paths, sorted; but the log of the outputs
+# that a run wrote there, which the cases of re-runs look at themselves.
 files_under() {
-  (cd -- "$1" && find . -type f -printf '%P\0' | sort -z)
+  (cd -- "$1" && find . -type f ! -name .gainscout-folder.log -printf '%P\0' | sort -z)
 }
 
 # The files under OUTPUT are exactly the paths given. expect_files OUTPUT PATH...
@@ -273,8 +274,8 @@ case $case_name in
     stat -c '%n %Y.%y' out/* >times.after
     cmp -s times.before times.after || fail "a skipped output was written again"
 
-    # An output older than its input is done again, and a missing output is made.
-    touch -d '-1 minute' out/a.mp3
+    # An output whose input changed since is done again, and a missing output is made.
+    touch -d '+1 minute' in/a.mp3
     rm "out/sub folder/deeper/clip.mp4"
     folder in out
     expect_status 1
@@ -1026,7 +1027,7 @@ PY
     expect_summary "3 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
     retries=$(grep -o '"retries":[0-9]*' report.jsonl | awk -F: '{ sum += $2 } END { print sum + 0 }')
     [ "$retries" -lt 3 ] || fail "the tracks took $retries corrections"
-    left=$(find out -name '.*')
+    left=$(find out -name '.*' ! -name .gainscout-folder.log)
     [ -z "$left" ] || fail "left behind: $left"
     expect_within "$(fine_loudness out/1.mp3 out/2.mp3 out/3.mp3)" -30 0.2 "the album's loudness"
     ;;
@@ -1259,10 +1260,65 @@ PY
       fail "a report inside the input folder is not refused"
     [ ! -e elsewhere ] || fail "the output folder was made for a refused report"
     ;;
+  replaces_only_its_own)
+    # A file at an output's place that the program did not write, or that changed since it did,
+    # is never replaced: it fails, saying what to do, and --force replaces it. So a run back
+    # from a folder's normalized copies into the folder itself keeps the originals.
+    mkdir shortcopy
+    generate shortcopy/a.flac -f lavfi -i "$(signal 440)"
+    generate shortcopy/b.wav -f lavfi -i "$(signal 550)"
+    originals=$(md5sum shortcopy/a.flac shortcopy/b.wav)
+    folder shortcopy shortcopy/norm
+    expect_status 0
+    expect_summary "2 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    touch -d '+1 minute' shortcopy/norm/*
+    folder shortcopy/norm shortcopy
+    expect_status 1
+    expect_summary "0 done, 0 off-target, 0 skipped, 2 failed; 0 warned, 0 ignored"
+    for file in a.flac b.wav; do
+      expect_line err.txt "failed: shortcopy/norm/$file: its output shortcopy/$file is a file that gainscout-folder did not write, so it is not replaced: move it away, or give --force to replace it"
+    done
+    [ "$(md5sum shortcopy/a.flac shortcopy/b.wav)" = "$originals" ] || fail "an original was replaced"
+
+    # An MP3 under a FLAC's name, from 2020, and an output edited since it was written.
+    mkdir in out
+    generate in/"04 Ballad.flac" -f lavfi -i "$(signal 330)"
+    generate in/c.wav -f lavfi -i "$(signal 660)"
+    generate out/"04 Ballad.flac" -f lavfi -i "$(signal 880)" -f mp3
+    touch -d 2020-05-01 out/"04 Ballad.flac"
+    folder in out
+    expect_status 1
+    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    echo "my edit" >>out/c.wav
+    theirs=$(md5sum out/"04 Ballad.flac" out/c.wav)
+    folder in out
+    expect_status 1
+    expect_summary "0 done, 0 off-target, 0 skipped, 2 failed; 0 warned, 0 ignored"
+    expect_line err.txt "failed: in/04 Ballad.flac: its output out/04 Ballad.flac is a file that gainscout-folder did not write, so it is not replaced: move it away, or give --force to replace it"
+    expect_line err.txt "failed: in/c.wav: its output out/c.wav has changed since gainscout-folder wrote it, so it is not replaced: move it away, or give --force to replace it"
+    [ "$(md5sum out/"04 Ballad.flac" out/c.wav)" = "$theirs" ] || fail "a file not ours was replaced"
+    # A log that is no log of ours is said once, and knows nothing.
+    cp out/.gainscout-folder.log log.kept
+    echo "my notes" >out/.gainscout-folder.log
+    rm out/"04 Ballad.flac"
+    folder in out
+    expect_status 1
+    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    [ "$(grep -c 'cannot be read' err.txt)" -eq 1 ] || fail "the unreadable log is not said once"
+    expect_line err.txt "gainscout-folder: warning: the log of outputs out/.gainscout-folder.log cannot be read (it is not a log of this gainscout-folder), so it is taken as empty: no output there is replaced without --force"
+    folder --force in out
+    expect_status 0
+    expect_summary "2 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_output out/"04 Ballad.flac" audio flac 44100 1
+    folder in out
+    expect_status 0
+    expect_summary "0 done, 0 off-target, 2 skipped, 0 failed; 0 warned, 0 ignored"
+    ;;
   rerun_settings)
-    # An output records the settings that made it, where its container takes a tag: a run with
-    # other settings writes it again and says so; one with the same passes over it; --force
-    # writes everything again. A WAV records nothing and counts as done.
+    # The log of outputs records the settings that made each output, in every container: a run
+    # with other settings writes it again and says so; one with the same passes over it; --force
+    # writes everything again. Where the log is gone, an output's own tag tells, where its
+    # container takes one; an output with none (a WAV) is then not replaced without --force.
     mkdir in
     generate in/a.mp3 -f lavfi -i "$(signal 440)"
     generate in/b.flac -f lavfi -i "$(signal 330)"
@@ -1279,15 +1335,26 @@ PY
     [ "$(wc -l <out.txt)" -eq 1 ] || fail "a run with the same settings said more than its summary"
     folder -p ebu-r128 in out
     expect_status 0
-    expect_summary "3 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored; 0 not compliant with ebu-r128"
-    expect_line out.txt "redo: in/a.mp3: out/a.mp3 was made with I=-16 LRA=6 TP=-1 linear, not I=-23 LRA=6 TP=-1 linear"
-    for file in a.mp3 b.flac d.opus; do
+    expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored; 0 not compliant with ebu-r128"
+    for file in a.mp3 b.flac c.wav d.opus; do
+      expect_line out.txt "redo: in/$file: out/$file was made with I=-16 LRA=6 TP=-1 linear, not I=-23 LRA=6 TP=-1 linear"
       read -r level _ < <(meter_figures "out/$file")
       expect_near "$level" -23
     done
+    [ "$(grep -c . out/.gainscout-folder.log)" -eq 9 ] || fail "the log is not a heading and 8 lines"
     folder --force in out
     expect_status 0
     expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    # The log gone: the tags tell, and the same settings pass over the tagged outputs.
+    rm out/.gainscout-folder.log
+    folder in out
+    expect_status 1
+    expect_summary "0 done, 0 off-target, 3 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_line err.txt "failed: in/c.wav: its output out/c.wav is a file that gainscout-folder did not write, so it is not replaced: move it away, or give --force to replace it"
+    # Those the tags told are known from then on.
+    folder in out
+    expect_summary "0 done, 0 off-target, 3 skipped, 1 failed; 0 warned, 0 ignored"
+    [ "$(grep -c . out/.gainscout-folder.log)" -eq 4 ] || fail "the tagged outputs were not logged"
     ;;
   writes_only_where_told)
     # Nothing under the input folder is written, whatever the layout: an output folder that
