@@ -184,7 +184,7 @@ TEST_F(OutputLogFiles, SortsTheFilesByWhatIsAtTheirOutputs) {
     EXPECT_EQ(scan.files[at].recorded, judged[at].recorded);
   }
   EXPECT_EQ(not_replaced(scan.files[1], OutputBefore::ChangedSince),
-            "its output " + (root_ / "out/changed.mp3").string() +
+            "its output " + (root_ / "out" / "changed.mp3").string() +
                 " has changed since gainscout-folder wrote it, so it is not replaced: move it "
                 "away, or give --force to replace it");
 

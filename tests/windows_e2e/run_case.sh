@@ -177,7 +177,31 @@ expect_folder_done() {  # expect_folder_done "IN -> OUT"
 
 # The files under a folder, relative paths with "|" after each, sorted.
 folder_files() {
-  (cd -- "$1" && find . -type f -printf '%P\0' | sort -z | tr '\0' '|')
+  (cd -- "$1" && find . -type f ! -name .gainscout-folder.log -printf '%P\0' | sort -z |
+    tr '\0' '|')
+}
+
+# Whether a file is hidden as Windows hides files (the attribute; a leading dot hides nothing
+# there), which wine keeps in the user.DOSATTRIB attribute of the file: 2 when it is, 0 or
+# "missing" when not, "unsupported" on a file system without user attributes.
+hidden_attribute() {
+  python3 -c '
+import errno, os, sys
+try:
+    print(int(os.getxattr(sys.argv[1], "user.DOSATTRIB").split(b"\0")[0], 16) & 2)
+except OSError as error:
+    print("unsupported" if error.errno in (errno.ENOTSUP, errno.EOPNOTSUPP) else "missing")
+' "$1"
+}
+
+# Fails unless the file is hidden, where the file system can say. expect_hidden FILE WHAT
+expect_hidden() {
+  case $(hidden_attribute "$1") in
+    2) ;;
+    unsupported) echo "!!! this file system keeps no user attributes: $2's hidden attribute" \
+      "cannot be checked here" >&2 ;;
+    *) fail "$2 is not hidden ($(hidden_attribute "$1"))" ;;
+  esac
 }
 
 # An output of the second pass: its streams, the audio's codec, rate and channels, and its
@@ -353,6 +377,9 @@ case $case_name in
     expect_folder_line folder.err "note: the input in\\x.wav is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg: Invalid data found when processing input)"
     [ "$(folder_files out)" = "-dash.wav|a.mp3|a.wav|b.flac|film.mp4|$name|tone.wav|" ] ||
       fail "the outputs are $(folder_files out)"
+    # The log of the outputs is hidden too, and knows each of the seven.
+    expect_hidden out/.gainscout-folder.log "the log of outputs"
+    [ "$(grep -c . out/.gainscout-folder.log)" -eq 8 ] || fail "the log is not a heading and 7 lines"
     expect_folder_output out/a.wav audio pcm_s16le 44100 1
     expect_folder_output out/a.mp3 audio mp3 44100 1
     [ "$(ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 out/a.mp3)" -ge 96000 ] ||
@@ -362,8 +389,8 @@ case $case_name in
     expect_folder_output out/tone.wav audio pcm_s16le 22050 1
     expect_folder_output out/b.flac audio flac 44100 1
     expect_tracks out/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
-    # What is done is skipped; an output older than its input is done again.
-    touch -d '-1 minute' out/a.mp3
+    # What is done is skipped; an output whose input changed since is done again.
+    touch -d '+1 minute' in/a.mp3
     run_folder "$ffmpeg_4_1" zip/gainscout-folder.exe in out
     expect_folder_status 1
     expect_folder_summary "1 done, 0 off-target, 6 skipped, 1 failed; 0 warned, 1 ignored"
@@ -404,24 +431,9 @@ case $case_name in
       sleep 0.1
     done
     [ -n "$(find out -name '.*.partial*.mp3' 2>/dev/null)" ] || fail "no second pass started"
-    # A partial file is hidden as Windows hides files (the attribute; a leading dot hides
-    # nothing there), which wine keeps in the user.DOSATTRIB attribute of the file.
+    # A partial file is hidden as Windows hides files.
     sleep 2
-    # A file system without user attributes cannot keep it at all, which is said; a file
-    # without the attribute fails.
-    hidden=$(python3 -c '
-import errno, os, sys
-try:
-    print(int(os.getxattr(sys.argv[1], "user.DOSATTRIB").split(b"\0")[0], 16) & 2)
-except OSError as error:
-    print("unsupported" if error.errno in (errno.ENOTSUP, errno.EOPNOTSUPP) else "missing")
-' "$(find out -name '.*.partial*.mp3' | head -n 1)")
-    case $hidden in
-      2) ;;
-      unsupported) echo "!!! this file system keeps no user attributes: a partial file's hidden" \
-        "attribute cannot be checked here" >&2 ;;
-      *) fail "a partial file is not hidden ($hidden)" ;;
-    esac
+    expect_hidden "$(find out -name '.*.partial*.mp3' | head -n 1)" "a partial file"
     "$wine" taskkill /F /IM folder-terminated.exe
     wait "$runner" || true
     sleep 3
