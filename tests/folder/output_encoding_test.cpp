@@ -198,7 +198,7 @@ TEST(OutputEncoding, KnowsWhichContainersTakeSubtitles) {
   for (std::string_view extension : {"mkv", "mp4", "m2ts", "mp3", "flac", "m4a"}) {
     EXPECT_TRUE(container_kind(extension)->takes_video) << extension;
   }
-  for (std::string_view extension : {"wav", "w64", "opus"}) {
+  for (std::string_view extension : {"wav", "w64", "opus", "aac", "ac3", "mp2"}) {
     EXPECT_FALSE(container_kind(extension)->takes_video) << extension;
   }
 }
