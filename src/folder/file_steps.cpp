@@ -283,11 +283,12 @@ void FileSteps::add_to_log(const MediaFile& file, const std::optional<FileState>
   std::optional<SystemError> error;
   if (output && input) error = log_->add(file.output_name, LoggedOutput{*output, *input, settings});
   if (!output || !input || error) {
-    warnings.push_back(Warning{
-        {}, "it is not in the log of outputs " + shown_name(text_of(log_->path())) +
-                (error ? " (" + error->plain() + ")" : std::string()) +
-                ", so a later run takes its output for another's and does not replace it "
-                "without --force"});
+    warnings.push_back(
+        Warning{{},
+                "it is not in the log of outputs " + shown_name(text_of(log_->path())) +
+                    (error ? " (" + error->plain() + ")" : std::string()) +
+                    ", so a later run takes its output for another's and does not replace it "
+                    "without --force"});
   }
 }
 

@@ -23,13 +23,12 @@
 
 namespace gainscout {
 
-
 // What a file's measurement leaves for its writing; its job owns it from the measurement to the
 // write.
 struct MeasuredFile {
   TracksMeasurement measurement{};
   const ContainerKind* kind = nullptr;  // none for --check-only
-  std::optional<FileState> before{};  // the input as it was measured
+  std::optional<FileState> before{};    // the input as it was measured
   InputFacts facts{};
   std::vector<Warning> warnings{};
   // Written again whatever its output is now: --force, or other settings recorded there.
@@ -56,8 +55,7 @@ class FileSteps {
   // where each output written is added; none for a run that writes nothing. `console`: where
   // progress goes; none in a test.
   FileSteps(const FolderSettings& settings, MediaTools& tools, ChildGroup& group,
-            std::vector<std::string> muxers, OutputLog* log = nullptr,
-            Console* console = nullptr);
+            std::vector<std::string> muxers, OutputLog* log = nullptr, Console* console = nullptr);
 
   // Everything before the second pass: what is done already, where the output would go, and
   // one decode that measures every track; the file's result when that is all.

@@ -99,9 +99,8 @@ std::optional<FileState> file_state(const fs::path& path) {
 // SIZE TIME INPUT_SIZE INPUT_TIME SETTINGS NAME CHECK, a tab between each.
 std::string log_line(std::string_view name, const LoggedOutput& output) {
   std::string line = std::to_string(output.output.size) + '\t' +
-                     std::to_string(output.output.time) + '\t' +
-                     std::to_string(output.input.size) + '\t' +
-                     std::to_string(output.input.time) + '\t' + output.settings + '\t' +
+                     std::to_string(output.output.time) + '\t' + std::to_string(output.input.size) +
+                     '\t' + std::to_string(output.input.time) + '\t' + output.settings + '\t' +
                      escaped(name);
   return line + '\t' + check_of(line) + '\n';
 }
@@ -119,9 +118,9 @@ std::optional<std::pair<std::string, LoggedOutput>> read_log_line(std::string_vi
   const auto input_time = number_of<std::int64_t>(fields[3]);
   auto name = unescaped(fields[5]);
   if (!size || !time || !input_size || !input_time || !name || name->empty()) return std::nullopt;
-  return std::pair{std::move(*name), LoggedOutput{FileState{*size, *time},
-                                                  FileState{*input_size, *input_time},
-                                                  std::string(fields[4])}};
+  return std::pair{std::move(*name),
+                   LoggedOutput{FileState{*size, *time}, FileState{*input_size, *input_time},
+                                std::string(fields[4])}};
 }
 
 OutputLog OutputLog::of_text(const fs::path& folder, std::string_view text) {
@@ -224,9 +223,8 @@ OutputBefore output_before(const std::optional<FileState>& output,
 
 std::string not_replaced(const MediaFile& file, OutputBefore before) {
   return "its output " + shown_name(file.target) +
-         (before == OutputBefore::ChangedSince
-              ? " has changed since gainscout-folder wrote it"
-              : " is a file that gainscout-folder did not write") +
+         (before == OutputBefore::ChangedSince ? " has changed since gainscout-folder wrote it"
+                                               : " is a file that gainscout-folder did not write") +
          ", so it is not replaced: move it away, or give --force to replace it";
 }
 
@@ -246,12 +244,10 @@ void judge_outputs(MediaScan& scan, const OutputLog& log, std::string_view setti
     const LoggedOutput* logged = log.find(file.output_name);
     // The tag is the output's container's, which the output's own extension names.
     const std::string extension = text_of(target.extension());
-    const ContainerKind* kind =
-        container_kind(extension.empty() ? extension : extension.substr(1));
-    const OutputBefore before =
-        output_before(output, file_state(file_path(file.source)), logged,
-                      log.exists() || log.unreadable(), kind != nullptr && kind->takes_any_tag,
-                      settings);
+    const ContainerKind* kind = container_kind(extension.empty() ? extension : extension.substr(1));
+    const OutputBefore before = output_before(output, file_state(file_path(file.source)), logged,
+                                              log.exists() || log.unreadable(),
+                                              kind != nullptr && kind->takes_any_tag, settings);
     switch (before) {
       case OutputBefore::Nothing: break;
       case OutputBefore::UpToDate:

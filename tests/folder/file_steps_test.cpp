@@ -203,8 +203,7 @@ TEST_F(FileStepsTest, AsksTheTagOfAnOutputThatNoLogKnows) {
   const std::string other = "I=-18 LRA=6 TP=-1 linear";
   const std::vector<Case> cases{
       {"other settings", other, true, Result::Done,
-       " was made with I=-18 LRA=6 TP=-1 linear, not I=-16 LRA=6 TP=-1 linear\n",
-       true},
+       " was made with I=-18 LRA=6 TP=-1 linear, not I=-16 LRA=6 TP=-1 linear\n", true},
       {"these settings: up to date, and known from now on", "", true, Result::Skipped, "", true},
       {"these settings, but the input changed since", "", false, Result::Done, "", true},
       {"no tag: not ours", std::nullopt, true, Result::Failed, "", false},

@@ -47,9 +47,10 @@ TEST(OutputLog, KeepsTheLastLineOfAnOutputAndPassesOverWhatIsNotWhole) {
   LoggedOutput again = written;
   again.settings = "I=-18 LRA=6 TP=-1 linear";
   const std::string torn = log_line("b.flac", written);
-  const OutputLog log = OutputLog::of_text(
-      "out", heading() + log_line("a.flac", written) + "not a line\n" + log_line("c.flac", written) +
-                 log_line("a.flac", again) + torn.substr(0, torn.size() - 1));
+  const OutputLog log =
+      OutputLog::of_text("out", heading() + log_line("a.flac", written) + "not a line\n" +
+                                    log_line("c.flac", written) + log_line("a.flac", again) +
+                                    torn.substr(0, torn.size() - 1));
   EXPECT_FALSE(log.unreadable());
   ASSERT_NE(log.find("a.flac"), nullptr);
   EXPECT_EQ(log.find("a.flac")->settings, again.settings);
@@ -88,8 +89,7 @@ TEST(OutputLog, ReplacesOnlyWhatItWrote) {
       {"up to date", output, input, &written, true, true, OutputBefore::UpToDate},
       {"other settings", output, input, &other, true, false, OutputBefore::OtherSettings},
       {"its input changed", output, input, &from_older, true, true, OutputBefore::InputChanged},
-      {"its input is gone", output, std::nullopt, &written, true, true,
-       OutputBefore::InputChanged},
+      {"its input is gone", output, std::nullopt, &written, true, true, OutputBefore::InputChanged},
       {"grown since", output, input, &grown, true, true, OutputBefore::ChangedSince},
       {"touched since", output, input, &touched, true, true, OutputBefore::ChangedSince},
       {"unknown to the log", output, input, none, true, true, OutputBefore::NotOurs},
@@ -204,7 +204,8 @@ TEST_F(OutputLogFiles, AddsWholeLinesFromRunsAtOnce) {
   for (int run = 0; run < 4; ++run) {
     runs.emplace_back([&log, run] {
       for (int file = 0; file < 200; ++file) {
-        const std::string name = "run " + std::to_string(run) + "/" + std::to_string(file) + ".flac";
+        const std::string name =
+            "run " + std::to_string(run) + "/" + std::to_string(file) + ".flac";
         ASSERT_EQ(log.add(name, written), std::nullopt);
       }
     });
