@@ -137,8 +137,10 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   if (!scan) return cannot_start(scan.error());
   // The log of the outputs written before, in the output folder (beside the output file).
   const fs::path output_path = file_path(settings.output);
-  OutputLog log = OutputLog::read(folder ? output_path : output_path.parent_path());
+  // A check writes nothing and has no output to look at.
+  OutputLog log;
   if (!settings.check_only) {
+    log = OutputLog::read(folder ? output_path : output_path.parent_path());
     if (const auto& unreadable = log.unreadable()) {
       write_standard_error(std::string(program) + ": warning: the log of outputs " +
                            shown_name(text_of(log.path())) + " cannot be read (" + *unreadable +
