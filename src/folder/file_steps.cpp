@@ -709,6 +709,7 @@ FileResult FileSteps::write_tries(const MediaFile& file, std::size_t index, Meas
     if (write.rate_refused) break;
     copied_into(plans, sources, write.tries.size() - 1);
   }
+  for (Warning& warning : linear_fallbacks(plans)) result.warnings.push_back(std::move(warning));
   // The best of every track in one file: the last try, unless a track's best is in an
   // earlier one; then one more pass copies each from where it is.
   if (auto gathering = gathering_try(plans, write.tries.size())) {

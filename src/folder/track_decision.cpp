@@ -279,6 +279,20 @@ bool lands_better(const Targets& targets, const TrackDecision& decision,
   return std::abs(candidate.i - i) < std::abs(best.i - i);
 }
 
+bool linear_lands_better(const Targets& targets, double short_term_limit,
+                         const MeteredTrack& linear, const MeteredTrack& dynamic) {
+  if (!std::isfinite(linear.i) || std::isnan(linear.tp)) return false;
+  if (!std::isfinite(dynamic.i) || std::isnan(dynamic.tp)) return true;
+  constexpr double hair = 1e-9;
+  const double ceiling = static_cast<double>(targets.tp) + peak_tolerance + hair;
+  const auto within = [&](const MeteredTrack& track) {
+    return track.tp <= ceiling && !(track.max_short_term > short_term_limit + hair);
+  };
+  if (within(linear) != within(dynamic)) return within(linear);
+  const auto i = static_cast<double>(targets.i);
+  return std::abs(linear.i - i) < std::abs(dynamic.i - i);
+}
+
 FileVerdict file_verdict(std::span<const Landing> landings) {
   const bool off = std::any_of(landings.begin(), landings.end(),
                                [](Landing landing) { return landing == Landing::OffTarget; });

@@ -160,6 +160,11 @@ std::optional<double> gain_across(double i, double gain_a, double level_a, doubl
 bool lands_better(const Targets& targets, const TrackDecision& decision,
                   const MeteredTrack& candidate, const MeteredTrack& best);
 
+// Whether one gain lands a track nearer its targets than loudnorm's dynamic mode did: a
+// landing that keeps at most TP + 0.1 and within `short_term_limit` first, then the nearer I.
+bool linear_lands_better(const Targets& targets, double short_term_limit,
+                         const MeteredTrack& linear, const MeteredTrack& dynamic);
+
 // What a file comes to: done when every track it normalized landed on target or held by its
 // peak, off target when any did not (it is written all the same, and counted apart).
 enum class FileVerdict { Done, OffTarget };

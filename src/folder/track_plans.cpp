@@ -73,6 +73,10 @@ TrackPlans plan_tracks(const FolderSettings& settings, const TracksMeasurement& 
       plan.action = TrackAction::Normalize;
       plan.decision = *decision;
       plan.best = *decision;
+      if (decision->mode == TrackMode::Dynamic) {
+        plan.linear = decide_track(settings.targets, *plan.input, false);
+        if (plan.linear) plan.linear->short_term_limit = decision->short_term_limit;
+      }
       std::span<const std::string> names;
       if (needs_encoder_list(kind, stream) && encoders != nullptr) {
         names = encoders->names;

@@ -57,6 +57,10 @@ struct TrackPlan {
   std::uint32_t input_rate = 0;
   bool rate_corrected = false;
   bool rate_pending = false;
+  // A dynamic track: the one gain it would have had, which it is written with when its dynamic
+  // tries land worse than that gain would; then the best of those tries.
+  std::optional<TrackDecision> linear{};
+  std::optional<MeteredTrack> dynamic_best{};
 };
 
 // What a file's measurement found that its plans need besides its tracks.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -33,6 +34,22 @@ bool wants_rates(std::span<const TrackPlan> plans) {
 }
 
 namespace {
+
+// A dynamic track whose tries end off target, where its one gain would land better: it is
+// written at that gain next, once.
+bool falls_back_to_linear(TrackPlan& plan) {
+  if (plan.decision.mode != TrackMode::Dynamic || !plan.linear || plan.dynamic_best ||
+      plan.landing != Landing::OffTarget || !plan.output || !plan.input) {
+    return false;
+  }
+  const MeteredTrack linear = predicted_output(*plan.input, *plan.linear);
+  if (!linear_lands_better(plan.targets, plan.linear->short_term_limit, linear, *plan.output)) {
+    return false;
+  }
+  plan.dynamic_best = plan.output;
+  plan.decision = *plan.linear;
+  return true;
+}
 
 // Judges one track's try: whether the track is written again.
 bool take_try(TrackPlan& plan, const MeteredTrack& measured, std::uint32_t rate, int attempt,
@@ -66,10 +83,10 @@ bool take_try(TrackPlan& plan, const MeteredTrack& measured, std::uint32_t rate,
     plan.best = plan.decision;
     plan.best_try = written;
   }
-  if (plan.landing != Landing::OffTarget || attempt == max_corrections) {
+  if (plan.landing != Landing::OffTarget || attempt >= max_corrections) {
     // Written again at the corrected rate alone.
     if (retry) plan.decision = plan.best;
-    return retry;
+    return retry || falls_back_to_linear(plan);
   }
   // From the best try; after one that came out worse, halfway back toward the best.
   std::optional<TrackDecision> next;
@@ -90,7 +107,7 @@ bool take_try(TrackPlan& plan, const MeteredTrack& measured, std::uint32_t rate,
     next = plan.best;
     next->gain_db = *gain;
   }
-  if (!next) return retry;
+  if (!next) return retry || falls_back_to_linear(plan);
   plan.decision = *next;
   ++plan.retries;
   return true;
@@ -154,6 +171,26 @@ std::vector<Warning> refuse_rates(std::span<TrackPlan> plans) {
                                    std::to_string(plan.encoding.bit_rate) +
                                    " kb/s, so the track is kept as it was first written"});
     plan.rate_pending = false;
+  }
+  return warnings;
+}
+
+std::vector<Warning> linear_fallbacks(std::span<const TrackPlan> plans) {
+  std::vector<Warning> warnings;
+  for (std::size_t track = 0; track < plans.size(); ++track) {
+    const TrackPlan& plan = plans[track];
+    if (!plan.dynamic_best || plan.best.mode != TrackMode::Linear) continue;
+    const MeteredTrack& dynamic = *plan.dynamic_best;
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "I %.1f LUFS, TP %.1f dBTP", dynamic.i,
+                  dynamic.shown_tp);
+    char bound[48];
+    const bool over = dynamic.tp > static_cast<double>(plan.targets.tp) + 0.1 + 1e-9;
+    std::snprintf(bound, sizeof bound, over ? "above TP %g" : "further from I %g than one gain",
+                  static_cast<double>(over ? plan.targets.tp : plan.targets.i));
+    warnings.push_back(Warning{plans.size() > 1 ? track_label(track, *plan.stream) : std::string(),
+                               std::string("loudnorm's dynamic mode landed it at ") + figures +
+                                   ", " + bound + ", so it is written linearly"});
   }
   return warnings;
 }

@@ -17,9 +17,9 @@ namespace gainscout {
 
 // How often a track that missed its targets is written again.
 inline constexpr int max_corrections = 2;
-// The most files a second pass writes: the first try, the corrections and the one that gathers
-// each track's best.
-inline constexpr std::size_t max_tries = 1 + max_corrections + 1;
+// The most files a second pass writes: the first try, the corrections, a dynamic track's try
+// at one gain, and the one that gathers each track's best.
+inline constexpr std::size_t max_tries = 1 + max_corrections + 1 + 1;
 
 // The figures of a lossless linear track that no check measures: what the gain makes of the
 // input, to the sample. Unchecked lossy outputs (--no-check) are not known.
@@ -38,7 +38,9 @@ bool wants_rates(std::span<const TrackPlan> plans);
 // track's best so far, and the tracks that are written again, with their next decisions. A
 // track off target is corrected from its best try (across I from the one before it, the
 // shorter step; halfway back after a try that came out worse), at most max_corrections times;
-// a rate that landed more than a fifth above the input's, or below it, is corrected once. The
+// a rate that landed more than a fifth above the input's, or below it, is corrected once; a
+// dynamic track whose tries end off target, where its one gain would land better, is written
+// once more at that gain, and keeps that try where it did land better. The
 // sources of the next try (the tracks written again encoded, every other normalized track
 // copied from the try that holds its best), or none when no track is written again.
 std::optional<std::vector<TrackSource>> next_try(
@@ -56,6 +58,10 @@ bool rate_pending(std::span<const TrackPlan> plans);
 // An encoder that refused a corrected rate: the tracks keep their tries so far, and each is
 // warned.
 std::vector<Warning> refuse_rates(std::span<TrackPlan> plans);
+
+// The warnings of the dynamic tracks written at one gain after their dynamic tries: where
+// those landed, and why one gain does better.
+std::vector<Warning> linear_fallbacks(std::span<const TrackPlan> plans);
 
 // The sources of a last pass that copies each track's best into one file, or none when the
 // last of `tries` tries holds every best.

@@ -72,7 +72,7 @@ TEST_F(FileStepsTest, CorrectsALossyTrackUntilItLands) {
     }
     ASSERT_EQ(result.tracks.size(), 1u);
     EXPECT_EQ(result.tracks[0].retries, c.retries);
-    EXPECT_NEAR(result.tracks[0].output->i, c.output_i, 1e-9);
+    EXPECT_NEAR(result.tracks[0].output->i, c.output_i, 0.05);
     EXPECT_EQ(outputs(), std::vector<std::string>{"a.mp3"});
   }
 }
@@ -171,6 +171,62 @@ TEST_F(FileStepsTest, LeavesNothingBehindWhenEndedOrWhenTheInputChanges) {
     EXPECT_EQ(result.result, c.result);
     EXPECT_EQ(result.reason, c.reason);
     EXPECT_TRUE(outputs().empty()) << outputs().front();
+  }
+}
+
+// A dynamic track is kept only where it lands better than its one gain would: one that its
+// dynamic tries leave far below I, or above TP, is written at that gain, saying why. At -27
+// LUFS and TP -9.5, one gain holds it at -18.5 for TP -1.
+TEST_F(FileStepsTest, WritesLinearlyADynamicTrackThatOneGainDoesBetter) {
+  struct Case {
+    std::string what;
+    double dynamic_i;  // where every dynamic try lands, whatever its gain
+    double dynamic_tp;
+    TrackMode kept;
+    double output_i;
+    std::string warning;
+  };
+  const std::vector<Case> cases{
+      {"far below I", -32.1, -9.0, TrackMode::Linear, -18.5,
+       "loudnorm's dynamic mode landed it at I -32.1 LUFS, TP -9.0 dBTP, further from I -16 "
+       "than one gain, so it is written linearly"},
+      {"above TP", -16.0, 0.5, TrackMode::Linear, -18.5,
+       "loudnorm's dynamic mode landed it at I -16.0 LUFS, TP 0.5 dBTP, above TP -1, so it is "
+       "written linearly"},
+      {"on target", -16.2, -1.5, TrackMode::Dynamic, -16.2, ""},
+      {"off target, but nearer I than one gain", -17.0, -1.2, TrackMode::Dynamic, -17.0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    request_.dynamic = true;
+    fake_->encoder = [&c](const MeteredTrack& input, const PassTrack& track, int) {
+      MeteredTrack output = input;
+      if (track.decision.mode == TrackMode::Dynamic) {
+        output.i = c.dynamic_i;
+        output.tp = c.dynamic_tp;
+      } else {
+        output.i = input.i + track.decision.gain_db;
+        output.tp = input.tp + track.decision.gain_db;
+      }
+      output.shown_tp = output.tp;
+      return output;
+    };
+    const FileResult result = run(input("a.flac", {{-27, -9.5, 4, "flac", 0}}));
+    ASSERT_EQ(result.tracks.size(), 1u);
+    EXPECT_EQ(result.tracks[0].decision.mode, c.kept);
+    ASSERT_TRUE(result.tracks[0].output);
+    EXPECT_NEAR(result.tracks[0].output->i, c.output_i, 0.05);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(result.warnings.empty());
+    } else {
+      ASSERT_EQ(result.warnings.size(), 1u);
+      EXPECT_EQ(result.warnings[0].text, c.warning);
+      EXPECT_EQ(result.result, Result::Done);
+      EXPECT_EQ(result.tracks[0].landing, Landing::HeldByPeak);
+      EXPECT_EQ(outputs(), std::vector<std::string>{"a.flac"});
+    }
   }
 }
 

@@ -343,6 +343,21 @@ landed = abs(track["output_i"] + 16) <= 0.5
 assert loud["result"] == ("done" if landed else "off-target"), loud
 assert (sys.argv[3] == "0") == landed, (sys.argv[3], loud)
 PY
+    # Short bursts over near silence, whose peaks loudnorm's limiter meets first: its dynamic
+    # mode leaves them some 15 LU below where they began, one gain only 1.5 LU, held by the
+    # peak. The track is written at that gain, and the line says why.
+    mkdir bursts
+    generate bursts/bursts.wav -f lavfi \
+      -i "aevalsrc=0.05*sin(2*PI*200*t)*lt(mod(t\,0.5)\,0.2)+0.9*lt(mod(t\,0.83)\,0.0005):s=22050:d=2.5"
+    folder --dynamic -p podcast --report bursts.jsonl bursts bursts-out
+    expect_status 0
+    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 1 warned, 0 ignored; 1 not compliant with podcast"
+    grep -qE "^gainscout-folder: warning: bursts/bursts.wav: loudnorm's dynamic mode landed it at I -[0-9.]+ LUFS, TP -[0-9.]+ dBTP, further from I -16 than one gain, so it is written linearly$" err.txt ||
+      fail "no line says why the bursts are written linearly"
+    grep -q '"mode":"linear"' bursts.jsonl || fail "the report does not say linear"
+    read -r level peak < <(meter_figures bursts-out/bursts.wav)
+    expect_within "$peak" -1.1 0.15 "the bursts' true peak"
+    awk -v l="$level" 'BEGIN { exit !(l > -33.5) }' || fail "the bursts landed at $level LUFS"
     ;;
   refused_files)
     # Files that cannot be normalized, each named with the reason, and nothing written for them;

@@ -226,6 +226,33 @@ TEST(TrackDecision, KeepsTheBetterLanding) {
   }
 }
 
+TEST(TrackDecision, TellsWhereOneGainDoesBetterThanDynamicMode) {
+  const double none = inf;
+  struct Case {
+    std::string what;
+    MeteredTrack linear;
+    MeteredTrack dynamic;
+    double short_term_limit;
+    bool better;
+  };
+  const std::vector<Case> cases{
+      {"nearer I", {-18.5, -1.0, 5}, {-32.1, -9.0, 3}, none, true},
+      {"farther from I", {-18.5, -1.0, 5}, {-17.0, -1.2, 3}, none, false},
+      {"dynamic over TP", {-18.5, -1.0, 5}, {-16.0, 0.5, 3}, none, true},
+      {"dynamic a hair over TP is within", {-18.5, -1.0, 5}, {-16.4, -0.9, 3}, none, false},
+      {"one gain past the short-term limit",
+       {-23, -1, 5, -1, -15},
+       {-24, -3, 3, -3, -18.5},
+       -18,
+       false},
+      {"a silent dynamic try", {-18.5, -1.0, 5}, {-inf, nan, 0}, none, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(linear_lands_better(podcast, c.short_term_limit, c.linear, c.dynamic), c.better);
+  }
+}
+
 TEST(TrackDecision, ReadsTheMetersFigures) {
   struct Case {
     std::string what;
