@@ -108,8 +108,9 @@ bool program_found(std::string_view program);
 
 // From now on every child that ChildProcess::start starts ends when this program ends, however
 // it ends, killed included: on Windows each child is put into a Job object that the system
-// closes with the program. Nothing on POSIX, where no such tie exists. Without this call a
-// child outlives the program that started it.
+// closes with the program; on Linux each gets SIGKILL as its death signal (sent when the
+// thread that started it ends, so a thread waits for the children it starts). Without this
+// call a child outlives the program that started it.
 void tie_children_to_this_process();
 
 }  // namespace gainscout

@@ -1,15 +1,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -142,11 +146,13 @@ class SpawnAttributes {
   bool initialized_ = false;
 };
 
-// Whether the search of PATH finds a program of that name, as execvp searches it (an empty
-// entry is the current directory).
-bool on_path(std::string_view name) {
+// The file that the search of PATH finds for a program of that name, as execvp searches it (an
+// empty entry is the current directory); none when it finds none.
+std::optional<std::string> program_path(std::string_view name) {
   if (name.find('/') != std::string_view::npos) {
-    return ::access(std::string(name).c_str(), X_OK) == 0;
+    std::string path(name);
+    if (::access(path.c_str(), X_OK) == 0) return path;
+    return std::nullopt;
   }
   const char* path = std::getenv("PATH");
   std::string_view rest = path != nullptr ? path : "/bin:/usr/bin";
@@ -156,10 +162,75 @@ bool on_path(std::string_view name) {
     std::string candidate(folder.empty() ? std::string_view(".") : folder);
     candidate += '/';
     candidate += name;
-    if (::access(candidate.c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) return false;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(colon + 1);
   }
+}
+
+bool on_path(std::string_view name) { return program_path(name).has_value(); }
+
+// This program's id once its children are tied to it (0 before): every child started from then
+// on is killed when this process ends, however it ends.
+std::atomic<pid_t> tied_to{0};
+
+// What a tied child is started with.
+struct TiedStart {
+  const char* path;  // found on PATH before the fork: the search allocates
+  char* const* argv;
+  int input, output, error;
+  const char* directory;  // none: the program's own
+  bool own_group;
+  pid_t parent;
+};
+
+// Starts a child that the system kills when this process ends (Linux's death signal), which
+// posix_spawn has no way to give: it is forked, and between fork and exec it calls only what is
+// safe in the child of a process with threads. Why it could not be started comes back through
+// a close-on-exec pipe, which a successful exec closes unwritten. The errno, or 0. The signal
+// is sent when the thread that started the child ends: the threads that start children here
+// wait for them.
+int start_tied(const TiedStart& start, pid_t& id) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  Descriptor reading(report[0]);
+  Descriptor writing(report[1]);
+  id = ::fork();
+  if (id < 0) return errno;
+  if (id == 0) {
+    const auto fail = [&writing](int error) {
+      (void)!::write(writing.get(), &error, sizeof error);
+      ::_exit(127);
+    };
+    if (start.own_group) ::setpgid(0, 0);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (const int signal : {SIGPIPE, SIGINT, SIGTERM}) ::sigaction(signal, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+    // The program ended between the fork and the call: no signal will come.
+    if (::getppid() != start.parent) ::_exit(127);
+    if (::dup2(start.input, STDIN_FILENO) < 0 || ::dup2(start.output, STDOUT_FILENO) < 0 ||
+        ::dup2(start.error, STDERR_FILENO) < 0) {
+      fail(errno);
+    }
+    if (start.directory != nullptr && ::chdir(start.directory) != 0) fail(errno);
+    ::execve(start.path, start.argv, environ);
+    fail(errno);
+  }
+  if (start.own_group) ::setpgid(id, id);  // as the child does, whichever comes first
+  writing.reset();
+  int error = 0;
+  ssize_t count;
+  while ((count = ::read(reading.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (count != static_cast<ssize_t>(sizeof error)) return 0;
+  while (::waitpid(id, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return error;
 }
 
 // One output pipe and where its bytes go.
@@ -263,8 +334,23 @@ Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view progra
   // search, the directory change or the exec as its result (not in errno).
   auto state = std::make_unique<State>();
   state->own_group = interrupts == Interrupts::OwnersOnly;
-  const int result = posix_spawnp(&state->id, name.c_str(), actions.get(), attributes.get(),
-                                  vector.data(), environ);
+  int result = 0;
+  if (const pid_t parent = tied_to.load(); parent != 0) {
+    const std::optional<std::string> path = program_path(name);
+    if (!path) {
+      StartFailure failure = start_failure(ENOENT);
+      failure.not_found = true;
+      return failure;
+    }
+    result =
+        start_tied(TiedStart{path->c_str(), vector.data(), null_input.get(), output.write.get(),
+                             error.write.get(), directory.empty() ? nullptr : directory.c_str(),
+                             state->own_group, parent},
+                   state->id);
+  } else {
+    result = posix_spawnp(&state->id, name.c_str(), actions.get(), attributes.get(), vector.data(),
+                          environ);
+  }
   if (result != 0) {
     StartFailure failure = start_failure(result);
     // ENOENT is also what a working directory that has gone gives.
@@ -356,6 +442,6 @@ void ChildProcess::end() noexcept {
 
 bool program_found(std::string_view program) { return on_path(program); }
 
-void tie_children_to_this_process() {}
+void tie_children_to_this_process() { tied_to.store(::getpid()); }
 
 }  // namespace gainscout

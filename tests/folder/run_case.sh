@@ -1627,6 +1627,25 @@ PY
       awk -v d="$duration" 'BEGIN { exit !(d >= 4.9) }' || fail "$file is cut short: $duration s"
     done < <(find out -type f -not -name '.*' -print0)
     [ -n "$(find out -name '.*.partial.wav')" ] || echo "(no partial file was left)"
+    # Nor one that writes nothing on its standard error, which the closed pipe cannot stop: the
+    # system ends it with the program.
+    rm -rf out
+    mkdir quiet
+    generate quiet/long.wav -f lavfi -i "sine=frequency=440:duration=60"
+    # shellcheck disable=SC2016 # the fake's own code
+    fake_second_pass 'exec "$ffmpeg" -re "$@" 2>/dev/null'
+    PATH="$work/fake:$PATH" "$program" quiet out >out.txt 2>err.txt &
+    pid=$!
+    wait_for_second_passes 1
+    [ -n "$(running_ffmpegs)" ] || fail "no quiet ffmpeg of the program is running"
+    kill -KILL "$pid"
+    wait "$pid" || true
+    for _ in $(seq 10); do
+      left=$(running_ffmpegs)
+      [ -n "$left" ] || break
+      sleep 0.1
+    done
+    [ -z "$left" ] || fail "a quiet ffmpeg is still running 1 s after the program was killed: $left"
     # What is left of an input that is gone since is removed too, and what another run holds
     # is not.
     mkdir -p out/gone
