@@ -6,6 +6,7 @@
 
 #include "folder/output_encoding.hpp"
 #include "system/file_access.hpp"
+#include "system/file_identity.hpp"
 #include "system/file_lock.hpp"
 #include "system/file_time.hpp"
 #include "system/system_error.hpp"
@@ -140,13 +141,22 @@ fs::path resolved_path(const fs::path& path) {
 
 namespace {
 
-// Whether `path` is `folder` or lies under it, both resolved.
+// Whether `path` is `folder` or lies under it, both resolved: by their names, or, where the
+// names differ (another drive letter for the folder, a share, a bind mount), by the identity
+// that the system gives the folder and each folder on the way to `path` that exists.
 bool lies_under(const fs::path& path, const fs::path& folder) {
   auto at = path.begin();
-  for (auto part = folder.begin(); part != folder.end(); ++part, ++at) {
-    if (at == path.end() || *at != *part) return false;
+  bool named = true;
+  for (auto part = folder.begin(); part != folder.end() && named; ++part, ++at) {
+    named = at != path.end() && *at == *part;
   }
-  return true;
+  if (named) return true;
+  const std::optional<FileIdentity> wanted = file_identity(system_path(folder));
+  if (!wanted) return false;
+  for (fs::path place = path;; place = place.parent_path()) {
+    if (file_identity(system_path(place)) == wanted) return true;
+    if (!place.has_relative_path()) return false;
+  }
 }
 
 }  // namespace
@@ -298,7 +308,7 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
   };
   std::vector<Found> found;
   std::vector<fs::path> folders{fs::path()};
-  const fs::path output_place = system_path(output_path);
+  const std::optional<FileIdentity> output_identity = file_identity(system_path(output_path));
   while (!folders.empty()) {
     const fs::path folder = std::move(folders.back());
     folders.pop_back();
@@ -331,8 +341,9 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
       }
       const fs::directory_entry entry(system_path(place / name), ignored);
       if (entry.is_directory(ignored)) {
-        // A link to a folder is not followed; the output folder is not input.
-        if (!entry.is_symlink(ignored) && !fs::equivalent(entry.path(), output_place, ignored)) {
+        // A link to a folder is not followed; the output folder, under any name, is not input.
+        if (!entry.is_symlink(ignored) &&
+            (!output_identity || file_identity(entry.path()) != output_identity)) {
           folders.push_back(relative);
         }
         continue;

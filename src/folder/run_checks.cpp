@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "system/file_identity.hpp"
 #include "system/file_lock.hpp"
 #include "system/standard_streams.hpp"
 #include "system/system_error.hpp"
@@ -66,9 +67,11 @@ Expected<bool, StartProblem> settle_paths(FolderRequest& request) {
 }
 
 std::optional<std::string> output_is_input(const FolderSettings& settings, bool input_is_folder) {
-  std::error_code error;
+  // The same file or folder by its name, or under another (a drive letter of its own, a share,
+  // a bind mount): by the identity that the system gives it.
+  const auto identity = file_identity(file_path(settings.input));
   if (resolved_path(path_of(settings.input)) != resolved_path(path_of(settings.output)) &&
-      !fs::equivalent(path_of(settings.input), path_of(settings.output), error)) {
+      (!identity || file_identity(file_path(settings.output)) != identity)) {
     return std::nullopt;
   }
   return input_is_folder

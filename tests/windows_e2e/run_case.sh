@@ -471,6 +471,35 @@ case $case_name in
     [ "$(folder_files music/normalized)" = "R&B (live)/x^y & z.flac|film.mp4|lossless.mp4|" ] ||
       fail "the outputs are $(folder_files music/normalized)"
     ;;
+  folder_same_folder)
+    # One folder under two names: a drive letter of its own (as subst and a mapped drive make
+    # it, here a dosdevices link) and a share. The output that is the input under either is
+    # refused before anything is written, and an output inside the input under another name is
+    # passed over by the scan, not nested again on a re-run.
+    mkdir same
+    generate same/a.wav -f lavfi -i "$(folder_signal 440)"
+    sums=$(md5sum same/a.wav)
+    drive_link="${WINEPREFIX:?}/dosdevices/q:"
+    unc_link="${WINEPREFIX:?}/dosdevices/unc/localhost/gainscout-same-$$"
+    mkdir -p "$(dirname "$unc_link")"
+    ln -sfn "$PWD/same" "$drive_link"
+    ln -sfn "$PWD" "$unc_link"
+    trap 'rm -f "$drive_link" "$unc_link"; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+    for output in 'Q:\' '\\localhost\gainscout-same-'"$$"'\same'; do
+      run_folder "$ffmpeg_4_1" "$folder_program" same "$output"
+      expect_folder_status 2
+      expect_folder_line folder.err "gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs"
+    done
+    run_folder "$ffmpeg_4_1" "$folder_program" 'Q:\' same
+    expect_folder_status 2
+    [ "$(md5sum same/a.wav)" = "$sums" ] || fail "an input was replaced"
+    for _ in 1 2; do
+      run_folder "$ffmpeg_4_1" "$folder_program" same 'Q:\out'
+      expect_folder_status 0
+    done
+    expect_folder_summary "0 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+    [ ! -e same/out/out ] || fail "the output folder was taken for input: same/out/out"
+    ;;
   folder_paths)
     # Paths as Windows users meet them: a folder deeper than MAX_PATH, given as it is and as a
     # \\?\ path; a share, as \\SERVER\SHARE and \\?\UNC\SERVER\SHARE (wine serves one
