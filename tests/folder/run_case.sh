@@ -1275,6 +1275,39 @@ PY
       fail "a report inside the input folder is not refused"
     [ ! -e elsewhere ] || fail "the output folder was made for a refused report"
     ;;
+  same_folder_any_name)
+    # One folder under two names, a link and a bind mount (in a mount namespace of the case's
+    # own): an output that is the input is refused, and one inside it under the other name is
+    # passed over by the scan, not nested again on a re-run.
+    mkdir same
+    generate same/a.wav -f lavfi -i "$(signal 440)"
+    ln -s same linked
+    folder same linked
+    expect_status 2
+    expect_line err.txt "gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs"
+    if ! unshare --mount true 2>/dev/null; then
+      echo "!!! no mount namespace can be made here (not root, or none allowed): the bind mount is not tried" >&2
+    else
+      mkdir alias
+      unshare --mount bash -c '
+        mount --bind same alias || exit 77
+        "$1" same alias >out.txt 2>err.txt; echo "alias: $?" >statuses
+        "$1" same alias/out >/dev/null 2>&1; "$1" same alias/out >out.txt 2>>err.txt
+        echo "nested: $?" >>statuses' _ "$program"
+      case $? in
+        77) echo "!!! a bind mount is not allowed here: it is not tried" >&2 ;;
+        0)
+          cat statuses out.txt err.txt
+          grep -qx "alias: 2" statuses || fail "the input under a bind mount was not refused"
+          expect_line err.txt "gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs"
+          grep -qx "nested: 0" statuses || fail "the run into alias/out failed"
+          expect_summary "0 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+          [ ! -e same/out/out ] || fail "the output folder was taken for input: same/out/out"
+          ;;
+        *) fail "the runs under the bind mount ended with status $?" ;;
+      esac
+    fi
+    ;;
   replaces_only_its_own)
     # A file at an output's place that the program did not write, or that changed since it did,
     # is never replaced: it fails, saying what to do, and --force replaces it. So a run back
