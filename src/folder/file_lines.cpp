@@ -198,7 +198,7 @@ ReportTrack report_track(const TrackResult& result, std::size_t index,
     track.input_i = thousandths(result.input->i);
     track.input_tp = thousandths(result.input->shown_tp);
     track.input_lra = thousandths(result.input->lra);
-    if (settings.check_only && settings.standard && settings.standard->max_short_term) {
+    if (settings.standard && settings.standard->max_short_term) {
       track.input_max_short_term = thousandths(result.input->max_short_term);
     }
   }

@@ -236,6 +236,25 @@ std::map<std::string, std::vector<double>> first_gains(const std::vector<SecondP
   return gains;
 }
 
+// A standard that limits the short-term loudness has the input's and the output's highest
+// short-term loudness in each track's entry, whether the run writes or only checks.
+TEST_F(FolderJobsTest, ReportsTheShortTermLoudnessThatAStandardLimits) {
+  for (const bool check_only : {false, true}) {
+    SCOPED_TRACE(check_only ? "checked" : "written");
+    TearDown();
+    SetUp();
+    request_.preset = &folder_presets()[1];
+    request_.targets = Targets{-23, 6, -1};
+    request_.check_only = check_only;
+    // The fake meter puts the short-term loudness 2 LU above the track's level.
+    const Run caught = run_all({input("a.flac", {{-30, -12, 4, "flac", 0}})});
+    const std::string figures = check_only
+                                    ? "\"input_max_short_term\":-28,\"output_max_short_term\":-28"
+                                    : "\"input_max_short_term\":-28,\"output_max_short_term\":-21";
+    EXPECT_NE(caught.report.find(figures), std::string::npos) << caught.report;
+  }
+}
+
 TEST_F(FolderJobsTest, WritesAnAlbumOnceEveryFileIsMeasuredAtOneGain) {
   request_.album = true;
   const MediaFile big = input("album/big.flac", {{-20, -8, 4, "flac", 0}}, 60, 3000);
