@@ -51,6 +51,31 @@ std::string below_note(const FolderSettings& settings, double level) {
          target_text(settings.targets.i) + ", held by its true peak";
 }
 
+// ", dynamic, as its range of 12.2 LU is above LRA 6" of a track that went through loudnorm's
+// dynamic mode, with every cause; nothing for a linear one.
+std::string dynamic_note(const TrackResult& track, const FolderSettings& settings) {
+  if (track.decision.mode != TrackMode::Dynamic || !track.input) return {};
+  const Targets& targets = settings.targets;
+  const DynamicCauses causes =
+      dynamic_causes(targets, *track.input, track.decision.short_term_limit);
+  std::vector<std::string> why;
+  if (causes.held_lu) {
+    why.push_back("its true peak holds one gain " + one_decimal(*causes.held_lu) +
+                  " LU below I");
+  }
+  if (causes.range) {
+    why.push_back("its range of " + one_decimal(track.input->lra) + " LU is above LRA " +
+                  target_text(targets.lra));
+  }
+  if (causes.short_term) {
+    why.push_back("one gain takes its short-term loudness above " +
+                  target_text(static_cast<float>(track.decision.short_term_limit)));
+  }
+  std::string note = ", dynamic";
+  for (std::size_t at = 0; at < why.size(); ++at) note += (at == 0 ? ", as " : " and ") + why[at];
+  return note;
+}
+
 // "; not compliant with ebu-r128: I -21.3 LUFS, not within 0.5 LU of -23", or nothing for a
 // file that meets the standard or was not judged.
 std::string verdict_note(const FileResult& result, const FolderSettings& settings) {
@@ -86,7 +111,7 @@ std::string output_figures(const FileResult& result, const FolderSettings& setti
     text += text.empty() ? " (" : "; ";
     if (tracks.size() > 1) text += track_number(track) + ": ";
     text += "I " + one_decimal(written.output->i) + " LUFS, TP " +
-            one_decimal(written.output->shown_tp) + " dBTP";
+            one_decimal(written.output->shown_tp) + " dBTP" + dynamic_note(written, settings);
     if (written.landing == Landing::HeldByPeak) {
       text +=
           ", " + (written.decision.of_album

@@ -148,6 +148,19 @@ std::optional<TrackDecision> decide_track(const Targets& targets, const MeteredT
   return decision;
 }
 
+DynamicCauses dynamic_causes(const Targets& targets, const MeteredTrack& input,
+                             double short_term_limit) {
+  DynamicCauses causes;
+  const double wanted = static_cast<double>(targets.i) - input.i;
+  const double allowed = static_cast<double>(targets.tp) - input.tp;
+  if (wanted - allowed > level_tolerance) causes.held_lu = wanted - allowed;
+  causes.range = input.lra > static_cast<double>(targets.lra);
+  if (const auto linear = decide_track(targets, input, false)) {
+    causes.short_term = predicted_output(input, *linear).max_short_term > short_term_limit;
+  }
+  return causes;
+}
+
 MeteredTrack predicted_output(const MeteredTrack& input, const TrackDecision& decision) {
   return MeteredTrack{input.i + decision.gain_db, input.tp + decision.gain_db, input.lra,
                       input.shown_tp + decision.gain_db, input.max_short_term + decision.gain_db};

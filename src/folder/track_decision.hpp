@@ -110,6 +110,17 @@ TrackDecision held_to_short_term(const Targets& targets, const MeteredTrack& inp
 std::optional<TrackDecision> decide_track(const Targets& targets, const MeteredTrack& input,
                                           bool dynamic);
 
+// Why a track goes through loudnorm's dynamic mode, by its input's figures: its true peak
+// would hold one gain more than 0.5 LU below I (by this much), its range is above LRA, or one
+// gain takes its highest short-term loudness above `short_term_limit` (+inf for none).
+struct DynamicCauses {
+  std::optional<double> held_lu{};
+  bool range = false;
+  bool short_term = false;
+};
+DynamicCauses dynamic_causes(const Targets& targets, const MeteredTrack& input,
+                             double short_term_limit);
+
 // What a linear gain makes of a track, sample for sample: its I and true peak move by the gain,
 // its range not at all. Exact for a lossless output at the input's sample rate.
 MeteredTrack predicted_output(const MeteredTrack& input, const TrackDecision& decision);

@@ -1,0 +1,66 @@
+#include "folder/file_lines.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace gainscout {
+namespace {
+
+// A track that went through loudnorm's dynamic mode says so in its line, and why, by its
+// input's figures against the targets (I -16, LRA 6, TP -1).
+TEST(FileLines, SaysWhyATrackWentDynamic) {
+  struct Case {
+    std::string what;
+    MeteredTrack input;
+    double short_term_limit;
+    std::string note;
+  };
+  const double none = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases{
+      {"its peak",
+       {-27, -9.5, 4, -9.5, -25},
+       none,
+       ", dynamic, as its true peak holds one gain 2.5 LU below I"},
+      {"its range",
+       {-18, -6, 12.2, -6, -10},
+       none,
+       ", dynamic, as its range of 12.2 LU is above LRA 6"},
+      {"both",
+       {-27, -9.5, 12.2, -9.5, -25},
+       none,
+       ", dynamic, as its true peak holds one gain 2.5 LU below I and its range of 12.2 LU is "
+       "above LRA 6"},
+      {"the short-term limit",
+       {-20, -8, 4, -8, -14},
+       -18,
+       ", dynamic, as one gain takes its short-term loudness above -18"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolderRequest request;
+    request.targets = Targets{-16, 6, -1};
+    request.output = "out";
+    const FolderSettings settings = folder_settings(request, 1);
+    FileResult result;
+    result.result = Result::Done;
+    TrackResult track;
+    track.role = TrackRole::Normalized;
+    track.input = c.input;
+    track.decision.mode = TrackMode::Dynamic;
+    track.decision.short_term_limit = c.short_term_limit;
+    track.targets = request.targets;
+    track.output = MeteredTrack{-16, -1.2, 5, -1.2, -12};
+    result.tracks.push_back(track);
+    MediaFile file;
+    file.source = "in/a.wav";
+    file.target = "out/a.wav";
+    EXPECT_EQ(file_lines(result, file, settings).output,
+              "done: in/a.wav -> out/a.wav (I -16.0 LUFS, TP -1.2 dBTP" + c.note + ")\n");
+  }
+}
+
+}  // namespace
+}  // namespace gainscout
