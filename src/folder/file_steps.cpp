@@ -556,9 +556,10 @@ struct FileSteps::Write {
     for (const fs::path& written : tries) pass.tries.push_back(text_of(written));
     for (std::size_t track = 0; track < plans.size(); ++track) {
       const TrackPlan& plan = plans[track];
+      const std::uint32_t rate =
+          plan.encoding.sample_rate != 0 ? plan.encoding.sample_rate : plan.stream->sample_rate;
       pass.tracks.push_back(PassTrack{sources[track], plan.encoding, plan.decision,
-                                      plan.measurement->loudness, plan.stream->sample_rate,
-                                      plan.stream->disposition});
+                                      plan.measurement->loudness, rate, plan.stream->disposition});
     }
     // An Ogg output's cover art, from the metadata file written for it.
     const fs::path cover = cover_path(target);

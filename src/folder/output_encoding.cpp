@@ -305,6 +305,12 @@ AudioEncoding choose_encoding(const ContainerKind& kind, const InputStream& stre
     encoding.lossless = !encoding.encoder.empty();
     return encoding;
   }
+  if (chosen == "opus" && stream.sample_rate != 0) {
+    constexpr std::array<std::uint32_t, 5> opus_rates{48000, 24000, 16000, 12000, 8000};
+    if (std::find(opus_rates.begin(), opus_rates.end(), stream.sample_rate) == opus_rates.end()) {
+      encoding.sample_rate = 48000;
+    }
+  }
   std::uint32_t rate = stream.bit_rate;
   if (rate == 0 && record.video_count == 0) rate = record.bit_rate;
   if (rate == 0) rate = unknown_rate_per_channel * channels_of(stream.layout);
@@ -313,6 +319,10 @@ AudioEncoding choose_encoding(const ContainerKind& kind, const InputStream& stre
                                                                   : rounded_up(rate, mp3_low_rates);
   } else if (chosen == "ac3" || chosen == "eac3") {
     rate = rounded_up(rate, ac3_rates);
+  } else if (chosen == "opus") {
+    // A lossless input's rate is far above what Opus takes: at most 256 kb/s a channel.
+    rate =
+        std::min<std::uint32_t>(rate, 256 * std::max<std::uint32_t>(1, channels_of(stream.layout)));
   }
   encoding.bit_rate = rate;
   return encoding;

@@ -55,6 +55,9 @@ struct AudioEncoding {
   bool experimental = false;   // ffmpeg's own encoder that wants -strict experimental
   bool keeps_codec = false;    // the input's own codec
   bool lossless = false;       // a lossless codec: what it is given is what it writes
+  // The sample rate written in place of the input's, which the encoder does not take (Opus
+  // takes 48 kHz and four lower rates); 0 to keep the input's.
+  std::uint32_t sample_rate = 0;
   // VBR at this quality (-q:a; LAME's V0 to V9 for MP3) in place of a bit rate.
   std::optional<int> vbr_quality;
 

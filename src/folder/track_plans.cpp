@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "text/quoted_text.hpp"
 
@@ -87,6 +88,13 @@ TrackPlans plan_tracks(const FolderSettings& settings, const TracksMeasurement& 
         }
       }
       plan.encoding = choose_encoding(kind, stream, measurement.input, names);
+      if (plan.encoding.sample_rate != 0) {
+        char rates[96];
+        std::snprintf(rates, sizeof rates,
+                      "it is resampled from %g kHz to %g kHz, a rate that Opus takes",
+                      stream.sample_rate / 1000.0, plan.encoding.sample_rate / 1000.0);
+        warn(rates, about);
+      }
       // A VBR MP3 stays VBR, at LAME's quality where the file says it, else at V2, LAME's
       // standard.
       if (facts.mp3 && facts.mp3->vbr && plan.encoding.keeps_codec &&

@@ -100,6 +100,36 @@ TEST(OutputEncoding, KeepsTheCodecTheBitRateAndTheDepth) {
   }
 }
 
+// Opus takes 48 kHz and four lower rates: a track at another is resampled to 48 kHz, one at
+// such a rate keeps it, and the other encoders keep every rate.
+TEST(OutputEncoding, ResamplesWhereTheEncoderTakesNotTheRate) {
+  struct Row {
+    std::string extension;
+    InputStream audio;
+    std::uint32_t sample_rate;
+  };
+  const std::vector<Row> rows{
+      {"opus", stream("flac", 44100, "s16", 16, 0), 48000},
+      {"webm", stream("flac", 96000, "s32", 24, 0), 48000},
+      {"opus", stream("flac", 24000, "s16", 16, 0), 0},
+      {"opus", stream("opus", 48000, "fltp", 0, 96), 0},
+      {"ogg", stream("flac", 44100, "s16", 16, 0), 0},
+      {"m4a", stream("flac", 44100, "s16", 16, 0), 0},
+  };
+  InputRecord record;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.extension + " from " + row.audio.codec);
+    const AudioEncoding encoding =
+        choose_encoding(*container_kind(row.extension), row.audio, record, debian);
+    EXPECT_EQ(encoding.sample_rate, row.sample_rate);
+  }
+  // A lossless input's rate is far above the most that Opus takes, 256 kb/s a channel.
+  const InputStream mono = stream("flac", 96000, "s32", 24, 633, "mono");
+  EXPECT_EQ(choose_encoding(*container_kind("opus"), mono, record, debian).bit_rate, 256u);
+  const InputStream stereo = stream("flac", 44100, "s16", 16, 900);
+  EXPECT_EQ(choose_encoding(*container_kind("opus"), stereo, record, debian).bit_rate, 512u);
+}
+
 TEST(OutputEncoding, KnowsTheMediaExtensionsInAnyCase) {
   EXPECT_NE(container_kind("WAV"), nullptr);
   EXPECT_NE(container_kind("M2ts"), nullptr);

@@ -587,6 +587,11 @@ END
     folder notes.txt out/notes.txt
     expect_status 2
     [ ! -e out/notes.txt ] || fail "a refused file was written"
+    # Into Opus, which takes 48 kHz and not 96: resampled, saying so.
+    folder "in/talk show.flac" out/talk.opus
+    expect_status 0
+    expect_line err.txt "gainscout-folder: warning: in/talk show.flac: it is resampled from 96 kHz to 48 kHz, a rate that Opus takes"
+    expect_output out/talk.opus audio opus 48000 1
     ;;
   targets)
     # Targets and presets land where they ask, and an option beside a preset wins.
