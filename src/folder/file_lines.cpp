@@ -60,8 +60,7 @@ std::string dynamic_note(const TrackResult& track, const FolderSettings& setting
       dynamic_causes(targets, *track.input, track.decision.short_term_limit);
   std::vector<std::string> why;
   if (causes.held_lu) {
-    why.push_back("its true peak holds one gain " + one_decimal(*causes.held_lu) +
-                  " LU below I");
+    why.push_back("its true peak holds one gain " + one_decimal(*causes.held_lu) + " LU below I");
   }
   if (causes.range) {
     why.push_back("its range of " + one_decimal(track.input->lra) + " LU is above LRA " +

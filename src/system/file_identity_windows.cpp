@@ -14,9 +14,9 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
   const BOOL known = GetFileInformationByHandle(file, &information);
   CloseHandle(file);
   if (!known) return std::nullopt;
-  return FileIdentity{information.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                          information.nFileIndexLow};
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
 }  // namespace gainscout
