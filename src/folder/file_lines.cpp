@@ -1,5 +1,6 @@
 #include "folder/file_lines.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -142,9 +143,16 @@ std::string copy_line(std::string_view what, const FileResult& result, const Med
   }
   char within[32];
   std::snprintf(within, sizeof within, "%g", settings.skip_within.value_or(0));
+  // Each track within the bound of I, or some only of the level their true peak allows.
+  const bool near_i = std::all_of(result.tracks.begin(), result.tracks.end(), [&](const auto& t) {
+    return !normalizes(t) || !t.input ||
+           std::abs(t.input->i - static_cast<double>(settings.targets.i)) <=
+               settings.skip_within.value_or(0) + 1e-9;
+  });
+  const std::string where = near_i ? "I " + target_text(settings.targets.i)
+                                   : std::string("the level that its true peak allows");
   return std::string(what) + ": " + shown_name(file.source) + " -> " + shown_name(file.target) +
-         text + ", within " + within + " LU of I " + target_text(settings.targets.i) +
-         verdict_note(result, settings) + ")\n";
+         text + ", within " + within + " LU of " + where + verdict_note(result, settings) + ")\n";
 }
 
 // A dry run's line for each track: what was measured and what would be written.

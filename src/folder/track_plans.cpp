@@ -119,12 +119,15 @@ bool already_within(const FolderSettings& settings, std::span<const TrackPlan> p
   bool any = false;
   for (const TrackPlan& plan : plans) {
     if (plan.action != TrackAction::Normalize) continue;
-    if (!plan.input ||
-        !(std::abs(plan.input->i - static_cast<double>(plan.targets.i)) <=
-          *settings.skip_within + 1e-9) ||
-        !(plan.input->shown_tp <= static_cast<double>(plan.targets.tp) + 1e-9)) {
+    if (!plan.input || !(plan.input->shown_tp <= static_cast<double>(plan.targets.tp) + 1e-9)) {
       return false;
     }
+    // Within the bound of I, or of where one gain held by the true peak would bring it.
+    const bool near_i = std::abs(plan.input->i - static_cast<double>(plan.targets.i)) <=
+                        *settings.skip_within + 1e-9;
+    const bool near_held = plan.decision.mode == TrackMode::Linear && plan.decision.held_by_peak &&
+                           std::abs(plan.decision.gain_db) <= *settings.skip_within + 1e-9;
+    if (!near_i && !near_held) return false;
     any = true;
   }
   return any;

@@ -96,8 +96,9 @@ TrackPlans plan_tracks(const FolderSettings& settings, const TracksMeasurement& 
                        const ContainerKind& kind, const std::optional<AlbumGain>& album,
                        const InputFacts& facts, const EncoderList* encoders);
 
-// Whether every track to normalize already measures within --skip-within of its I and at most
-// TP, as the meter shows it: the file is then copied as it is.
+// Whether every track to normalize already measures at most TP, as the meter shows it, and
+// within --skip-within of its I, or of the level that one gain held by its true peak would
+// bring it to: the file is then copied as it is.
 bool already_within(const FolderSettings& settings, std::span<const TrackPlan> plans);
 
 // Why a file is left alone when -a chose none of its tracks: what it chose and what the file

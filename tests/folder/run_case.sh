@@ -1071,6 +1071,21 @@ PY
     cmp in/ready.mp3 out/ready.mp3 || fail "the copy is not the input byte for byte"
     grep -q '"input":"in/ready.mp3".*"result":"copied".*"input_i":-1[56]\.' report.jsonl ||
       fail "the report does not give the copy with its figures"
+    # A lossy file that its true peak holds where one gain within the bound would leave it is
+    # what a run would make: copied too.
+    mkdir held
+    generate held/clicks.mp3 -f lavfi \
+      -i "aevalsrc=0.03*sin(2*PI*440*t)+0.8*lt(mod(t\,0.5)\,0.0004):s=44100:d=8" -b:a 128k
+    folder held held-first
+    expect_status 0
+    mkdir held-again
+    cp held-first/clicks.mp3 held-again/
+    folder --skip-within 0.5 held-again held-out
+    expect_status 0
+    expect_summary "0 done, 1 copied, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    grep -q '^copied: held-again/clicks.mp3 -> held-out/clicks.mp3 (I -[0-9.]* LUFS, TP -[0-9.]* dBTP, within 0.5 LU of the level that its true peak allows)$' out.txt ||
+      fail "the held file is not said to be copied"
+    cmp held-again/clicks.mp3 held-out/clicks.mp3 || fail "the held copy is not the input byte for byte"
     ;;
   check_only)
     # A delivery check: each file judged by the preset's standard, nothing written but the report,

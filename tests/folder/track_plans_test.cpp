@@ -141,18 +141,18 @@ TEST(TrackPlans, KeepWhatTheInputHadAndTheAlbumsGain) {
 }
 
 // --skip-within holds its bound itself: a track exactly that far from I, at TP exactly, is
-// within.
+// within; so is one that its true peak holds within the bound of where it is.
 TEST(TrackPlans, TellWhetherEveryTrackIsAlreadyWithin) {
   struct Case {
     double i;
     double tp;
     bool within;
+    double held_gain = 0;  // the gain of one held by its true peak; 0 for none
   };
-  const std::vector<Case> cases{{-16.5, -3, true},
-                                {-15.5, -3, true},
-                                {-16.51, -3, false},
-                                {-16, -1, true},
-                                {-16, -0.9, false}};
+  const std::vector<Case> cases{{-16.5, -3, true},         {-15.5, -3, true},
+                                {-16.51, -3, false},       {-16, -1, true},
+                                {-16, -0.9, false},        {-19.3, -1.33, true, 0.33},
+                                {-19.3, -1.6, false, 0.6}, {-19.3, -0.8, false, -0.2}};
   FolderRequest request;
   request.targets = Targets{-16, 6, -1};
   request.skip_within = 0.5;
@@ -163,6 +163,7 @@ TEST(TrackPlans, TellWhetherEveryTrackIsAlreadyWithin) {
     plan.action = TrackAction::Normalize;
     plan.targets = settings.targets;
     plan.input = MeteredTrack{c.i, c.tp + 0.05, 4, c.tp};
+    if (c.held_gain != 0) plan.decision = TrackDecision{TrackMode::Linear, c.held_gain, true};
     EXPECT_EQ(already_within(settings, std::vector<TrackPlan>{plan}), c.within);
   }
 }
