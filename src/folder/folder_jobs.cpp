@@ -187,6 +187,7 @@ void FolderJobs::write(std::size_t file) {
 void FolderJobs::say_result(std::size_t file, const FileResult& result) {
   FileOutcome& outcome = outcomes_[file];
   outcome.result = result.result;
+  outcome.quiet = result.quiet;
   outcome.warned = !result.warnings.empty();
   if (result.verdict) {
     outcome.compliant = result.verdict->compliant;

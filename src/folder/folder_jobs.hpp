@@ -21,6 +21,7 @@ struct FileOutcome {
   bool warned = false;
   // With a standard to judge by (a preset, or --check-only): whether the file meets it.
   std::optional<bool> compliant{};
+  bool quiet = false;  // a skip that no line says: the output is up to date
 };
 
 // The album of --album whose gain is found from the blocks of every track that its measured

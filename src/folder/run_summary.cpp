@@ -9,7 +9,7 @@ RunCounts count_outcomes(const std::vector<FileOutcome>& outcomes, const MediaSc
       case Result::Done: ++counts.done; break;
       case Result::Copied: ++counts.copied; break;
       case Result::OffTarget: ++counts.off_target; break;
-      case Result::Skipped: ++counts.skipped; break;
+      case Result::Skipped: ++(outcome.quiet ? counts.up_to_date : counts.skipped); break;
       case Result::Ignored: ++counts.ignored; break;
       case Result::Failed: ++counts.failed; break;
       case Result::Interrupted: break;
@@ -18,7 +18,7 @@ RunCounts count_outcomes(const std::vector<FileOutcome>& outcomes, const MediaSc
     if (outcome.compliant.has_value() && !*outcome.compliant) ++counts.not_compliant;
   }
   counts.failed += scan.failures.size();
-  counts.skipped += scan.skipped;
+  counts.up_to_date += scan.skipped;
   counts.ignored += scan.ignored;
   return counts;
 }
@@ -42,7 +42,8 @@ std::string summary_line(const FolderSettings& settings, const RunCounts& counts
     summary +=
         number(counts.done) + " done, " + copied + number(counts.off_target) + " off-target, ";
   }
-  summary += number(counts.skipped) + " skipped, " + tail;
+  summary +=
+      number(counts.up_to_date) + " up to date, " + number(counts.skipped) + " skipped, " + tail;
   if (settings.standard && !settings.dry_run) {
     summary +=
         "; " + number(counts.not_compliant) + " not compliant with " + settings.standard_name;

@@ -16,7 +16,8 @@ struct RunCounts {
   std::size_t done = 0;
   std::size_t copied = 0;
   std::size_t off_target = 0;
-  std::size_t skipped = 0;
+  std::size_t up_to_date = 0;  // skipped, their outputs up to date
+  std::size_t skipped = 0;     // skipped for a reason that a line says
   std::size_t ignored = 0;
   std::size_t failed = 0;
   std::size_t warned = 0;  // of the files that did not fail
@@ -25,8 +26,8 @@ struct RunCounts {
 RunCounts count_outcomes(const std::vector<FileOutcome>& outcomes, const MediaScan& scan);
 
 // The last line of a run that was not interrupted, with its line end: "gainscout-folder: 3
-// done, 1 off-target, 0 skipped, 0 failed; 1 warned, 0 ignored", in the words of a dry run, a
-// check by a standard, and a run that copies or judges. Pure.
+// done, 1 off-target, 5 up to date, 0 skipped, 0 failed; 1 warned, 0 ignored", in the words of
+// a dry run, a check by a standard, and a run that copies or judges. Pure.
 std::string summary_line(const FolderSettings& settings, const RunCounts& counts);
 
 // The exit status: 1 when a file failed or a record of the run was `lost`, else 3 when one

@@ -61,7 +61,7 @@ with tempfile.TemporaryDirectory(prefix="gainscout-many.") as work:
 
     summary, seconds = run("--report", "report.jsonl", "in-10000", "out")
     print(f"10,000 files in {seconds:.2f} s: {summary}")
-    assert summary == "gainscout-folder: 10000 done, 0 off-target, 0 skipped, 0 failed; " \
+    assert summary == "gainscout-folder: 10000 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; " \
                       "0 warned, 0 ignored", summary
     outputs = sum(len([f for f in files if f != ".gainscout-folder.log"])
                   for _, _, files in os.walk("out"))
@@ -75,6 +75,6 @@ with tempfile.TemporaryDirectory(prefix="gainscout-many.") as work:
     assert len({entry["input"] for entry in entries}) == 10000
 
     summary, _ = run("in-10000", "out")
-    assert summary == "gainscout-folder: 0 done, 0 off-target, 10000 skipped, 0 failed; " \
+    assert summary == "gainscout-folder: 0 done, 0 off-target, 10000 up to date, 0 skipped, 0 failed; " \
                       "0 warned, 0 ignored", summary
 print("passed")

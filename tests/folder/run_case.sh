@@ -249,7 +249,7 @@ case $case_name in
     make_mixed_folder in
     folder -j 4 in out
     expect_status 1
-    expect_summary "9 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 1 ignored"
+    expect_summary "9 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 0 warned, 1 ignored"
     check_mixed_outputs out
     # The file that ffmpeg cannot read is named, with gainscout's message and note but not its
     # hint to run it under a debugger.
@@ -269,7 +269,7 @@ case $case_name in
     stat -c '%n %Y.%y' out/* >times.before
     folder in out
     expect_status 1
-    expect_summary "0 done, 0 off-target, 9 skipped, 1 failed; 0 warned, 1 ignored"
+    expect_summary "0 done, 0 off-target, 9 up to date, 0 skipped, 1 failed; 0 warned, 1 ignored"
     grep -q '^failed: in/x.wav: ' err.txt || fail "x.wav is not reported as failed"
     stat -c '%n %Y.%y' out/* >times.after
     cmp -s times.before times.after || fail "a skipped output was written again"
@@ -279,7 +279,7 @@ case $case_name in
     rm "out/sub folder/deeper/clip.mp4"
     folder in out
     expect_status 1
-    expect_summary "2 done, 0 off-target, 7 skipped, 1 failed; 0 warned, 1 ignored"
+    expect_summary "2 done, 0 off-target, 7 up to date, 0 skipped, 1 failed; 0 warned, 1 ignored"
     expect_done "in/a.mp3 -> out/a.mp3"
     expect_done "in/sub folder/deeper/clip.mp4 -> out/sub folder/deeper/clip.mp4"
     check_mixed_outputs out
@@ -314,7 +314,7 @@ case $case_name in
     generate in/tone.wav -f lavfi -i "sine=frequency=440:duration=4" -ar 22050
     folder --report linear.jsonl in out
     expect_status 0
-    expect_summary "2 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "2 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     grep -qE '^done: in/clicks.wav -> out/clicks.wav \(I -[0-9]+\.[0-9] LUFS, TP -1\.0 dBTP, [0-9]+\.[0-9] LU below I -16, held by its true peak\)$' \
       out.txt || fail "the line of clicks.wav does not say that its peak held it"
     read -r level peak < <(meter_figures out/clicks.wav)
@@ -351,7 +351,7 @@ PY
       -i "aevalsrc=0.05*sin(2*PI*200*t)*lt(mod(t\,0.5)\,0.2)+0.9*lt(mod(t\,0.83)\,0.0005):s=22050:d=2.5"
     folder --dynamic -p podcast --report bursts.jsonl bursts bursts-out
     expect_status 0
-    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 1 warned, 0 ignored; 1 not compliant with podcast"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 1 warned, 0 ignored; 1 not compliant with podcast"
     grep -qE "^gainscout-folder: warning: bursts/bursts.wav: loudnorm's dynamic mode landed it at I -[0-9.]+ LUFS, TP -[0-9.]+ dBTP, further from I -16 than one gain, so it is written linearly$" err.txt ||
       fail "no line says why the bursts are written linearly"
     grep -q '"mode":"linear"' bursts.jsonl || fail "the report does not say linear"
@@ -372,7 +372,7 @@ PY
       -map 0 -map 1 -c:a flac
     folder in out
     expect_status 1
-    expect_summary "2 done, 0 off-target, 0 skipped, 1 failed; 1 warned, 1 ignored"
+    expect_summary "2 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 1 warned, 1 ignored"
     expect_line err.txt "gainscout-folder: warning: in/silence.wav: it has no loudness to normalize (silence, or nothing above the meter's gate); it is copied unchanged"
     # A file without audio, a screen recording say, is no failure.
     expect_line out.txt "ignored: in/picture.mkv: it has no audio track (it has 1 video stream)"
@@ -387,7 +387,7 @@ PY
     mkdir -p empty
     folder empty out
     expect_status 0
-    expect_summary "0 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ -d out ] || fail "the output folder was not made"
     [ -z "$(ls -A out)" ] || fail "the output folder is not empty"
     [ ! -s err.txt ] || fail "standard error is not empty"
@@ -396,7 +396,7 @@ PY
     printf 'x\n' >"other/sub/*/*.wav.txt"
     folder other "new folder/out"
     expect_status 0
-    expect_summary "0 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 2 ignored"
+    expect_summary "0 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 2 ignored"
     [ -d "new folder/out" ] || fail "the output folder was not made"
     ;;
   output_inside_input)
@@ -407,10 +407,10 @@ PY
     generate music/b.mp3 -f lavfi -i "$(signal 330)"
     folder music music/normalized
     expect_status 0
-    expect_summary "2 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "2 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     folder music/ ./music/normalized/
     expect_status 0
-    expect_summary "0 done, 0 off-target, 2 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 2 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_files music/normalized a.wav b.mp3
     ;;
   failed_second_pass)
@@ -424,7 +424,7 @@ PY
 case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; esac'
     PATH="$work/fake:$PATH" folder in out
     expect_status 1
-    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 0 warned, 0 ignored"
     expect_line err.txt "failed: in/b.wav: the second pass (ffmpeg) ended with status 1"
     expect_line err.txt "    disk full (said the fake)"
     [ -z "$(find out -name '*partial*')" ] || fail "a partial file is left"
@@ -432,7 +432,7 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
     # The next run does it.
     folder in out
     expect_status 0
-    expect_summary "1 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 1 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_output out/b.wav audio pcm_s16le 44100 1
     ;;
   interrupted_run)
@@ -455,7 +455,7 @@ case " $* " in *" in/b.wav "*) echo "disk full (said the fake)" >&2; exit 1 ;; e
     [ -z "$(find out -type f)" ] || fail "files are left: $(find out -type f)"
     folder in out
     expect_status 0
-    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_output out/a.wav audio pcm_s16le 44100 1
     ;;
   ffmpeg_7_1)
@@ -554,7 +554,7 @@ END
     mv -- in -in
     folder -- -in -out
     expect_status 0
-    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_done "./-in/a.wav -> ./-out/a.wav"
     expect_files -out a.wav
     # No ffmpeg on the PATH: nothing is tried.
@@ -575,13 +575,13 @@ END
     generate "in/talk show.flac" -f lavfi -i "$(signal 440)" -ar 96000 -sample_fmt s32
     folder "in/talk show.flac" "out/deep/er/talk show.flac"
     expect_status 0
-    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_done "in/talk show.flac -> out/deep/er/talk show.flac"
     expect_output "out/deep/er/talk show.flac" audio flac 96000 1
     expect_files out "deep/er/talk show.flac"
     folder "in/talk show.flac" "out/deep/er/talk show.flac"
     expect_status 0
-    expect_summary "0 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 1 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     # A file that is not media by its name is refused before anything is done.
     printf 'x\n' >notes.txt
     folder notes.txt out/notes.txt
@@ -618,7 +618,7 @@ END
     rm -rf out
     folder -n -p streaming in out
     expect_status 0
-    expect_summary "dry run: 1 to do, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "dry run: 1 to do, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     grep -q '^measured: in/a.wav: I -[0-9.]* LUFS, TP -[0-9.]* dBTP, LRA [0-9.]* LU; would write out/a.wav linearly, by a gain of +[0-9.]* dB with pcm_s16le$' \
       out.txt || fail "no line of what would be done"
     [ ! -e out ] || fail "a dry run wrote the output folder"
@@ -672,7 +672,7 @@ sys.stdout.write(base64.b64encode(struct.pack(">I", 3) + field(b"image/png") + f
     chmod +x recorded/ffmpeg
     PATH="$work/recorded:$PATH" folder in out
     expect_status 0
-    expect_summary "10 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "10 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     # FILE CODEC RATE FORMAT BITS VIDEO: what the audio must be, and how many video streams.
     while read -r file codec rate format bits video; do
       for entry in codec_name:"$codec" sample_rate:"$rate" sample_fmt:"$format"; do
@@ -845,7 +845,7 @@ END
     done
     folder -j 4 in out
     expect_status 0
-    expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "4 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_output out/1.wav audio pcm_s16le 44100 1
     ;;
   tracks)
@@ -876,7 +876,7 @@ END
     }
     folder in out
     expect_status 0
-    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_tracks out/film.mkv video,audio,audio,subtitle,subtitle,attachment aac,44100,2 aac,44100,1
     [ "$(streams out/film.mkv)" = "$(streams in/film.mkv)" ] ||
       fail "the streams changed:"$'\n'"$(streams in/film.mkv)"$'\n'"$(streams out/film.mkv)"
@@ -901,11 +901,11 @@ END
     # what it has.
     folder -a fr in by-fr
     expect_status 0
-    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     for choice in deu 5; do
       folder -a "$choice" in "none-$choice"
       expect_status 0
-      expect_summary "0 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 1 ignored"
+      expect_summary "0 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 1 ignored"
       expect_line out.txt "ignored: in/film.mkv: -a $choice chooses none of its audio tracks: track 0 (eng, English 5.1 mix), track 1 (fra, Commentaire)"
       [ -z "$(find "none-$choice" -type f)" ] || fail "-a $choice wrote a file"
     done
@@ -996,7 +996,7 @@ PY
       -i "sine=frequency=500:duration=4,volume='if(lt(t,0.05),7,0.2)':eval=frame" -ar 44100
     folder --album --report report.jsonl in out
     expect_status 0
-    expect_summary "8 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "8 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     declare -A before after
     for track in 26 20 14; do
       before[$track]=$(fine_loudness "in/quiet/$track.flac")
@@ -1025,7 +1025,7 @@ PY
     remember_inputs
     folder --album in out
     expect_status 0
-    expect_summary "4 done, 0 off-target, 5 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "4 done, 0 off-target, 5 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     folder --album --dynamic in out
     expect_status 2
     ;;
@@ -1044,7 +1044,7 @@ PY
     done
     folder -j 3 --album -i -30 --report report.jsonl in out
     expect_status 0
-    expect_summary "3 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "3 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     retries=$(grep -o '"retries":[0-9]*' report.jsonl | awk -F: '{ sum += $2 } END { print sum + 0 }')
     [ "$retries" -lt 3 ] || fail "the tracks took $retries corrections"
     left=$(find out -name '.*' ! -name .gainscout-folder.log)
@@ -1062,12 +1062,12 @@ PY
     remember_inputs
     folder -n --skip-within 0.5 in out
     expect_status 0
-    expect_summary "dry run: 1 to do, 1 to copy, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "dry run: 1 to do, 1 to copy, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     grep -q '^would copy: in/ready.mp3 -> out/ready.mp3 (I -1[56].[0-9] LUFS, TP -[0-9.]* dBTP, within 0.5 LU of I -16)$' out.txt ||
       fail "the dry run does not say what would be copied"
     folder --skip-within 0.5 --report report.jsonl in out
     expect_status 0
-    expect_summary "1 done, 1 copied, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 1 copied, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     cmp in/ready.mp3 out/ready.mp3 || fail "the copy is not the input byte for byte"
     grep -q '"input":"in/ready.mp3".*"result":"copied".*"input_i":-1[56]\.' report.jsonl ||
       fail "the report does not give the copy with its figures"
@@ -1082,7 +1082,7 @@ PY
     cp held-first/clicks.mp3 held-again/
     folder --skip-within 0.5 held-again held-out
     expect_status 0
-    expect_summary "0 done, 1 copied, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 1 copied, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     grep -q '^copied: held-again/clicks.mp3 -> held-out/clicks.mp3 (I -[0-9.]* LUFS, TP -[0-9.]* dBTP, within 0.5 LU of the level that its true peak allows)$' out.txt ||
       fail "the held file is not said to be copied"
     cmp held-again/clicks.mp3 held-out/clicks.mp3 || fail "the held copy is not the input byte for byte"
@@ -1133,7 +1133,7 @@ PY
     expect_status 0
     grep -q '^done: in/spot.wav -> written/spot.wav (I -20.0 LUFS, TP -[0-9.]* dBTP; not compliant with ebu-r128: I -20.0 LUFS, not within 0.5 LU of -23)$' out.txt ||
       fail "the done line does not say that it is not compliant"
-    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored; 1 not compliant with ebu-r128"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored; 1 not compliant with ebu-r128"
     ;;
   dual_mono)
     # A mono track normalized as played on two speakers: -16 dual-mono is -19 as one channel.
@@ -1172,7 +1172,7 @@ PY
     chmod 000 in/locked in/secret.wav
     folder in out
     expect_status 1
-    expect_summary "4 done, 0 off-target, 0 skipped, 3 failed; 0 warned, 5 ignored"
+    expect_summary "4 done, 0 off-target, 0 up to date, 0 skipped, 3 failed; 0 warned, 5 ignored"
     expect_line err.txt "failed: in/locked: cannot be read: Permission denied (os error 13)"
     expect_line err.txt "failed: in/secret.wav: cannot be read: Permission denied (os error 13)"
     expect_line err.txt "note: the input in/text.mp3 is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg took it for a format by a guess that it could not read)"
@@ -1226,7 +1226,7 @@ PY
     chmod +x fake/ffmpeg
     PATH="$work/fake:$PATH" folder in out
     expect_status 1
-    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 0 warned, 0 ignored"
     expect_line err.txt "failed: in/b.wav: ffmpeg stopped before the end of the input (status 1), so its figures cover a part of it"
     expect_line err.txt '    "Conversion failed!"'
     expect_files out a.wav
@@ -1247,7 +1247,7 @@ PY
     generate in/a.mka -f lavfi -i "$tone" -c:a libopus
     folder in out
     expect_status 0
-    expect_summary "10 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "10 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     for file in a.ac3 a.eac3 book.m4b a.dts a.mp2 a.wv a.caf a.au a.w64 a.mka; do
       [ "$(audio_entry "out/$file" codec_name,sample_fmt)" = "$(audio_entry "in/$file" codec_name,sample_fmt)" ] ||
         fail "out/$file is $(audio_entry "out/$file" codec_name,sample_fmt), its input $(audio_entry "in/$file" codec_name,sample_fmt)"
@@ -1321,7 +1321,7 @@ PY
           grep -qx "alias: 2" statuses || fail "the input under a bind mount was not refused"
           expect_line err.txt "gainscout-folder: error: the output folder is the input folder: the outputs would replace the inputs"
           grep -qx "nested: 0" statuses || fail "the run into alias/out failed"
-          expect_summary "0 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+          expect_summary "0 done, 0 off-target, 1 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
           [ ! -e same/out/out ] || fail "the output folder was taken for input: same/out/out"
           ;;
         *) fail "the runs under the bind mount ended with status $?" ;;
@@ -1338,11 +1338,11 @@ PY
     originals=$(md5sum shortcopy/a.flac shortcopy/b.wav)
     folder shortcopy shortcopy/norm
     expect_status 0
-    expect_summary "2 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "2 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     touch -d '+1 minute' shortcopy/norm/*
     folder shortcopy/norm shortcopy
     expect_status 1
-    expect_summary "0 done, 0 off-target, 0 skipped, 2 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 0 up to date, 0 skipped, 2 failed; 0 warned, 0 ignored"
     for file in a.flac b.wav; do
       expect_line err.txt "failed: shortcopy/norm/$file: its output shortcopy/$file is a file that gainscout-folder did not write, so it is not replaced: move it away, or give --force to replace it"
     done
@@ -1356,12 +1356,12 @@ PY
     touch -d 2020-05-01 out/"04 Ballad.flac"
     folder in out
     expect_status 1
-    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 0 warned, 0 ignored"
     echo "my edit" >>out/c.wav
     theirs=$(md5sum out/"04 Ballad.flac" out/c.wav)
     folder in out
     expect_status 1
-    expect_summary "0 done, 0 off-target, 0 skipped, 2 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 0 up to date, 0 skipped, 2 failed; 0 warned, 0 ignored"
     expect_line err.txt "failed: in/04 Ballad.flac: its output out/04 Ballad.flac is a file that gainscout-folder did not write, so it is not replaced: move it away, or give --force to replace it"
     expect_line err.txt "failed: in/c.wav: its output out/c.wav has changed since gainscout-folder wrote it, so it is not replaced: move it away, or give --force to replace it"
     [ "$(md5sum out/"04 Ballad.flac" out/c.wav)" = "$theirs" ] || fail "a file not ours was replaced"
@@ -1371,16 +1371,16 @@ PY
     rm out/"04 Ballad.flac"
     folder in out
     expect_status 1
-    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 0 warned, 0 ignored"
     [ "$(grep -c 'cannot be read' err.txt)" -eq 1 ] || fail "the unreadable log is not said once"
     expect_line err.txt "gainscout-folder: warning: the log of outputs out/.gainscout-folder.log cannot be read (it is not a log of this gainscout-folder), so it is taken as empty: no output there is replaced without --force"
     folder --force in out
     expect_status 0
-    expect_summary "2 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "2 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_output out/"04 Ballad.flac" audio flac 44100 1
     folder in out
     expect_status 0
-    expect_summary "0 done, 0 off-target, 2 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 2 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     ;;
   rerun_settings)
     # The log of outputs records the settings that made each output, in every container: a run
@@ -1394,16 +1394,16 @@ PY
     generate in/d.opus -f lavfi -i "$(signal 660)" -c:a libopus
     folder in out
     expect_status 0
-    expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "4 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     tag=$(ffprobe -v error -show_entries format_tags=GAINSCOUT_FOLDER -of csv=p=0 out/a.mp3)
     [ "$tag" = "I=-16 LRA=6 TP=-1 linear" ] || fail "out/a.mp3 records '$tag'"
     folder in out
     expect_status 0
-    expect_summary "0 done, 0 off-target, 4 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 4 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ "$(wc -l <out.txt)" -eq 1 ] || fail "a run with the same settings said more than its summary"
     folder -p ebu-r128 in out
     expect_status 0
-    expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored; 0 not compliant with ebu-r128"
+    expect_summary "4 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored; 0 not compliant with ebu-r128"
     for file in a.mp3 b.flac c.wav d.opus; do
       expect_line out.txt "redo: in/$file: out/$file was made with I=-16 LRA=6 TP=-1 linear, not I=-23 LRA=6 TP=-1 linear"
       read -r level _ < <(meter_figures "out/$file")
@@ -1412,16 +1412,16 @@ PY
     [ "$(grep -c . out/.gainscout-folder.log)" -eq 9 ] || fail "the log is not a heading and 8 lines"
     folder --force in out
     expect_status 0
-    expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "4 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     # The log gone: the tags tell, and the same settings pass over the tagged outputs.
     rm out/.gainscout-folder.log
     folder in out
     expect_status 1
-    expect_summary "0 done, 0 off-target, 3 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 3 up to date, 0 skipped, 1 failed; 0 warned, 0 ignored"
     expect_line err.txt "failed: in/c.wav: its output out/c.wav is a file that gainscout-folder did not write, so it is not replaced: move it away, or give --force to replace it"
     # Those the tags told are known from then on.
     folder in out
-    expect_summary "0 done, 0 off-target, 3 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_summary "0 done, 0 off-target, 3 up to date, 0 skipped, 1 failed; 0 warned, 0 ignored"
     [ "$(grep -c . out/.gainscout-folder.log)" -eq 4 ] || fail "the tagged outputs were not logged"
     ;;
   writes_only_where_told)
@@ -1436,7 +1436,7 @@ PY
     sums=$(md5sum o/s/x.wav o/s/s/x.wav)
     folder o/s o
     expect_status 1
-    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 0 warned, 0 ignored"
     expect_line err.txt "failed: o/s/s/x.wav: its output o/s/x.wav would be written at $work/o/s/x.wav, inside the input folder (the output folder holds the input folder), so nothing is written for it"
     [ "$(md5sum o/s/x.wav o/s/s/x.wav)" = "$sums" ] || fail "an input under o/s changed"
     expect_output o/x.wav audio pcm_s16le 44100 1
@@ -1446,7 +1446,7 @@ PY
     ln -s ../in/sub out/sub
     folder in out
     expect_status 1
-    expect_summary "1 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 0 warned, 0 ignored"
     expect_line err.txt "failed: in/sub/a.wav: its output out/sub/a.wav would be written at $work/in/sub/a.wav, inside the input folder (the link out/sub leads there), so nothing is written for it"
     expect_files in b.wav sub/a.wav
     expect_output out/b.wav audio pcm_s16le 44100 1
@@ -1500,7 +1500,7 @@ WRAPPER
     PATH="$work/bin:$PATH" "$program" -j 4 in out >out.txt 2>err.txt || status=$?
     cat out.txt err.txt
     expect_status 1
-    expect_summary "1 done, 0 off-target, 0 skipped, 3 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 3 failed; 0 warned, 0 ignored"
     for name in gone cut swapped; do
       verb=changed
       [ "$name" != gone ] || verb="went away"
@@ -1509,7 +1509,7 @@ WRAPPER
     expect_files out kept.wav
     folder in out
     expect_status 0
-    expect_summary "2 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "2 done, 0 off-target, 1 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_files out cut.wav kept.wav swapped.wav
     ;;
   closed_streams)
@@ -1555,7 +1555,7 @@ PY
     chmod +x counted/ffmpeg
     PATH="$work/counted:$PATH" folder --report report.jsonl in out
     expect_status 0
-    expect_summary "5 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "5 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     # One listing of the filters and one of the muxers, then two runs a file.
     [ "$(wc -l <counted/runs)" -eq 12 ] || fail "$(wc -l <counted/runs) ffmpeg runs for 5 files"
     for file in half.wav short.flac surround.flac cinema.wav alac.m4a; do
@@ -1595,7 +1595,7 @@ PY
     remember_inputs
     folder in out
     expect_status 0
-    expect_summary "1 done, 0 off-target, 0 skipped, 0 failed; 1 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 1 warned, 0 ignored"
     grep -qE '^gainscout-folder: warning: in/x\.mp3: ffmpeg reported [0-9]+ decoding errors; the measurement covers what it could decode: "\[mp3float @ [^]]*\] ' \
       err.txt || fail "no warning about the decoding errors"
     expect_done "in/x.mp3 -> out/x.mp3"
@@ -1612,7 +1612,7 @@ PY
     printf 'in the way\n' >out/sub
     folder in out
     expect_status 1
-    expect_summary "1 done, 0 off-target, 0 skipped, 2 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 2 failed; 0 warned, 0 ignored"
     grep -q '^failed: in/sub/a.wav: cannot make the folder out/sub: ' err.txt ||
       fail "a.wav's failure does not name its folder"
     expect_line err.txt "failed: in/b.wav: cannot rename the finished file to out/b.wav: Is a directory (os error 21)"
@@ -1707,7 +1707,7 @@ PY
     : >out/gone/.old.wav.lock
     folder -j 4 in out
     expect_status 0
-    expect_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "4 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ -z "$(find out -name '*.partial*' -o -name '*.lock')" ] ||
       fail "a partial or lock file is left: $(find out -name '*.partial*' -o -name '*.lock')"
     expect_files out 1.wav 2.wav 3.wav 4.wav
@@ -1729,7 +1729,7 @@ PY
     head -c 1200000 /dev/zero >small/filler
     folder -j 1 in small/out
     expect_status 1
-    expect_summary "2 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 0 ignored"
+    expect_summary "2 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 0 warned, 0 ignored"
     grep -q '^failed: in/big.wav: the second pass (ffmpeg) ended with status ' err.txt ||
       fail "big.wav is not reported as failed"
     grep -q 'No space left on device' err.txt || fail "the line does not say that the disk is full"
@@ -1738,7 +1738,7 @@ PY
     rm small/filler
     folder -j 1 in small/out
     expect_status 0
-    expect_summary "1 done, 0 off-target, 2 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_summary "1 done, 0 off-target, 2 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_files small/out a.wav b.wav big.wav
     ;;
   *) fail "unknown case $case_name" ;;

@@ -21,21 +21,26 @@ TEST(RunSummary, CountsEveryFileAndSaysItInTheRunsWords) {
       {"all done",
        [](FolderRequest&) {},
        {{Result::Done}, {Result::Done, true}},
-       "gainscout-folder: 2 done, 0 off-target, 1 skipped, 1 failed; 1 warned, 2 ignored\n",
+       "gainscout-folder: 2 done, 0 off-target, 1 up to date, 0 skipped, 1 failed; 1 warned, 2 "
+       "ignored\n",
        1},
       {"off target, and a failed file's warning not counted",
        [](FolderRequest&) {},
        {{Result::OffTarget}, {Result::Failed, true}, {Result::Interrupted}},
-       "gainscout-folder: 0 done, 1 off-target, 1 skipped, 2 failed; 0 warned, 2 ignored\n",
+       "gainscout-folder: 0 done, 1 off-target, 1 up to date, 0 skipped, 2 failed; 0 warned, 2 "
+       "ignored\n",
        1},
       {"copies, judged by a preset",
        [](FolderRequest& r) {
          r.skip_within = 0.5;
          r.preset = &folder_presets()[0];
        },
-       {{Result::Copied, false, true}, {Result::Done, false, false}, {Result::Skipped}},
-       "gainscout-folder: 1 done, 1 copied, 0 off-target, 2 skipped, 1 failed; 0 warned, 2 "
-       "ignored; 1 not compliant with ebu-r128\n",
+       {{Result::Copied, false, true},
+        {Result::Done, false, false},
+        {Result::Skipped},
+        {Result::Skipped, false, std::nullopt, true}},
+       "gainscout-folder: 1 done, 1 copied, 0 off-target, 2 up to date, 1 skipped, 1 failed; 0 "
+       "warned, 2 ignored; 1 not compliant with ebu-r128\n",
        1},
       {"a dry run",
        [](FolderRequest& r) {
@@ -44,8 +49,8 @@ TEST(RunSummary, CountsEveryFileAndSaysItInTheRunsWords) {
          r.preset = &folder_presets()[0];
        },
        {{Result::Done}, {Result::Copied}},
-       "gainscout-folder: dry run: 1 to do, 1 to copy, 1 skipped, 1 failed; 0 warned, 2 "
-       "ignored\n",
+       "gainscout-folder: dry run: 1 to do, 1 to copy, 1 up to date, 0 skipped, 1 failed; 0 "
+       "warned, 2 ignored\n",
        1},
       {"a check",
        [](FolderRequest& r) { r.check_only = true; },

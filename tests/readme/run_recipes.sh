@@ -96,7 +96,7 @@ for name in "${names[@]}"; do
       before=$(cd case && find . -type f | sort)
       (cd case && PATH="$work/bin:$PATH" bash "$recipe.local") >case.log 2>&1 ||
         { cat case.log >&2; fail "the parallel recipe failed on its second run"; }
-      grep -q '1 skipped' case.log || { cat case.log >&2; fail "the second run did not skip"; }
+      grep -q '1 up to date' case.log || { cat case.log >&2; fail "the second run did not skip"; }
       [ "$(cd case && find . -type f | sort)" = "$before" ] || fail "the second run made files"
     fi
 

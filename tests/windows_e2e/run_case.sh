@@ -367,7 +367,7 @@ case $case_name in
     cp in/a.wav in/.a.wav
     run_folder "$ffmpeg_4_1" zip/gainscout-folder.exe -j 4 in out
     expect_folder_status 1
-    expect_folder_summary "7 done, 0 off-target, 0 skipped, 1 failed; 0 warned, 1 ignored"
+    expect_folder_summary "7 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 0 warned, 1 ignored"
     expect_folder_done "in\\film.mp4 -> out\\film.mp4"
     expect_folder_done "in\\-dash.wav -> out\\-dash.wav"
     expect_folder_done "in\\tone.wav -> out\\tone.wav"
@@ -393,7 +393,7 @@ case $case_name in
     touch -d '+1 minute' in/a.mp3
     run_folder "$ffmpeg_4_1" zip/gainscout-folder.exe in out
     expect_folder_status 1
-    expect_folder_summary "1 done, 0 off-target, 6 skipped, 1 failed; 0 warned, 1 ignored"
+    expect_folder_summary "1 done, 0 off-target, 6 up to date, 0 skipped, 1 failed; 0 warned, 1 ignored"
     expect_folder_done "in\\a.mp3 -> out\\a.mp3"
     ;;
   folder_lossy)
@@ -406,7 +406,7 @@ case $case_name in
     generate in/speech.mp3 -f lavfi -i "$(folder_signal 300)" -ar 44100 -b:a 128k
     run_folder "$ffmpeg_4_1" "$folder_program" -j 4 in out
     expect_folder_status 0
-    expect_folder_summary "4 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "4 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     for file in wide.mp3 wide.m4a wide.opus speech.mp3; do expect_landed "out/$file"; done
     ;;
   folder_terminated)
@@ -442,7 +442,7 @@ case $case_name in
     [ -z "$(find out -type f -not -name '.*')" ] || fail "an output is there: $(find out -type f -not -name '.*')"
     run_folder "$ffmpeg_4_1" zip/folder-terminated.exe -j 2 --no-check in out
     expect_folder_status 0
-    expect_folder_summary "2 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "2 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ -z "$(find out -name '.*.partial*')" ] || fail "a partial file is left: $(find out -name '.*.partial*')"
     for n in 1 2; do
       duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "out/terminated-$n.mp3")
@@ -461,13 +461,13 @@ case $case_name in
     generate music/lossless.mp4 -f lavfi -i "$(folder_signal 550)" -c:a flac -strict -2
     run_folder "$ffmpeg_4_1" "$folder_program" -j 4 music music/normalized
     expect_folder_status 0
-    expect_folder_summary "3 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "3 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_tracks music/normalized/film.mp4 video,audio,audio aac,44100,1 aac,24000,2
     expect_folder_output "music/normalized/R&B (live)/x^y & z.flac" audio flac 48000 1
     expect_folder_output music/normalized/lossless.mp4 audio aac 44100 1
     run_folder "$ffmpeg_4_1" "$folder_program" music\\ music\\normalized
     expect_folder_status 0
-    expect_folder_summary "0 done, 0 off-target, 3 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "0 done, 0 off-target, 3 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ "$(folder_files music/normalized)" = "R&B (live)/x^y & z.flac|film.mp4|lossless.mp4|" ] ||
       fail "the outputs are $(folder_files music/normalized)"
     ;;
@@ -497,7 +497,7 @@ case $case_name in
       run_folder "$ffmpeg_4_1" "$folder_program" same 'Q:\out'
       expect_folder_status 0
     done
-    expect_folder_summary "0 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "0 done, 0 off-target, 1 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ ! -e same/out/out ] || fail "the output folder was taken for input: same/out/out"
     ;;
   folder_paths)
@@ -513,11 +513,11 @@ case $case_name in
     [ $(( ${#PWD} + ${#deep} + 10 )) -gt 260 ] || fail "the deep folder is not past MAX_PATH"
     run_folder "$ffmpeg_4_1" "$folder_program" in out
     expect_folder_status 0
-    expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_folder_output "out/${deep}a.wav" audio pcm_s16le 44100 1
     run_folder "$ffmpeg_4_1" "$folder_program" "\\\\?\\$(windows_path .)\\in" "$(windows_path .)\\out"
     expect_folder_status 0
-    expect_folder_summary "0 done, 0 off-target, 1 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "0 done, 0 off-target, 1 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     rm -r out
     unc_link="${WINEPREFIX:?}/dosdevices/unc/localhost/gainscout-$$"
     mkdir -p "$(dirname "$unc_link")" && ln -sfn "$PWD" "$unc_link"
@@ -525,14 +525,14 @@ case $case_name in
     run_folder "$ffmpeg_4_1" "$folder_program" "\\\\localhost\\gainscout-$$\\in" \
       "\\\\?\\UNC\\localhost\\gainscout-$$\\share"
     expect_folder_status 0
-    expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     expect_folder_output "share/${deep}a.wav" audio pcm_s16le 44100 1
     generate odd/a.wav -f lavfi -i "$(folder_signal 330)"
     for name in A.wav aux.wav b.wav. album./c.wav; do cp odd/a.wav "odd/$name"; done
     printf 'this is not audio\n' >odd/x.wav
     run_folder "$ffmpeg_4_1" "$folder_program" odd out
     expect_folder_status 1
-    expect_folder_summary "1 done, 0 off-target, 0 skipped, 5 failed; 0 warned, 0 ignored"
+    expect_folder_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 5 failed; 0 warned, 0 ignored"
     expect_folder_done "odd\\A.wav -> out\\A.wav"
     expect_folder_line folder.err "failed: odd\\a.wav: its output out\\a.wav is the same file as out\\A.wav in the output folder, which takes names in any case: rename one of the two inputs"
     expect_folder_line folder.err "failed: odd\\aux.wav: its name cannot be used here: AUX is a device's name on Windows, whatever follows it; rename it"
@@ -573,7 +573,7 @@ END
     long_in="\\\\?\\Z:${PWD//\//\\}\\in"
     run_folder "$ffmpeg_4_1" "$folder_program" "$long_in" "\\\\?\\Z:${PWD//\//\\}\\long-out"
     expect_folder_status 0
-    expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ -f long-out/a.wav ] || fail "the \\?\ folder was not done"
     rm -r long-out
     # A name that Windows refuses fails at once, with the reason, and no ffmpeg writes it.
@@ -590,12 +590,12 @@ END
     [ ! -e out ] || fail "a run that cannot start made the output folder"
     run_folder "$ffmpeg_4_1" "$folder_program" empty out
     expect_folder_status 0
-    expect_folder_summary "0 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    expect_folder_summary "0 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ -d out ] || fail "the output folder was not made"
     rm -r out
     run_folder "$ffmpeg_4_1" "$folder_program" -j=2 -p EBU-R128 in out
     expect_folder_status 0
-    expect_folder_summary "1 done, 0 off-target, 0 skipped, 0 failed; 0 warned, 0 ignored; 0 not compliant with ebu-r128"
+    expect_folder_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored; 0 not compliant with ebu-r128"
     printf 'out/a.wav: '
     expect_near "$(integrated_loudness out/a.wav)" -23
     # The delivery check of what was written, by the same standard.
