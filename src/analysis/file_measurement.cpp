@@ -57,7 +57,8 @@ Expected<TracksMeasurement, TracksFailure> measure_all(const RunSettings& settin
       (void)read_report(settings, tail, quoted_as_said);
       throw FatalError::generic("the report holds no track's values");
     } catch (FatalError& error) {
-      return TracksFailure{std::move(error), no_audio, std::move(tail.input)};
+      const bool no_media = opened_as_no_media(settings.input, tail);
+      return TracksFailure{std::move(error), no_audio, std::move(tail.input), no_media};
     }
   }
   if (tail.exit_status != 0) {

@@ -63,6 +63,9 @@ struct TracksFailure {
   FatalError error;
   bool no_audio = false;
   InputRecord input;
+  // ffmpeg could not open it as media at all (a text file under a media name, or media whose
+  // beginning is damaged).
+  bool no_media = false;
 };
 
 // Measures every audio track of one file in one ffmpeg process (or those that hooks.analysis

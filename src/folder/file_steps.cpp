@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "folder/cover_tag.hpp"
@@ -214,6 +215,16 @@ FileResult skip(FileResult result, std::string reason, bool quietly = false) {
   return result;
 }
 
+// Whether a file holds something, and its first bytes begin no media format: a text under a
+// media name, say. An empty file, or one that cannot be read, is no stray file.
+bool is_stray(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string head(200, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  return !head.empty() && !has_media_signature(head);
+}
+
 FileResult ignore(FileResult result, std::string reason) {
   result.result = Result::Ignored;
   result.reason = std::move(reason);
@@ -370,6 +381,11 @@ std::optional<FileResult> FileSteps::measure(const MediaFile& file, std::size_t 
   if (!measurement) {
     const TracksFailure& failure = measurement.error();
     if (failure.no_audio) return ignore({}, no_audio_reason(failure.input));
+    // A stray file under a media name is no media to fail on; one that begins as media does
+    // is damaged, and an empty one cut short: they fail.
+    if (failure.no_media && is_stray(file_path(file.source))) {
+      return ignore({}, "it holds no media that ffmpeg can read (" + failure.error.message() + ")");
+    }
     // Every file would fail alike: the run stops and says why.
     if (settings_.check_only && filters_missing()) return FileResult{Result::Interrupted};
     return fail({}, Failure{failure.error.message(), failure.error.details()});

@@ -270,6 +270,28 @@ std::vector<ScanFailure> remove_leftovers(const fs::path& folder) {
   return failures;
 }
 
+bool has_media_signature(std::string_view head) {
+  const auto at = [&head](std::size_t offset, std::string_view magic) {
+    return head.size() >= offset + magic.size() && head.substr(offset, magic.size()) == magic;
+  };
+  const auto byte = [&head](std::size_t offset) {
+    return offset < head.size() ? static_cast<unsigned char>(head[offset]) : 0u;
+  };
+  using namespace std::string_view_literals;
+  for (std::string_view magic :
+       {"RIFF"sv, "riff"sv, "RF64"sv, "fLaC"sv, "ID3"sv, "OggS"sv, "\x1a\x45\xdf\xa3"sv, "FORM"sv,
+        "caff"sv, ".snd"sv, "wvpk"sv, "\x30\x26\xb2\x75"sv, "MAC "sv, "\x0b\x77"sv,
+        "\x7f\xfe\x80\x01"sv, "\x00\x00\x01\xba"sv}) {
+    if (at(0, magic)) return true;
+  }
+  if (at(4, "ftyp") || at(4, "moov") || at(4, "mdat") || at(4, "free") || at(4, "wide")) {
+    return true;
+  }
+  // An MPEG audio frame's sync (MP3, MP2, ADTS AAC), and a transport stream's sync byte.
+  if (byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0) return true;
+  return byte(0) == 0x47 && (head.size() < 189 || byte(188) == 0x47);
+}
+
 bool output_is_newer(const fs::path& target, const fs::path& source) {
   std::error_code error;
   if (!fs::is_regular_file(target, error)) return false;

@@ -122,6 +122,12 @@ std::optional<std::string> leftover_target(std::string_view name);
 // could not be removed, with the reason. Reads and writes the file system.
 std::vector<ScanFailure> remove_leftovers(const std::filesystem::path& folder);
 
+// Whether the first bytes of a file (200 are enough) begin one of the media formats that the
+// folder program reads: RIFF (WAV, AVI), Sony's Wave64, FLAC, an ID3 tag or an MPEG audio frame,
+// Ogg, an ISO file (MP4, M4A, MOV), Matroska, AIFF, CAF, AU, WavPack, ASF, Monkey's Audio,
+// AC-3, DTS, MPEG program and transport streams. Pure.
+bool has_media_signature(std::string_view head);
+
 // Whether `target` is a finished output: a file (not a folder that has its name) newer than
 // `source`. Reads the file system.
 bool output_is_newer(const std::filesystem::path& target, const std::filesystem::path& source);

@@ -102,6 +102,16 @@ std::string rejection_note(const Rejection& rejection, const Targets& targets) {
   return {};
 }
 
+}  // namespace
+
+bool opened_as_no_media(std::string_view input, const DiagnosticTail& tail) {
+  if (tail.input.described) return false;
+  const OpenFailure* failure = open_failure(input, tail.decisive_line);
+  return failure == &open_failures[3] || (failure == nullptr && misdetected(input, tail));
+}
+
+namespace {
+
 // The words that name the cause, from what the tail kept.
 std::string cause_notes(std::string_view input, const Targets& targets,
                         const DiagnosticTail& tail) {

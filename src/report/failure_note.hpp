@@ -23,6 +23,10 @@ std::string no_report_note(std::string_view input, const Targets& targets,
                            const DiagnosticTail& tail, bool first_line_quotes_last,
                            Quoting quote = quoted);
 
+// Whether ffmpeg could not open the input as media at all: it found invalid data where a
+// format begins, or took it for a format by a weak guess and could not read it.
+bool opened_as_no_media(std::string_view input, const DiagnosticTail& tail);
+
 // ffmpeg's exit status, with what it means where it is one of ffmpeg's error codes, which ffmpeg
 // exits with as they are on Windows (-22) and by their low byte elsewhere (234): "234 (ffmpeg's
 // error 22: Invalid argument)". 255, and -1, is also how ffmpeg ends on a signal: no error.

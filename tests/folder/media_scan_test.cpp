@@ -128,5 +128,35 @@ TEST(FolderProgress, MovesByMediaDuration) {
   EXPECT_EQ(render_folder_progress(3, 3, 0, 1, 7200.0, 12), "3/3 files 1");
 }
 
+// A file that begins as one of the media formats read is media, damaged or not; a text under
+// a media name is not.
+TEST(MediaScan, TellsMediaByItsFirstBytes) {
+  using namespace std::string_literals;
+  const std::vector<std::pair<std::string, bool>> rows{
+      {"RIFF\x24\x00\x00\x00WAVEfmt "s, true},
+      {"fLaC\x00\x00\x00\x22"s, true},
+      {"ID3\x04\x00"s, true},
+      {"\xff\xfb\x90\x00"s, true},  // an MP3 frame
+      {"\xff\xf1\x50\x80"s, true},  // ADTS
+      {"OggS\x00\x02"s, true},
+      {"\x00\x00\x00\x20"
+       "ftypM4A "s,
+       true},
+      {"\x1a\x45\xdf\xa3\x9f"s, true},
+      {"FORM\x00\x00\x10\x00"
+       "AIFF"s,
+       true},
+      {"\x30\x26\xb2\x75\x8e\x66\xcf\x11"s, true},
+      {"\x0b\x77\x3a\xb1"s, true},
+      {"\x47\x40\x00\x10"s + std::string(184, 'x') + "\x47"s, true},
+      {"\x47\x40\x00\x10"s + std::string(184, 'x') + "y"s, false},
+      {"my notes on the album\n"s, false},
+      {"<html>"s, false},
+      {""s, false},
+      {"\xff\x00"s, false},
+  };
+  for (const auto& [head, media] : rows) EXPECT_EQ(has_media_signature(head), media) << head;
+}
+
 }  // namespace
 }  // namespace gainscout

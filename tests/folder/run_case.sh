@@ -143,7 +143,7 @@ signal() {
   printf "sine=frequency=%s:duration=5,volume='%s*(0.6+0.4*sin(t*2))':eval=frame" "$1" "${2:-0.5}"
 }
 
-# The mixed folder: media of several kinds in nested folders, one file that is no media under a
+# The mixed folder: media of several kinds in nested folders, a damaged file under a
 # media name, a steady tone, a film with two audio tracks, names that a careless script breaks,
 # and files that are no media or are hidden.
 make_mixed_folder() {  # make_mixed_folder FOLDER
@@ -165,7 +165,8 @@ make_mixed_folder() {  # make_mixed_folder FOLDER
   generate "$in/hi-res.wav" -f lavfi -i "$(signal 660)" -ar 96000 -c:a pcm_s24le
   generate "$in/-dash.WAV" -f lavfi -i "$(signal 770)" -ar 16000
   generate "$in/new"$'\n'"line.ogg" -f lavfi -i "$(signal 880)" -ar 48000
-  printf 'this is not audio\n' >"$in/x.wav"
+  # A WAV whose header is damaged past its first bytes: media that ffmpeg cannot read.
+  printf 'RIFF\x24\x00\x00\x00this is not audio\n' >"$in/x.wav"
   printf 'notes\n' >"$in/notes.txt"
   cp "$in/a.wav" "$in/.hidden/a.wav"
   cp "$in/a.wav" "$in/.a.wav"
@@ -1599,6 +1600,18 @@ PY
     grep -qE '^gainscout-folder: warning: in/x\.mp3: ffmpeg reported [0-9]+ decoding errors; the measurement covers what it could decode: "\[mp3float @ [^]]*\] ' \
       err.txt || fail "no warning about the decoding errors"
     expect_done "in/x.mp3 -> out/x.mp3"
+    # A stray file under a media name holds no media at all: ignored, with its line, so that
+    # it does not fail every run. A file that begins as media and is damaged after fails.
+    mkdir stray
+    printf 'my notes on the album\n' >stray/notes.mp3
+    printf 'fLaC\x00\x00\x00\x22 the rest is gone' >stray/cut.flac
+    generate stray/song.wav -f lavfi -i "$(signal 330)"
+    folder stray stray-out
+    expect_status 1
+    expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 1 failed; 0 warned, 1 ignored"
+    grep -q '^ignored: stray/notes.mp3: it holds no media that ffmpeg can read (' out.txt ||
+      fail "the stray file is not said to be ignored"
+    grep -q '^failed: stray/cut.flac: ' err.txt || fail "the damaged FLAC did not fail"
     ;;
   unmakeable_outputs)
     # Outputs that cannot be made: a file where an output's folder must go, and a folder with an

@@ -361,7 +361,7 @@ case $case_name in
     make_film in/film.mp4
     generate in/tone.wav -f lavfi -i "sine=frequency=440:duration=4" -ar 22050
     generate in/b.flac -f lavfi -i "$(folder_signal 770)"
-    printf 'this is not audio\n' >in/x.wav
+    printf 'RIFF\x24\x00\x00\x00this is not audio\n' >in/x.wav
     printf 'notes\n' >in/notes.txt
     cp in/a.wav in/.hidden/a.wav
     cp in/a.wav in/.a.wav
@@ -529,7 +529,7 @@ case $case_name in
     expect_folder_output "share/${deep}a.wav" audio pcm_s16le 44100 1
     generate odd/a.wav -f lavfi -i "$(folder_signal 330)"
     for name in A.wav aux.wav b.wav. album./c.wav; do cp odd/a.wav "odd/$name"; done
-    printf 'this is not audio\n' >odd/x.wav
+    printf 'RIFF\x24\x00\x00\x00this is not audio\n' >odd/x.wav
     run_folder "$ffmpeg_4_1" "$folder_program" odd out
     expect_folder_status 1
     expect_folder_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 5 failed; 0 warned, 0 ignored"
