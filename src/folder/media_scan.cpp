@@ -119,8 +119,32 @@ std::string text_of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+namespace {
+
+// "CD1", "cd 2", "Disc 1", "DISK-2", "disc_10": the folder of one disc of an album.
+bool names_a_disc(std::string_view name) {
+  std::size_t at = 0;
+  for (std::string_view word : {"disc", "disk", "cd"}) {
+    if (name.size() > word.size() && same_ignoring_case(name.substr(0, word.size()), word)) {
+      at = word.size();
+      break;
+    }
+  }
+  if (at == 0) return false;
+  if (name[at] == ' ' || name[at] == '_' || name[at] == '-') ++at;
+  if (at == name.size()) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at), name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 std::string album_folder(const MediaFile& file) {
-  return text_of(path_of(file.source).parent_path());
+  const fs::path folder = path_of(file.source).parent_path();
+  if (names_a_disc(text_of(folder.filename())) && folder.has_parent_path()) {
+    return text_of(folder.parent_path());
+  }
+  return text_of(folder);
 }
 
 fs::path file_path(const std::string& text) { return system_path(path_of(text)); }

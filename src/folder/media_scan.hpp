@@ -42,7 +42,8 @@ struct MediaFile {
 };
 
 // The album that a file belongs to with --album: the folder it is in (its subfolders' files
-// are albums of their own). Pure.
+// are albums of their own), but a disc's folder ("CD1", "CD 2", "Disc 1", "disk_3", in any
+// case) belongs to the album of the folder that holds it. Pure.
 std::string album_folder(const MediaFile& file);
 
 // A file or folder under the input that cannot be read, and the system's reason.

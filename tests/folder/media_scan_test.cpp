@@ -128,6 +128,27 @@ TEST(FolderProgress, MovesByMediaDuration) {
   EXPECT_EQ(render_folder_progress(3, 3, 0, 1, 7200.0, 12), "3/3 files 1");
 }
 
+// A disc's folder belongs to the album of the folder above it; any other folder is an album.
+TEST(MediaScan, TakesADiscsFolderForItsAlbums) {
+  const std::vector<std::pair<std::string, std::string>> rows{
+      {"in/Album/01.flac", "in/Album"},
+      {"in/Box/CD1/01.flac", "in/Box"},
+      {"in/Box/cd 2/01.flac", "in/Box"},
+      {"in/Box/Disc 1/01.flac", "in/Box"},
+      {"in/Box/DISK-2/01.flac", "in/Box"},
+      {"in/Box/disc_10/01.flac", "in/Box"},
+      {"in/Box/CD/01.flac", "in/Box/CD"},
+      {"in/Box/CDs/01.flac", "in/Box/CDs"},
+      {"in/Box/Disc 1 bonus/01.flac", "in/Box/Disc 1 bonus"},
+      {"in/Box/CD1x/01.flac", "in/Box/CD1x"},
+  };
+  for (const auto& [source, album] : rows) {
+    MediaFile file;
+    file.source = source;
+    EXPECT_EQ(path_of(album_folder(file)), path_of(album)) << source;
+  }
+}
+
 // A file that begins as one of the media formats read is media, damaged or not; a text under
 // a media name is not.
 TEST(MediaScan, TellsMediaByItsFirstBytes) {

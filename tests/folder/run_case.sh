@@ -1029,6 +1029,19 @@ PY
     expect_summary "4 done, 0 off-target, 5 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     folder --album --dynamic in out
     expect_status 2
+    # A box set's discs, each in its own folder, are one album: one gain for all four tracks,
+    # which keep their differences across the discs.
+    mkdir -p box/"CD1" box/"cd 2"
+    generate box/CD1/a.flac -f lavfi -i "sine=frequency=300:duration=5,volume=0.05" -ar 44100
+    generate box/CD1/b.flac -f lavfi -i "sine=frequency=400:duration=5,volume=0.08" -ar 44100
+    generate "box/cd 2/c.flac" -f lavfi -i "sine=frequency=500:duration=5,volume=0.03" -ar 44100
+    generate "box/cd 2/d.flac" -f lavfi -i "sine=frequency=600:duration=5,volume=0.13" -ar 44100
+    folder --album --report box.jsonl box box-out
+    expect_status 0
+    gains=$(grep -o '"album":{[^}]*}' box.jsonl | sed 's/.*"gain_db":\([^,]*\),.*/\1/' | sort -u)
+    [ "$(wc -l <<<"$gains")" -eq 1 ] || fail "the discs got gains of their own: $gains"
+    expect_within "$(fine_loudness box-out/CD1/a.flac box-out/CD1/b.flac "box-out/cd 2/c.flac" \
+      "box-out/cd 2/d.flac")" -16 0.2 "the box set's loudness"
     ;;
   album_lossy)
     # A 128 kb/s MP3 of an MP3 of pink noise comes out some 0.7 LU below where the gain alone
