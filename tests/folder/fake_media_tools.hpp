@@ -4,7 +4,8 @@
 // their figures, and a model encoder whose output lands where the gain puts it, moved by a
 // drift that the test sets (or by a model of its own), at a rate that the test sets. Every
 // pass is recorded, and writes a small file where ffmpeg would, so that the program's renames
-// and removals run for real.
+// and removals run for real. A measurement and a pass tell their progress once, halfway, as
+// ffmpeg's stats lines would.
 
 #include <atomic>
 #include <cmath>
@@ -96,6 +97,13 @@ class FakeMediaTools final : public MediaTools {
   // Decides the fate of a pass before it is written: a failure fails it, and a test may do
   // what happens meanwhile (an interrupt, an input that changes).
   std::function<std::optional<Failure>(const SecondPass&)> before_write;
+  // Decides what a check finds after the model has given its figures, one for each track it
+  // measures: a text fails the check, and a test may change the figures meanwhile.
+  std::function<std::optional<std::string>(const std::string& file,
+                                           std::vector<std::optional<MeteredTrack>>& figures)>
+      on_check;
+  // The bytes of an input's attached picture, by the input's name.
+  std::map<std::string, std::string> pictures;
   // The settings that an output records, by its name.
   std::map<std::string, std::string> recorded;
   ToolListing filter_listing{{"ebur128", "ametadata", "volume", "loudnorm"}, {}};
@@ -111,7 +119,7 @@ class FakeMediaTools final : public MediaTools {
 
   Expected<TracksMeasurement, TracksFailure> measure(const std::string& source, const Targets&,
                                                      const TrackAnalysis&,
-                                                     const Progress&) override {
+                                                     const Progress& progress) override {
     const std::lock_guard guard(lock_);
     measured.push_back(source);
     events.push_back("measure " + source);
@@ -120,12 +128,16 @@ class FakeMediaTools final : public MediaTools {
       return TracksFailure{FatalError::plain("ffmpeg cannot read the input: Invalid data found"),
                            false, InputRecord{}};
     }
+    // Halfway, as ffmpeg's stats line would say it.
+    const std::optional<double> duration = found->second.input.duration;
+    if (progress && duration) progress(*duration / 2, duration);
     return found->second;
   }
 
-  std::optional<Failure> write(const SecondPass& pass, const Progress&) override {
+  std::optional<Failure> write(const SecondPass& pass, const Progress& progress) override {
     std::optional<Failure> failure;
     if (before_write) failure = before_write(pass);
+    if (!failure && progress) progress(pass.seconds > 0 ? pass.seconds / 2.0 : 1.0, {});
     const std::lock_guard guard(lock_);
     passes.push_back(pass);
     events.push_back((pass.seconds > 0 ? "opening " : "write ") + pass.source);
@@ -164,6 +176,9 @@ class FakeMediaTools final : public MediaTools {
     if (found == written_.end()) return std::string("ffmpeg cannot read it");
     std::vector<std::optional<MeteredTrack>> figures;
     for (std::size_t track : which) figures.push_back(found->second.figures.at(track));
+    if (on_check) {
+      if (auto failure = on_check(file, figures)) return *failure;
+    }
     return figures;
   }
 
@@ -183,8 +198,13 @@ class FakeMediaTools final : public MediaTools {
     return rates;
   }
 
-  std::optional<std::string> picture(const std::string&, const std::string&, std::size_t) override {
-    return std::nullopt;
+  // None where the picture holds `most` bytes or more, as ffmpeg's reader keeps no more.
+  std::optional<std::string> picture(const std::string& file, const std::string&,
+                                     std::size_t most) override {
+    const std::lock_guard guard(lock_);
+    const auto found = pictures.find(file);
+    if (found == pictures.end() || found->second.size() >= most) return std::nullopt;
+    return found->second;
   }
 
   std::optional<std::string> recorded_settings(const std::string& file) override {

@@ -174,6 +174,104 @@ TEST_F(FileStepsTest, LeavesNothingBehindWhenEndedOrWhenTheInputChanges) {
   }
 }
 
+// Each track is held to the rate that its own packets have: two AAC tracks that land at the
+// rates they were asked are written once, each at its own.
+TEST_F(FileStepsTest, HoldsEachTrackToTheRateOfItsOwnPackets) {
+  const MediaFile file = input("two.m4a", {{-16, -8, 4, "aac", 128}, {-16, -8, 4, "aac", 96}});
+  const FileResult result = run(file);
+  EXPECT_EQ(result.result, Result::Done);
+  const std::vector<SecondPass> passes = fake_->full_passes();
+  ASSERT_EQ(passes.size(), 1u);
+  ASSERT_EQ(passes[0].tracks.size(), 2u);
+  EXPECT_EQ(passes[0].tracks[0].encoding.bit_rate, 128u);
+  EXPECT_EQ(passes[0].tracks[1].encoding.bit_rate, 96u);
+  EXPECT_TRUE(result.warnings.empty());
+}
+
+// An output that the check cannot measure is kept as it was written, saying so; it is not
+// measured again (a second check here would find it off target).
+TEST_F(FileStepsTest, KeepsATryThatTheCheckCannotMeasure) {
+  fake_->level_drift = -0.8;
+  int checks = 0;
+  fake_->on_check = [&checks](
+                        const std::string&,
+                        std::vector<std::optional<MeteredTrack>>&) -> std::optional<std::string> {
+    if (checks++ > 0) return std::nullopt;
+    return "ffmpeg cannot read it";
+  };
+  const FileResult result = run(input("a.mp3", {{-20, -8, 4}}));
+  EXPECT_EQ(result.result, Result::Done);
+  EXPECT_EQ(fake_->checked.size(), 1u);
+  EXPECT_EQ(fake_->full_passes().size(), 1u);
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_EQ(result.warnings[0].text,
+            "the output could not be measured, so it is not checked: ffmpeg cannot read it");
+  ASSERT_EQ(result.tracks.size(), 1u);
+  EXPECT_FALSE(result.tracks[0].measured);
+  EXPECT_EQ(outputs(), std::vector<std::string>{"a.mp3"});
+}
+
+// A file already within --skip-within is copied byte for byte: the tracks that it judged are
+// copied whole, at their input's figures; a track that -a did not choose is merely unchanged.
+TEST_F(FileStepsTest, CopiesAFileAlreadyWithinAsItIs) {
+  request_.skip_within = 0.5;
+  request_.audio = {"eng"};
+  testing::FakeTrack english{-16.2, -3, 4, "flac", 0};
+  english.language = "eng";
+  testing::FakeTrack french{-30, -3, 4, "flac", 0};
+  french.language = "fra";
+  const MediaFile file = input("two.mka", {english, french}, 60, 1234);
+  const FileResult result = run(file);
+  EXPECT_EQ(result.result, Result::Copied);
+  EXPECT_TRUE(fake_->passes.empty());
+  ASSERT_EQ(result.tracks.size(), 2u);
+  EXPECT_EQ(result.tracks[0].role, TrackRole::CopiedWhole);
+  EXPECT_TRUE(result.tracks[0].measured);
+  ASSERT_TRUE(result.tracks[0].output);
+  EXPECT_DOUBLE_EQ(result.tracks[0].output->i, -16.2);
+  EXPECT_EQ(result.tracks[1].role, TrackRole::Unchanged);
+  EXPECT_FALSE(result.tracks[1].measured);
+  EXPECT_FALSE(result.tracks[1].output);
+  EXPECT_EQ(outputs(), std::vector<std::string>{"two.mka"});
+  EXPECT_EQ(fs::file_size(file.target), 1234u);
+}
+
+// An Ogg or Opus output carries the input's front cover (or else its first picture) as its
+// picture tag; a picture of 64 MiB or more is not read, and is dropped, saying so.
+TEST_F(FileStepsTest, CarriesTheCoverArtIntoAnOpusOutputUpTo64MiB) {
+  struct Case {
+    std::string what;
+    std::size_t bytes;
+    bool carried;
+  };
+  const std::vector<Case> cases{
+      {"a picture of a few bytes", 1000, true},
+      {"a picture of 64 MiB", std::size_t{64} << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const MediaFile file = input("a.opus", {{-20, -8, 4, "opus", 96}});
+    fake_->inputs[file.source].input.pictures = {{"0:1", "png", 10, 10, "", "Cover (back)"},
+                                                 {"0:2", "mjpeg", 600, 600, "", "Cover (front)"}};
+    fake_->pictures[file.source] = std::string(c.bytes, '\x55');
+    const FileResult result = run(file);
+    EXPECT_EQ(result.result, Result::Done) << result.reason;
+    ASSERT_FALSE(fake_->passes.empty());
+    EXPECT_EQ(!fake_->passes[0].cover.empty(), c.carried);
+    if (c.carried) {
+      EXPECT_TRUE(result.warnings.empty());
+    } else {
+      ASSERT_EQ(result.warnings.size(), 1u);
+      EXPECT_EQ(result.warnings[0].text,
+                "its cover art (mjpeg) cannot be carried into the output, so it is dropped");
+    }
+    // The metadata file that held it goes with the tries.
+    EXPECT_EQ(outputs(), std::vector<std::string>{"a.opus"});
+  }
+}
+
 // A dynamic track is kept only where it lands better than its one gain would: one that its
 // dynamic tries leave far below I, or above TP, is written at that gain, saying why. At -27
 // LUFS and TP -9.5, one gain holds it at -18.5 for TP -1.
