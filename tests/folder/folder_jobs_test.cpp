@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,54 @@ TEST_F(FolderJobsTest, AimsAnAlbumsFirstTriesByWhatItsEncoderDid) {
     }
     ASSERT_EQ(gains.at(small.source).size(), c.small.size());
     EXPECT_NEAR(gains.at(small.source)[0], c.small[0], 0.011);
+    EXPECT_EQ(caught.outcomes[0].result, Result::Done);
+    EXPECT_EQ(caught.outcomes[1].result, Result::Done);
+  }
+}
+
+// An opening that the check finds silent, or without a true peak, or gives nothing for, says
+// nothing of its encoder: the opening is tried again before the album's first try, which is
+// aimed by what that one found.
+TEST_F(FolderJobsTest, LearnsNothingFromAnOpeningWithoutFigures) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string what;
+    std::function<void(std::optional<MeteredTrack>&)> found;
+  };
+  const std::vector<Case> cases{
+      {"silent", [inf](std::optional<MeteredTrack>& track) { track->i = -inf; }},
+      {"no true peak",
+       [](std::optional<MeteredTrack>& track) {
+         track->tp = std::numeric_limits<double>::quiet_NaN();
+       }},
+      {"no figures", [](std::optional<MeteredTrack>& track) { track.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    request_.album = true;
+    fake_->level_drift = -0.8;
+    int checks = 0;
+    fake_->on_check =
+        [&](const std::string&,
+            std::vector<std::optional<MeteredTrack>>& figures) -> std::optional<std::string> {
+      if (checks++ == 0) c.found(figures.at(0));
+      return std::nullopt;
+    };
+    const MediaFile big = input("album/big.mp3", {{-20, -8, 4}}, 60, 3000);
+    const MediaFile small = input("album/small.mp3", {{-22, -8, 4}}, 60, 1000);
+    const Run caught = run_all({big, small});
+    EXPECT_EQ(fake_->events,
+              (std::vector<std::string>{"measure " + big.source, "opening " + big.source,
+                                        "measure " + small.source, "opening " + big.source,
+                                        "write " + big.source, "write " + small.source}));
+    const auto gains = first_gains(fake_->passes);
+    ASSERT_EQ(gains.size(), 2u);
+    ASSERT_EQ(gains.at(big.source).size(), 1u);
+    EXPECT_NEAR(gains.at(big.source)[0], 5.68, 0.011);
+    ASSERT_EQ(gains.at(small.source).size(), 1u);
+    EXPECT_NEAR(gains.at(small.source)[0], 5.68, 0.011);
     EXPECT_EQ(caught.outcomes[0].result, Result::Done);
     EXPECT_EQ(caught.outcomes[1].result, Result::Done);
   }
