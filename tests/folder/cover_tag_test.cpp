@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace gainscout {
 namespace {
@@ -35,6 +36,28 @@ TEST(CoverTag, BuildsTheFlacPictureBlock) {
             "\x00\x00\x00\x03\x00\x00\x00\x09image/png"s);
   picture.codec = "h264";
   EXPECT_EQ(flac_picture_block(picture, "P"), "");
+}
+
+// The type is the number of the name that ffmpeg gives the picture, from the first of the
+// list to its last; a name that is not in it makes a front cover.
+TEST(CoverTag, NumbersThePictureTypeByItsName) {
+  struct Case {
+    std::string comment;
+    char type;
+  };
+  const std::vector<Case> cases{
+      {"Other", 0},
+      {"32x32 pixels 'file icon'", 1},
+      {"Cover (front)", 3},
+      {"Publisher/Studio logotype", 20},
+      {"", 3},
+      {"Poster", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    const AttachedPicture picture{"0:1", "png", 1, 1, "", c.comment};
+    EXPECT_EQ(flac_picture_block(picture, "P").substr(0, 4), "\x00\x00\x00"s + c.type);
+  }
 }
 
 TEST(CoverTag, EscapesThePaddingInTheMetadataFile) {
