@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,24 @@ TEST(FileLines, SaysWhyATrackWentDynamic) {
     file.target = "out/a.wav";
     EXPECT_EQ(file_lines(result, file, settings).output,
               "done: in/a.wav -> out/a.wav (I -16.0 LUFS, TP -1.2 dBTP" + c.note + ")\n");
+  }
+}
+
+// A figure in tenths: a silent track's -inf, the distance of that from I (+inf) and a figure
+// that is not a number read as loudnorm writes them, and no minus sign on a zero.
+TEST(OneDecimal, ShowsAFigureAsTheMeterDoes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    std::string shown;
+  };
+  const std::vector<Case> cases{
+      {-inf, "-inf"},    {inf, "inf"},   {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {-16.04, "-16.0"}, {-0.04, "0.0"}, {2.96, "3.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(one_decimal(c.value), c.shown);
   }
 }
 
