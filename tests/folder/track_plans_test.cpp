@@ -140,6 +140,45 @@ TEST(TrackPlans, KeepWhatTheInputHadAndTheAlbumsGain) {
   EXPECT_EQ(plans.tracks[0].encoding.bit_rate, 128u);
 }
 
+// Only an encoder that lands by the content, kept for a track that a check measures and
+// asked for a rate, is held to the rate its input's packets have: an MP3 encoder lands where
+// it is asked, a VBR MP3 has no rate to meet, and a track that is not checked or changes its
+// codec has none to be held to.
+TEST(TrackPlans, HoldToTheInputsRateOnlyAnEncoderThatLandsByTheContent) {
+  struct Case {
+    std::string what;
+    FakeTrack track;
+    std::string extension;
+    bool check;
+    bool vbr;
+    std::uint32_t input_rate;
+  };
+  const std::vector<Case> cases{
+      {"AAC kept", {-20, -8, 4, "aac", 128}, "m4a", true, false, 120},
+      {"AAC not checked", {-20, -8, 4, "aac", 128}, "m4a", false, false, 0},
+      {"AAC into an MP3", {-20, -8, 4, "aac", 128}, "mp3", true, false, 0},
+      {"CBR MP3", {-20, -8, 4, "mp3", 128}, "mp3", true, false, 0},
+      {"VBR MP3", {-20, -8, 4, "mp3", 128}, "mp3", true, true, 0},
+  };
+  const EncoderList listed{{"libmp3lame", "aac"}, {}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolderRequest request;
+    request.targets = Targets{-16, 6, -1};
+    request.check = c.check;
+    const FolderSettings settings = folder_settings(request, 1);
+    const TracksMeasurement measurement = fake_measurement({c.track});
+    InputFacts facts;
+    facts.rates = {120};
+    if (c.vbr) facts.mp3 = Mp3Layout{3, false, true, 4};
+    const TrackPlans plans = plan_tracks(settings, measurement, *container_kind(c.extension),
+                                         std::nullopt, facts, &listed);
+    ASSERT_EQ(plans.tracks.size(), 1u);
+    EXPECT_EQ(plans.tracks[0].action, TrackAction::Normalize);
+    EXPECT_EQ(plans.tracks[0].input_rate, c.input_rate);
+  }
+}
+
 // --skip-within holds its bound itself: a track exactly that far from I, at TP exactly, is
 // within; so is one that its true peak holds within the bound of where it is.
 TEST(TrackPlans, TellWhetherEveryTrackIsAlreadyWithin) {
