@@ -120,6 +120,15 @@ TEST(FolderProgress, MovesByMediaDuration) {
   dry.measuring(0, 5, 10.0);
   EXPECT_DOUBLE_EQ(dry.share(), 0.5);
 
+  // A folder of no files is done at once; one of empty files, whose durations are not known,
+  // moves only as they are done.
+  FolderProgress none({}, false);
+  EXPECT_DOUBLE_EQ(none.share(), 1.0);
+  FolderProgress empty({0, 0}, false);
+  EXPECT_DOUBLE_EQ(empty.share(), 0);
+  empty.finished(0, false);
+  EXPECT_DOUBLE_EQ(empty.share(), 0.5);
+
   EXPECT_EQ(render_folder_progress(12, 52, 1, 0.43, 130.0, 80),
             "12/52 files, 1 failed  43% [########            ]  2 min 10 s left");
   EXPECT_EQ(render_folder_progress(0, 3, 0, 0, std::nullopt, 0),
