@@ -94,5 +94,51 @@ TEST(Mp4Tags, CarriesTheItemsPastLargeMedia) {
   fs::remove_all(folder);
 }
 
+// What is not read is not carried: a moov box whose size takes 64 bits (which the items would
+// not be written back into), and one of more than 1 GiB, which is not read into memory. The
+// output is left as ffmpeg wrote it.
+TEST(Mp4Tags, CarriesNothingFromAMoovThatIsNotRead) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "gainscout-mp4-tags-unread-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string isrc = freeform("ISRC", "USABC1234567");
+  const std::string head = box("ftyp", "M4A \0\0\0\0");
+  const std::string media = box("mdat", std::string(100, '\x55'));
+  const std::string output = head + media + moov_with("");
+
+  // The same boxes in a moov whose header gives its size in the 64 bits after its type.
+  const std::string inner = moov_with(isrc).substr(8);
+  std::string wide = "\0\0\0\1moov"s;
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    wide += static_cast<char>(((inner.size() + 16) >> shift) & 0xFF);
+  }
+  std::ofstream(folder / "wide.m4a", std::ios::binary) << head << media << wide + inner;
+
+  // A moov a byte over 1 GiB: its items first, then free space to its end, left sparse.
+  const std::size_t huge = (std::size_t{1} << 30) + 1;
+  const std::string items =
+      box("mvhd", std::string(100, '\0')) +
+      box("udta", box("meta", box("hdlr", std::string(25, '\0'), true) + box("ilst", isrc), true));
+  const std::size_t free = huge - 8 - items.size();
+  std::string moov_head;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    moov_head += static_cast<char>((huge >> shift) & 0xFF);
+  moov_head += "moov" + items;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    moov_head += static_cast<char>((free >> shift) & 0xFF);
+  moov_head += "free";
+  std::ofstream(folder / "huge.m4a", std::ios::binary) << head << media << moov_head;
+  fs::resize_file(folder / "huge.m4a", head.size() + media.size() + huge);
+
+  for (const char* input : {"wide.m4a", "huge.m4a"}) {
+    SCOPED_TRACE(input);
+    std::ofstream(folder / "out.m4a", std::ios::binary) << output;
+    EXPECT_EQ(carry_freeform_tags(folder / input, folder / "out.m4a"), std::nullopt);
+    EXPECT_EQ(testing::read_file_bytes((folder / "out.m4a").string()), output);
+  }
+  fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace gainscout
