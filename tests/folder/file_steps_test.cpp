@@ -402,6 +402,61 @@ TEST_F(FileStepsTest, AsksTheTagOfAnOutputThatNoLogKnows) {
   }
 }
 
+// A file at an output's place that the log does not know, or that changed since it was written,
+// is not replaced: the file fails before it is measured.
+TEST_F(FileStepsTest, DoesNotReplaceAnOutputThatIsNotOurs) {
+  struct Case {
+    OutputBefore before;
+    std::string why;
+  };
+  const std::vector<Case> cases{
+      {OutputBefore::NotOurs, " is a file that gainscout-folder did not write"},
+      {OutputBefore::ChangedSince, " has changed since gainscout-folder wrote it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TearDown();
+    SetUp();
+    MediaFile file = input("a.flac", {{-20, -8, 4, "flac", 0}});
+    std::ofstream(file.target) << "someone's";
+    file.before = c.before;
+    const FileResult result = run(file);
+    EXPECT_EQ(result.result, Result::Failed);
+    EXPECT_EQ(result.reason, "its output " + file.target + c.why +
+                                 ", so it is not replaced: move it away, or give --force to "
+                                 "replace it");
+    EXPECT_TRUE(fake_->measured.empty());
+    EXPECT_TRUE(fake_->passes.empty());
+  }
+}
+
+// An output whose container this ffmpeg has no muxer for fails before it is measured; with the
+// muxer listed (or no list to go by), it is written.
+TEST_F(FileStepsTest, FailsAnOutputThatThisFfmpegCannotMux) {
+  struct Case {
+    std::vector<std::string> muxers;
+    Result result;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {{"mp3", "wav"}, Result::Failed, "this ffmpeg cannot write flac files: it has no flac muxer"},
+      {{"mp3", "flac"}, Result::Done, ""},
+      {{}, Result::Done, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TearDown();
+    SetUp();
+    const MediaFile file = input("a.flac", {{-20, -8, 4, "flac", 0}});
+    const FolderSettings decided = settings();
+    FileSteps steps(decided, *fake_, *group_, c.muxers, nullptr);
+    const FileResult result = steps.run(file, 0);
+    EXPECT_EQ(result.result, c.result);
+    EXPECT_EQ(result.reason, c.reason);
+    EXPECT_EQ(fake_->measured.size(), c.result == Result::Failed ? 0u : 1u);
+  }
+}
+
 // What the log says of an output written with other settings is said when it is written again.
 TEST_F(FileStepsTest, SaysWhatOtherSettingsTheLogRecords) {
   MediaFile file = input("a.wav", {{-20, -8, 4, "pcm_s16le", 0}});
