@@ -68,6 +68,22 @@ TEST_F(FfmpegToolsTest, MeasuresAndChecksWithoutACurrentDirectory) {
   EXPECT_EQ(measured.value().tracks[0].meter.i, -20.0);
 }
 
+// A picture is the bytes that ffmpeg copies to its standard output, kept below the limit
+// asked; the settings that an output records are in the description that it prints on
+// standard error.
+TEST_F(FfmpegToolsTest, ReadsAPictureFromStandardOutputAndTheSettingsFromStandardError) {
+  set("FAKE_FFMPEG_STDOUT_FILE", file("picture.png", "\x89PNG picture").string());
+  set("FAKE_FFMPEG_STDERR_FILE", file("said.txt",
+                                      "Input #0, ogg, from 'a.ogg':\n  Metadata:\n"
+                                      "    GAINSCOUT_FOLDER: I=-16 LRA=6 TP=-1 linear\n")
+                                     .string());
+  ChildGroup group;
+  FfmpegTools tools(group);
+  EXPECT_EQ(tools.picture("a.ogg", "0:1", 100), "\x89PNG picture");
+  EXPECT_EQ(tools.picture("a.ogg", "0:1", 12), std::nullopt);
+  EXPECT_EQ(tools.recorded_settings("a.ogg"), "I=-16 LRA=6 TP=-1 linear");
+}
+
 // What ffmpeg said last, for a second pass that failed: the lines that hold more than its
 // stats, each by its last piece that is none, at most five.
 TEST(FfmpegTools, SaysWhatFfmpegSaidLastButItsStats) {
