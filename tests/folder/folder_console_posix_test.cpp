@@ -71,6 +71,19 @@ TEST(FolderConsole, DrawsTheProgressLineAgainBeneathAFilesLines) {
             line + std::string(erase) + "warning: a.flac: clipped\n" + line + std::string(erase));
 }
 
+// While files are measured and written, the line is drawn again at most every quarter of a
+// second, however often ffmpeg tells how far it has come.
+TEST(FolderConsole, DrawsTheProgressOfTheFilesAtMostFourTimesASecond) {
+  TerminalConsole terminal(2);
+  if (!terminal.console) GTEST_SKIP() << "no pseudo-terminal";
+  terminal.console->measuring(0, 5, 10.0);
+  const std::string drawn = terminal.errors;
+  EXPECT_EQ(drawn, std::string(erase) + "0/2 files  12% [##                  ]");
+  terminal.console->measuring(0, 10, 10.0);
+  terminal.console->writing(0, 5);
+  EXPECT_EQ(terminal.errors, drawn);
+}
+
 // The time left is what the time so far says of the share not yet done: half done after some
 // two seconds, as much again. It is shown only once two seconds have passed.
 TEST(FolderConsole, ForeseesTheTimeLeftByTheTimeSoFar) {
