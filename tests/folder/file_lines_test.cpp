@@ -81,5 +81,43 @@ TEST(OneDecimal, ShowsAFigureAsTheMeterDoes) {
   }
 }
 
+// The line of a file copied as it is gives the figures of each track it judged, named by its
+// number where the file has more than one track, even when it judged only one of them.
+TEST(FileLines, NameTheTrackOfACopiedFileWithSeveral) {
+  FolderRequest request;
+  request.input = "in";
+  request.output = "out";
+  request.targets = Targets{-16, 6, -1};
+  request.skip_within = 0.5;
+  const FolderSettings settings = folder_settings(request, 1);
+  MediaFile file;
+  file.source = "in/two.mka";
+  file.target = "out/two.mka";
+  FileResult result;
+  result.result = Result::Copied;
+  TrackResult copied;
+  copied.role = TrackRole::CopiedWhole;
+  copied.input = MeteredTrack{-16.2, -2.95, 4, -3.0};
+  TrackResult unchanged;
+  unchanged.input = MeteredTrack{-30, -2.95, 4, -3.0};
+  struct Case {
+    std::vector<TrackResult> tracks;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      {{copied},
+       "copied: in/two.mka -> out/two.mka (I -16.2 LUFS, TP -3.0 dBTP, within 0.5 LU "
+       "of I -16)\n"},
+      {{unchanged, copied},
+       "copied: in/two.mka -> out/two.mka (track 1: I -16.2 LUFS, TP -3.0 dBTP, within 0.5 LU of "
+       "I -16)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    result.tracks = c.tracks;
+    EXPECT_EQ(file_lines(result, file, settings).output, c.line);
+  }
+}
+
 }  // namespace
 }  // namespace gainscout
