@@ -457,6 +457,25 @@ TEST_F(FileStepsTest, FailsAnOutputThatThisFfmpegCannotMux) {
   }
 }
 
+// An output that cannot be added to the log of outputs is written all the same, and the
+// warning says what a later run will make of it.
+TEST_F(FileStepsTest, SaysWhenTheLogOfOutputsCannotBeWritten) {
+  log_ = std::make_unique<OutputLog>(OutputLog::of_text(root_ / "out", ""));
+  fs::create_directories(log_->path());
+  const FileResult result = run(input("a.flac", {{-20, -8, 4, "flac", 0}}));
+  EXPECT_EQ(result.result, Result::Done);
+  ASSERT_EQ(result.warnings.size(), 1u);
+  // The system's reason in the middle, in its own words.
+  const std::string& text = result.warnings[0].text;
+  EXPECT_TRUE(text.starts_with("it is not in the log of outputs " + log_->path().string() + " ("))
+      << text;
+  EXPECT_TRUE(
+      text.ends_with("), so a later run takes its output for another's and does not "
+                     "replace it without --force"))
+      << text;
+  EXPECT_TRUE(fs::exists(root_ / "out" / "a.flac"));
+}
+
 // What the log says of an output written with other settings is said when it is written again.
 TEST_F(FileStepsTest, SaysWhatOtherSettingsTheLogRecords) {
   MediaFile file = input("a.wav", {{-20, -8, 4, "pcm_s16le", 0}});
