@@ -256,6 +256,7 @@ TEST_F(FileStepsTest, CarriesTheCoverArtIntoAnOpusOutputUpTo64MiB) {
     fake_->inputs[file.source].input.pictures = {{"0:1", "png", 10, 10, "", "Cover (back)"},
                                                  {"0:2", "mjpeg", 600, 600, "", "Cover (front)"}};
     fake_->pictures[file.source] = std::string(c.bytes, '\x55');
+    fake_->inputs[file.source].input.audio[0].sample_rate = 48000;  // as Opus decodes
     const FileResult result = run(file);
     EXPECT_EQ(result.result, Result::Done) << result.reason;
     ASSERT_FALSE(fake_->passes.empty());
