@@ -942,7 +942,8 @@ END
     generate in/tone.wav -f lavfi -i "sine=frequency=440:duration=4" -ar 22050
     generate "in/two tracks.mkv" -f lavfi -i "$(signal 330)" -f lavfi -i "anullsrc=r=44100:cl=mono" \
       -t 5 -map 0 -map 1 -c:a flac -metadata:s:a:0 language=eng
-    printf 'x\n' >in/x.mp3
+    # An ID3 tag and nothing after it: a damaged MP3.
+    printf 'ID3\x03\x00\x00\x00\x00\x00\x00x\n' >in/x.mp3
     folder --report report.jsonl in out
     expect_status 1
     folder --report=- in out
@@ -1186,10 +1187,12 @@ PY
     chmod 000 in/locked in/secret.wav
     folder in out
     expect_status 1
-    expect_summary "4 done, 0 off-target, 0 up to date, 0 skipped, 3 failed; 0 warned, 5 ignored"
+    expect_summary "4 done, 0 off-target, 0 up to date, 0 skipped, 2 failed; 0 warned, 6 ignored"
     expect_line err.txt "failed: in/locked: cannot be read: Permission denied (os error 13)"
     expect_line err.txt "failed: in/secret.wav: cannot be read: Permission denied (os error 13)"
-    expect_line err.txt "note: the input in/text.mp3 is not media that ffmpeg can read: check that it is an audio or video file, and whole (ffmpeg took it for a format by a guess that it could not read)"
+    # A text under a media name holds no media: ignored, with its line.
+    grep -q '^ignored: in/text.mp3: it holds no media that ffmpeg can read (' out.txt ||
+      fail "in/text.mp3 is not said to be ignored"
     expect_line out.txt "ignored: in/screen recording.mp4: it has no audio track (it has 1 video stream)"
     expect_line out.txt "ignored: in/dangling.wav: it is a link to nothing (nowhere.wav)"
     expect_line out.txt "ignored: in/fifo.wav: it is a FIFO, no file"
