@@ -9,6 +9,7 @@
 
 #include "folder/file_lines.hpp"
 #include "folder/folder_report.hpp"
+#include "text/quoted_text.hpp"
 
 namespace gainscout {
 namespace {
@@ -29,12 +30,11 @@ std::vector<std::uintmax_t> sizes_of(const std::vector<MediaFile>& files) {
 
 }  // namespace
 
-std::optional<AlbumGain> album_gain_of(const FolderSettings& settings,
-                                       const std::vector<const MeasuredFile*>& measured,
-                                       std::size_t files) {
-  if (files < 2) return std::nullopt;
+std::optional<MeteredTrack> album_figures_of(const FolderSettings& settings,
+                                             const std::vector<const MeasuredFile*>& measured) {
   std::vector<const std::vector<double>*> blocks;
-  double peak = -std::numeric_limits<double>::infinity();
+  const double low = -std::numeric_limits<double>::infinity();
+  MeteredTrack album{0, low, 0, low, low};
   for (const MeasuredFile* file : measured) {
     const TracksMeasurement& measurement = file->measurement;
     for (std::size_t track = 0; track < measurement.tracks.size(); ++track) {
@@ -46,10 +46,52 @@ std::optional<AlbumGain> album_gain_of(const FolderSettings& settings,
       const std::optional<MeteredTrack> figures = metered_track(meter);
       if (!figures || !std::isfinite(figures->i)) continue;
       blocks.push_back(&meter.blocks);
-      peak = std::max(peak, figures->tp);
+      album.tp = std::max(album.tp, figures->tp);
+      album.shown_tp = std::max(album.shown_tp, figures->shown_tp);
+      album.max_short_term = std::max(album.max_short_term, figures->max_short_term);
     }
   }
-  return album_gain(settings.targets, pooled_loudness(blocks), peak);
+  if (blocks.empty()) return std::nullopt;
+  album.i = pooled_loudness(blocks);
+  return album;
+}
+
+std::optional<AlbumGain> album_gain_of(const FolderSettings& settings,
+                                       const std::vector<const MeasuredFile*>& measured,
+                                       std::size_t files) {
+  if (files < 2) return std::nullopt;
+  const std::optional<MeteredTrack> album = album_figures_of(settings, measured);
+  if (!album) return std::nullopt;
+  return album_gain(settings.targets, album->i, album->tp);
+}
+
+// --check-only --album: the album of several files judged as one programme by the standard,
+// and its line: "compliant: album in/quiet (I -16.0 LUFS, TP -3.1 dBTP, 3 files)", or "not
+// compliant: ..." with what it missed. Nothing for an album of one file, which is that file.
+std::string FolderJobs::judge_album(std::size_t album,
+                                    const std::vector<const MeasuredFile*>& members) {
+  const std::size_t files = plan_.album_files(album).size();
+  if (!settings_.check_only || !settings_.standard || files < 2) return {};
+  const std::optional<MeteredTrack> figures = album_figures_of(settings_, members);
+  if (!figures) return {};
+  const std::vector<std::string> misses = standard_misses(*settings_.standard, *figures);
+  albums_[album].compliant = misses.empty();
+  std::string line =
+      std::string(misses.empty() ? "compliant" : "not compliant") + ": album " +
+      shown_name(plan_.album_folder(album)) + " (I " + one_decimal(figures->i) + " LUFS, TP " +
+      one_decimal(figures->shown_tp) + " dBTP, " +
+      (members.size() == files ? std::string() : std::to_string(members.size()) + " of ") +
+      std::to_string(files) + " files)";
+  for (std::size_t at = 0; at < misses.size(); ++at) line += (at == 0 ? ": " : "; ") + misses[at];
+  return line + "\n";
+}
+
+std::vector<bool> FolderJobs::album_verdicts() const {
+  std::vector<bool> verdicts;
+  for (const Album& album : albums_) {
+    if (album.compliant) verdicts.push_back(*album.compliant);
+  }
+  return verdicts;
 }
 
 FolderJobs::FolderJobs(const FolderSettings& settings, const std::vector<MediaFile>& files,
@@ -62,6 +104,11 @@ FolderJobs::FolderJobs(const FolderSettings& settings, const std::vector<MediaFi
       outcomes_(files.size()),
       plan_(sizes_of(files), album_folders(settings, files)) {
   for (std::size_t album = 0; album < plan_.album_count(); ++album) albums_.emplace_back();
+  in_album_.resize(files.size());
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    const auto album = plan_.album_of(file);
+    in_album_[file] = settings.check_only && album && plan_.album_files(*album).size() > 1;
+  }
 }
 
 std::optional<std::string> FolderJobs::run(std::size_t jobs) {
@@ -134,6 +181,9 @@ void FolderJobs::measure(std::size_t file) {
         }
       }
       albums_[*album].gain = album_gain_of(settings_, members, plan_.album_files(*album).size());
+      if (const std::string line = judge_album(*album, members); !line.empty()) {
+        console_.report({}, line);
+      }
       wake_.notify_all();
     } else if (written) {
       wake_.notify_all();
@@ -188,6 +238,7 @@ void FolderJobs::say_result(std::size_t file, const FileResult& result) {
   FileOutcome& outcome = outcomes_[file];
   outcome.result = result.result;
   outcome.quiet = result.quiet;
+  outcome.in_album = in_album_[file];
   outcome.warned = !result.warnings.empty();
   if (result.verdict) {
     outcome.compliant = result.verdict->compliant;

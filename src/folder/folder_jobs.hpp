@@ -22,7 +22,15 @@ struct FileOutcome {
   // With a standard to judge by (a preset, or --check-only): whether the file meets it.
   std::optional<bool> compliant{};
   bool quiet = false;  // a skip that no line says: the output is up to date
+  // --check-only --album: the file is one of an album of several, judged as one programme.
+  bool in_album = false;
 };
+
+// The figures of an album's tracks as one programme: the loudness of their blocks pooled and
+// gated together, and the highest of their true peaks and short-term loudness. None when no
+// track has a loudness to pool.
+std::optional<MeteredTrack> album_figures_of(const FolderSettings& settings,
+                                             const std::vector<const MeasuredFile*>& measured);
 
 // The album of --album whose gain is found from the blocks of every track that its measured
 // files normalize, pooled, and the highest of their true peaks. None for an album of `files`
@@ -46,11 +54,18 @@ class FolderJobs {
   // How each file ended, by file number; once run has returned.
   const std::vector<FileOutcome>& outcomes() const noexcept { return outcomes_; }
 
+  // --check-only --album: whether each album of several files that could be judged meets the
+  // standard as one programme; once run has returned.
+  std::vector<bool> album_verdicts() const;
+
  private:
   struct Album {
     std::optional<AlbumGain> gain{};
     EncoderDrifts drifts{};
+    std::optional<bool> compliant{};  // a check's verdict of the album as one programme
   };
+
+  std::string judge_album(std::size_t album, const std::vector<const MeasuredFile*>& members);
 
   void work();
   void measure(std::size_t file);
@@ -64,6 +79,7 @@ class FolderJobs {
   ChildGroup& group_;
   Console& console_;
   std::vector<FileOutcome> outcomes_{};  // each written once, by the job that ends its file
+  std::vector<bool> in_album_{};         // FileOutcome::in_album of each file, known at once
 
   // Under lock_: the plan, the albums' gains, and the measured files that wait for their write.
   std::mutex lock_{};

@@ -197,7 +197,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     write_standard_error(std::string(program) + ": interrupted\n");
     return interrupted.load();
   }
-  const RunCounts counts = count_outcomes(jobs.outcomes(), scan.value());
+  const RunCounts counts = count_outcomes(jobs.outcomes(), scan.value(), jobs.album_verdicts());
   console.people(summary_line(settings, counts));
   console.flush();
   return exit_status(settings, counts, console.lost());

@@ -2,7 +2,8 @@
 
 namespace gainscout {
 
-RunCounts count_outcomes(const std::vector<FileOutcome>& outcomes, const MediaScan& scan) {
+RunCounts count_outcomes(const std::vector<FileOutcome>& outcomes, const MediaScan& scan,
+                         const std::vector<bool>& album_verdicts) {
   RunCounts counts;
   for (const FileOutcome& outcome : outcomes) {
     switch (outcome.result) {
@@ -15,7 +16,13 @@ RunCounts count_outcomes(const std::vector<FileOutcome>& outcomes, const MediaSc
       case Result::Interrupted: break;
     }
     if (outcome.warned && outcome.result != Result::Failed) ++counts.warned;
-    if (outcome.compliant.has_value() && !*outcome.compliant) ++counts.not_compliant;
+    if (outcome.compliant.has_value() && !*outcome.compliant) {
+      ++counts.not_compliant;
+      if (!outcome.in_album) ++counts.not_compliant_alone;
+    }
+  }
+  for (const bool compliant : album_verdicts) {
+    ++(compliant ? counts.albums_compliant : counts.albums_not_compliant);
   }
   counts.failed += scan.failures.size();
   counts.up_to_date += scan.skipped;
@@ -29,9 +36,14 @@ std::string summary_line(const FolderSettings& settings, const RunCounts& counts
                            " warned, " + number(counts.ignored) + " ignored";
   std::string summary = "gainscout-folder: ";
   if (settings.check_only) {
-    return summary + "check by " + settings.standard_name + ": " +
-           number(counts.done - counts.not_compliant) + " compliant, " +
-           number(counts.not_compliant) + " not compliant, " + tail + "\n";
+    summary += "check by " + settings.standard_name + ": " +
+               number(counts.done - counts.not_compliant) + " compliant, " +
+               number(counts.not_compliant) + " not compliant, " + tail;
+    if (settings.album) {
+      summary += "; albums: " + number(counts.albums_compliant) + " compliant, " +
+                 number(counts.albums_not_compliant) + " not compliant";
+    }
+    return summary + "\n";
   }
   const std::string copied =
       settings.skip_within ? number(counts.copied) + (settings.dry_run ? " to copy, " : " copied, ")
@@ -55,7 +67,13 @@ int exit_status(const FolderSettings& settings, const RunCounts& counts, bool lo
   // Failures first: a file that was not written, or a record of the run that was lost, says
   // more than one that landed off target or, checked, was not compliant.
   if (counts.failed > 0 || lost) return 1;
-  if (settings.check_only) return counts.not_compliant > 0 ? 3 : 0;
+  if (settings.check_only) {
+    // With --album, an album of several files is judged as one programme, not by its files.
+    const std::size_t missed = settings.album
+                                   ? counts.not_compliant_alone + counts.albums_not_compliant
+                                   : counts.not_compliant;
+    return missed > 0 ? 3 : 0;
+  }
   return counts.off_target > 0 ? 3 : 0;
 }
 

@@ -22,8 +22,14 @@ struct RunCounts {
   std::size_t failed = 0;
   std::size_t warned = 0;  // of the files that did not fail
   std::size_t not_compliant = 0;
+  // --check-only --album: those not compliant that are no album's of several, and the albums
+  // of several files judged as one programme.
+  std::size_t not_compliant_alone = 0;
+  std::size_t albums_compliant = 0;
+  std::size_t albums_not_compliant = 0;
 };
-RunCounts count_outcomes(const std::vector<FileOutcome>& outcomes, const MediaScan& scan);
+RunCounts count_outcomes(const std::vector<FileOutcome>& outcomes, const MediaScan& scan,
+                         const std::vector<bool>& album_verdicts = {});
 
 // The last line of a run that was not interrupted, with its line end: "gainscout-folder: 3
 // done, 1 off-target, 5 up to date, 0 skipped, 0 failed; 1 warned, 0 ignored", in the words of

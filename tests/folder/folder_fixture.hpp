@@ -68,6 +68,7 @@ class FolderFixture : public ::testing::Test {
     std::string output;
     std::string report;
     std::vector<FileOutcome> outcomes;
+    std::vector<bool> album_verdicts;
   };
   Run run_all(const std::vector<MediaFile>& files, std::size_t jobs = 1) {
     const FolderSettings decided = settings();
@@ -91,6 +92,7 @@ class FolderFixture : public ::testing::Test {
     FolderJobs run(decided, files, steps, *group_, console);
     EXPECT_EQ(run.run(jobs), std::nullopt);
     caught.outcomes = run.outcomes();
+    caught.album_verdicts = run.album_verdicts();
     return caught;
   }
 

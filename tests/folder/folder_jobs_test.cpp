@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "folder/folder_fixture.hpp"
+#include "folder/run_summary.hpp"
 #include "system/file_lock.hpp"
 
 namespace gainscout {
@@ -254,6 +255,53 @@ TEST_F(FolderJobsTest, ReportsTheShortTermLoudnessThatAStandardLimits) {
                                     ? "\"input_max_short_term\":-28,\"output_max_short_term\":-28"
                                     : "\"input_max_short_term\":-28,\"output_max_short_term\":-21";
     EXPECT_NE(caught.report.find(figures), std::string::npos) << caught.report;
+  }
+}
+
+// --check-only --album judges an album of several files as one programme, its pooled loudness
+// and its highest true peak, in a line of its own; its tracks keep their own lines, and the
+// status follows the albums (and the files that are no album's of several).
+TEST_F(FolderJobsTest, ChecksAnAlbumAsOneProgramme) {
+  struct Case {
+    std::string what;
+    std::vector<std::pair<std::string, FakeTrack>> files;
+    std::string album_line;
+    std::vector<bool> verdicts;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"an album at I whose tracks are not",
+       {{"x/a.flac", {-14.5, -6, 4, "flac", 0}}, {"x/b.flac", {-18.2, -8, 4, "flac", 0}}},
+       "compliant: album ROOT/in/x (I -16.0 LUFS, TP -6.0 dBTP, 2 files)\n",
+       {true},
+       0},
+      {"an album above TP",
+       {{"x/a.flac", {-16, -0.5, 4, "flac", 0}}, {"x/b.flac", {-16, -3, 4, "flac", 0}}},
+       "not compliant: album ROOT/in/x (I -16.0 LUFS, TP -0.5 dBTP, 2 files): TP -0.5 dBTP, "
+       "above -1\n",
+       {false},
+       3},
+      {"a folder of one file is that file", {{"y/a.flac", {-20, -6, 4, "flac", 0}}}, "", {}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    request_.album = true;
+    request_.check_only = true;
+    std::vector<MediaFile> files;
+    for (const auto& [name, track] : c.files) files.push_back(input(name, {track}));
+    const Run caught = run_all(files);
+    const std::string output = rooted(caught.output, root_.string());
+    if (c.album_line.empty()) {
+      EXPECT_EQ(output.find("album"), std::string::npos) << output;
+    } else {
+      EXPECT_EQ(output.substr(0, c.album_line.size()), c.album_line) << output;
+    }
+    EXPECT_EQ(caught.album_verdicts, c.verdicts);
+    const FolderSettings decided = settings();
+    const RunCounts counts = count_outcomes(caught.outcomes, MediaScan{}, caught.album_verdicts);
+    EXPECT_EQ(exit_status(decided, counts, false), c.status);
   }
 }
 

@@ -1149,6 +1149,24 @@ PY
     grep -q '^done: in/spot.wav -> written/spot.wav (I -20.0 LUFS, TP -[0-9.]* dBTP; not compliant with ebu-r128: I -20.0 LUFS, not within 0.5 LU of -23)$' out.txt ||
       fail "the done line does not say that it is not compliant"
     expect_summary "1 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored; 1 not compliant with ebu-r128"
+    # An album mastered as one programme: its tracks at their own levels, not compliant each,
+    # the album compliant as one, and the check by albums ends with status 0.
+    mkdir -p albums/quiet
+    for level in 26:0.03 20:0.06 14:0.12; do
+      generate "albums/quiet/${level%%:*}.flac" -f lavfi \
+        -i "sine=frequency=${level%%:*}0:duration=6,volume=${level##*:}" -ar 44100
+    done
+    folder --album albums albums-out
+    expect_status 0
+    folder --check-only --album albums-out
+    expect_status 0
+    grep -q '^compliant: album albums-out/quiet (I -16.0 LUFS, TP -[0-9.]* dBTP, 3 files)$' out.txt ||
+      fail "the album is not judged as one programme"
+    [ "$(grep -c '^not compliant: albums-out/quiet/' out.txt)" -eq 3 ] ||
+      fail "the tracks do not keep their own verdicts"
+    expect_summary "check by the targets: 0 compliant, 3 not compliant, 0 failed; 0 warned, 0 ignored; albums: 1 compliant, 0 not compliant"
+    folder --check-only albums-out
+    expect_status 3
     ;;
   dual_mono)
     # A mono track normalized as played on two speakers: -16 dual-mono is -19 as one channel.

@@ -74,6 +74,51 @@ TEST(RunSummary, CountsEveryFileAndSaysItInTheRunsWords) {
   }
 }
 
+// A check of albums counts the albums too, and its status follows them and the files that are
+// no album's of several: a track not compliant in a compliant album fails nothing.
+TEST(RunSummary, ChecksAlbumsByTheirVerdicts) {
+  struct Case {
+    std::string what;
+    std::vector<FileOutcome> outcomes;
+    std::vector<bool> albums;
+    std::string summary;
+    int status;
+  };
+  const FileOutcome in_album_missed{Result::Done, false, false, false, true};
+  const FileOutcome alone_met{Result::Done, false, true};
+  const FileOutcome alone_missed{Result::Done, false, false};
+  const std::vector<Case> cases{
+      {"a compliant album of tracks not compliant",
+       {in_album_missed, in_album_missed, alone_met},
+       {true},
+       "gainscout-folder: check by the targets: 1 compliant, 2 not compliant, 0 failed; 0 "
+       "warned, 0 ignored; albums: 1 compliant, 0 not compliant\n",
+       0},
+      {"an album not compliant",
+       {in_album_missed, in_album_missed},
+       {true, false},
+       "gainscout-folder: check by the targets: 0 compliant, 2 not compliant, 0 failed; 0 "
+       "warned, 0 ignored; albums: 1 compliant, 1 not compliant\n",
+       3},
+      {"a file alone not compliant",
+       {alone_missed},
+       {},
+       "gainscout-folder: check by the targets: 0 compliant, 1 not compliant, 0 failed; 0 "
+       "warned, 0 ignored; albums: 0 compliant, 0 not compliant\n",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolderRequest request;
+    request.check_only = true;
+    request.album = true;
+    const FolderSettings settings = folder_settings(request, 1);
+    const RunCounts counts = count_outcomes(c.outcomes, MediaScan{}, c.albums);
+    EXPECT_EQ(summary_line(settings, counts), c.summary);
+    EXPECT_EQ(exit_status(settings, counts, false), c.status);
+  }
+}
+
 TEST(RunSummary, FailuresComeBeforeFilesOffTargetInTheStatus) {
   struct Case {
     std::string what;
