@@ -748,12 +748,13 @@ FileResult FileSteps::finish_write(Write& write, const std::vector<TrackPlan>& p
     write.remove_tries(result.warnings);
     return fail(std::move(result), std::move(*changed));
   }
-  // ffmpeg writes no iTunes freeform tags into an MP4 file: they are carried over after it.
+  // ffmpeg writes some of an MP4 file's iTunes tags back, not all: the rest are carried after it.
   const std::string_view muxer = write.measured.kind->muxer;
   if (muxer == "ipod" || muxer == "mp4" || muxer == "mov") {
-    if (auto problem = carry_freeform_tags(file_path(write.file.source), finished)) {
-      result.warnings.push_back(
-          Warning{{}, "its iTunes freeform tags cannot be carried over (" + *problem + ")"});
+    if (auto problem = carry_missing_tags(file_path(write.file.source), finished)) {
+      result.warnings.push_back(Warning{
+          {},
+          "its iTunes tags that ffmpeg does not write cannot be carried over (" + *problem + ")"});
     }
   }
   set_hidden(finished, false);

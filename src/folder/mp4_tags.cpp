@@ -91,21 +91,40 @@ bool names_gain_tag(std::string_view name) {
 
 }  // namespace
 
-std::vector<std::string> freeform_items(std::string_view moov) {
-  std::vector<std::string> items;
+namespace {
+
+// The items of a moov box's ilst; none when it has none.
+std::vector<Box> ilst_items(std::string_view moov) {
   const std::vector<Box> chain = ilst_chain(moov);
-  if (chain.size() != 4) return items;
+  if (chain.size() != 4) return {};
   const Box& ilst = chain.back();
-  for (const Box& item : boxes_in(moov, ilst.at + ilst.header, ilst.at + ilst.size)) {
-    if (item.type != "----") continue;
-    // Its name box: a full box, its version and flags, then the name.
-    const std::vector<Box> parts = boxes_in(moov, item.at + item.header, item.at + item.size);
-    const Box* name = child(parts, "name");
-    if (name != nullptr && name->size >= 12 &&
-        names_gain_tag(moov.substr(name->at + 12, name->size - 12))) {
-      continue;
-    }
-    items.emplace_back(moov.substr(item.at, item.size));
+  return boxes_in(moov, ilst.at + ilst.header, ilst.at + ilst.size);
+}
+
+// A freeform item's name, from its name box (a full box: version and flags, then the name);
+// none when it has none.
+std::optional<std::string_view> freeform_name(std::string_view moov, const Box& item) {
+  const std::vector<Box> parts = boxes_in(moov, item.at + item.header, item.at + item.size);
+  const Box* name = child(parts, "name");
+  if (name == nullptr || name->size < 12) return std::nullopt;
+  return moov.substr(name->at + 12, name->size - 12);
+}
+
+}  // namespace
+
+std::vector<std::string> missing_items(std::string_view source, std::string_view output) {
+  const std::vector<Box> had = ilst_items(output);
+  std::vector<std::string> items;
+  for (const Box& item : ilst_items(source)) {
+    const bool freeform = item.type == "----";
+    const std::optional<std::string_view> name =
+        freeform ? freeform_name(source, item) : std::nullopt;
+    if (name && names_gain_tag(*name)) continue;
+    const bool there = std::any_of(had.begin(), had.end(), [&](const Box& other) {
+      if (other.type != item.type) return false;
+      return !freeform || (name && freeform_name(output, other) == name);
+    });
+    if (!there) items.emplace_back(source.substr(item.at, item.size));
   }
   return items;
 }
@@ -164,18 +183,19 @@ std::optional<std::string> read_moov(std::fstream& file, std::uint64_t& offset, 
 
 }  // namespace
 
-std::optional<std::string> carry_freeform_tags(const std::filesystem::path& from,
-                                               const std::filesystem::path& to) {
+std::optional<std::string> carry_missing_tags(const std::filesystem::path& from,
+                                              const std::filesystem::path& to) {
   std::fstream input(from, std::ios::in | std::ios::binary);
   std::uint64_t offset = 0;
   bool last = false;
   const std::optional<std::string> source = input ? read_moov(input, offset, last) : std::nullopt;
   if (!source) return std::nullopt;  // nothing that this reads: nothing to carry
-  const std::vector<std::string> items = freeform_items(*source);
-  if (items.empty()) return std::nullopt;
+  if (ilst_items(*source).empty()) return std::nullopt;
   std::fstream output(to, std::ios::in | std::ios::out | std::ios::binary);
   const std::optional<std::string> moov = output ? read_moov(output, offset, last) : std::nullopt;
   if (!moov) return "the output's moov box cannot be read";
+  const std::vector<std::string> items = missing_items(*source, *moov);
+  if (items.empty()) return std::nullopt;
   // Before the media, a grown moov would move every offset into it.
   if (!last) return "the output's moov box is not at its end";
   const std::optional<std::string> grown = with_freeform_items(*moov, items);

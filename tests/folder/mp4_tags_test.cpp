@@ -37,17 +37,41 @@ std::string moov_with(const std::string& items) {
               box("meta", box("hdlr", std::string(25, '\0'), true) + box("ilst", items), true)));
 }
 
-TEST(Mp4Tags, TakesTheFreeformItemsButTheGainOnes) {
-  const std::string artist =
-      box("\xa9"
-          "ART",
-          box("data", "\0\0\0\1\0\0\0\0Someone"s));
+// What ffmpeg did not write back is carried: a freeform item whose name the output lacks, and
+// any other item whose type it lacks (the tempo, say); never a gain tag, nor what the output
+// has (its own encoder, the title that ffmpeg wrote).
+TEST(Mp4Tags, TakesTheItemsThatTheOutputLacksButTheGainOnes) {
+  const auto item = [](std::string type, const std::string& value) {
+    return box(type, box("data", "\0\0\0\1\0\0\0\0"s + value));
+  };
+  const std::string title = item("\xa9nam", "Song");
+  const std::string tool = item("\xa9too", "Lavf58");
+  const std::string tempo = box("tmpo", box("data", "\0\0\0\x15\0\0\0\0\0\x78"s));
+  const std::string compilation = box("cpil", box("data", "\0\0\0\x15\0\0\0\0\1"s));
   const std::string isrc = freeform("ISRC", "USABC1234567");
   const std::string track = freeform("MusicBrainz Track Id", "0f3e6a2c");
-  const std::string moov = moov_with(artist + isrc + freeform("replaygain_track_gain", "-3.20 dB") +
-                                     track + freeform("iTunNORM", " 0000"));
-  EXPECT_EQ(freeform_items(moov), (std::vector<std::string>{isrc, track}));
-  EXPECT_TRUE(freeform_items(box("moov", box("mvhd", ""))).empty());
+  const std::string input = moov_with(
+      title + tool + tempo + compilation + isrc + freeform("replaygain_track_gain", "-3.20 dB") +
+      track + freeform("iTunNORM", " 0000") + freeform("REPLAYGAIN_ALBUM_PEAK", "1.0"));
+  struct Case {
+    std::string what;
+    std::string output;  // the output's ilst
+    std::vector<std::string> carried;
+  };
+  const std::vector<Case> cases{
+      {"as ffmpeg writes it",
+       title + item("\xa9too", "Lavf60") + compilation,
+       {tempo, isrc, track}},
+      {"with no tags", "", {title, tool, tempo, compilation, isrc, track}},
+      {"with a freeform item of its own",
+       title + tool + freeform("ISRC", "other"),
+       {tempo, compilation, track}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(missing_items(input, moov_with(c.output)), c.carried);
+  }
+  EXPECT_TRUE(missing_items(box("moov", box("mvhd", "")), moov_with("")).empty());
 }
 
 TEST(Mp4Tags, AddsItemsToTheIlstAndGrowsEveryBoxAroundIt) {
@@ -65,7 +89,7 @@ TEST(Mp4Tags, AddsItemsToTheIlstAndGrowsEveryBoxAroundIt) {
             std::nullopt);
   // Nor in an empty meta box that ends the file, which has no room for a version.
   const std::string empty_meta = box("moov", box("udta", box("meta", "")));
-  EXPECT_TRUE(freeform_items(empty_meta).empty());
+  EXPECT_TRUE(missing_items(empty_meta, moov_with("")).empty());
   EXPECT_EQ(with_freeform_items(empty_meta, {isrc}), std::nullopt);
 }
 
@@ -81,14 +105,14 @@ TEST(Mp4Tags, CarriesTheItemsPastLargeMedia) {
   const std::string head = box("ftyp", "M4A \0\0\0\0");
   std::ofstream(folder / "in.m4a", std::ios::binary) << head << media << moov_with(isrc);
   std::ofstream(folder / "out.m4a", std::ios::binary) << head << media << moov_with("");
-  EXPECT_EQ(carry_freeform_tags(folder / "in.m4a", folder / "out.m4a"), std::nullopt);
+  EXPECT_EQ(carry_missing_tags(folder / "in.m4a", folder / "out.m4a"), std::nullopt);
   EXPECT_EQ(testing::read_file_bytes((folder / "out.m4a").string()),
             head + media + moov_with(isrc));
   // A box whose size takes the 64 bits after its type.
   const std::string large = "\0\0\0\1mdat\0\0\0\0\0\0\0\x20"s + std::string(16, '\x55');
   std::ofstream(folder / "in.m4a", std::ios::binary) << head << large << moov_with(isrc);
   std::ofstream(folder / "out.m4a", std::ios::binary) << head << large << moov_with("");
-  EXPECT_EQ(carry_freeform_tags(folder / "in.m4a", folder / "out.m4a"), std::nullopt);
+  EXPECT_EQ(carry_missing_tags(folder / "in.m4a", folder / "out.m4a"), std::nullopt);
   EXPECT_EQ(testing::read_file_bytes((folder / "out.m4a").string()),
             head + large + moov_with(isrc));
   fs::remove_all(folder);
@@ -134,7 +158,7 @@ TEST(Mp4Tags, CarriesNothingFromAMoovThatIsNotRead) {
   for (const char* input : {"wide.m4a", "huge.m4a"}) {
     SCOPED_TRACE(input);
     std::ofstream(folder / "out.m4a", std::ios::binary) << output;
-    EXPECT_EQ(carry_freeform_tags(folder / input, folder / "out.m4a"), std::nullopt);
+    EXPECT_EQ(carry_missing_tags(folder / input, folder / "out.m4a"), std::nullopt);
     EXPECT_EQ(testing::read_file_bytes((folder / "out.m4a").string()), output);
   }
   fs::remove_all(folder);

@@ -646,6 +646,8 @@ file = MP4(sys.argv[1])
 file["----:com.apple.iTunes:MusicBrainz Track Id"] = [MP4FreeForm(b"0f3e6a2c-1111-2222")]
 file["----:com.apple.iTunes:ISRC"] = [MP4FreeForm(b"USABC1234567")]
 file["----:com.apple.iTunes:replaygain_track_gain"] = [MP4FreeForm(b"-3.20 dB")]
+file["tmpo"] = [120]
+file["rtng"] = [1]
 file.save()
 PY
     generate in/film.mkv -f lavfi -i "testsrc=size=160x120:rate=10:duration=5" \
@@ -717,6 +719,17 @@ tags = MP4(sys.argv[1]).tags
 print(" ".join(sorted(key for key in tags.keys() if key.startswith("----"))))' out/apple.m4a)
     [ "$freeform" = "----:com.apple.iTunes:ISRC ----:com.apple.iTunes:MusicBrainz Track Id" ] ||
       fail "apple.m4a's freeform tags are '$freeform'"
+    # Every atom of its ilst but the gain's is there, those that ffmpeg does not write too.
+    atoms=$(/usr/bin/python3 -c '
+import sys
+from mutagen.mp4 import MP4
+for path in sys.argv[1:]:
+    tags = MP4(path).tags
+    print(" ".join(sorted(k for k in tags.keys() if k != "\xa9too" and "replaygain" not in k)))
+' in/apple.m4a out/apple.m4a)
+    [ "$(sed -n 1p <<<"$atoms")" = "$(sed -n 2p <<<"$atoms")" ] ||
+      fail "apple.m4a's atoms are not all kept: $atoms"
+    grep -q "tmpo" <<<"$atoms" || fail "apple.m4a has no tempo to keep: $atoms"
     # The Opus file's cover, the same picture with its type and description.
     [ "$(ffmpeg -nostdin -v error -i out/voice.opus -map 0:v -c copy -f image2pipe - | md5sum)" = \
       "$(md5sum <cover.png)" ] || fail "voice.opus lost its cover art"
