@@ -514,15 +514,15 @@ FileResult FileSteps::copy_as_it_is(const MediaFile& file, MeasuredFile& measure
   const fs::path partial = try_path(partial_path(target), 0);
   std::error_code error;
   fs::copy_file(file_path(file.source), partial, fs::copy_options::overwrite_existing, error);
+  std::string reason = error ? plain_text(error) : std::string();
   if (!error) {
     if (auto changed = input_changed(file, measured.before)) {
       remove_partial(partial, result.warnings);
       return fail(std::move(result), std::move(*changed));
     }
-    fs::rename(partial, target, error);
+    if (const auto renamed = rename_over(partial, target)) reason = renamed->plain();
   }
-  if (error) {
-    const std::string reason = plain_text(error);
+  if (!reason.empty()) {
     remove_partial(partial, result.warnings);
     return fail(std::move(result),
                 Failure{"cannot copy it to " + shown_name(file.target) + ": " + reason});
@@ -758,11 +758,9 @@ FileResult FileSteps::finish_write(Write& write, const std::vector<TrackPlan>& p
     }
   }
   set_hidden(finished, false);
-  std::error_code error;
-  fs::rename(finished, write.target, error);
-  if (error) {
+  if (const auto renamed = rename_over(finished, write.target)) {
     // The reason is the rename's: the removal that follows has an error of its own.
-    const std::string reason = plain_text(error);
+    const std::string reason = renamed->plain();
     write.remove_tries(result.warnings);
     return fail(std::move(result), Failure{"cannot rename the finished file to " +
                                            shown_name(write.file.target) + ": " + reason});

@@ -188,9 +188,7 @@ std::optional<SystemError> OutputLog::begin_writing() {
     if (!written) return written.error();
     if (auto error = write_whole(written.value().get(), heading)) return error;
     written.value().reset();
-    std::error_code error;
-    fs::rename(system_path(fresh), path, error);
-    if (error) return SystemError(error.value());
+    if (auto error = rename_over(system_path(fresh), path)) return error;
   } else if (!exists_ || !ended_) {
     if (auto error = append_to(path, exists_ ? std::string_view("\n") : heading)) return error;
   }

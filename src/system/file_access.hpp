@@ -71,6 +71,12 @@ Expected<OwnedFile, SystemError> open_for_writing(const std::filesystem::path& p
 // Writes the whole text and passes it to the system at once; the reason when that failed.
 std::optional<SystemError> write_whole(std::FILE* file, std::string_view text);
 
+// Renames `from` to `to`, replacing a file there, as one step of the file system; the
+// system's own reason when it could not (on Windows its code and text: a file that another
+// program holds open is a sharing violation, error 32, not POSIX's EACCES). Platform file.
+std::optional<SystemError> rename_over(const std::filesystem::path& from,
+                                       const std::filesystem::path& to);
+
 // Adds the text at the end of the file at `path`, made when missing, in one write of the
 // system's that lands at the end whatever other processes add meanwhile, so that texts added
 // at once by several runs stay whole; the reason when it could not. Platform file.

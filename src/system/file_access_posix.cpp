@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <cstdio>
+
 #include "system/file_access.hpp"
 #include "text/text_encoding.hpp"
 
@@ -70,6 +72,12 @@ std::optional<SystemError> write_whole(std::FILE* file, std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
     return SystemError::last();
   }
+  return std::nullopt;
+}
+
+std::optional<SystemError> rename_over(const std::filesystem::path& from,
+                                       const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return SystemError::last();
   return std::nullopt;
 }
 

@@ -142,6 +142,14 @@ std::optional<SystemError> write_whole(std::FILE* file, std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<SystemError> rename_over(const std::filesystem::path& from,
+                                       const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return SystemError::last();
+  }
+  return std::nullopt;
+}
+
 std::optional<SystemError> append_to(const std::filesystem::path& path, std::string_view text) {
   // With the right to append alone, every write lands at the end of the file as it is then.
   const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,

@@ -96,5 +96,31 @@ TEST(FileAccessWindows, ListsAFolderPastMaxPath) {
   }
 }
 
+// A rename over a file that another program holds open (a player, say) fails with Windows' own
+// reason, a sharing violation or access denied, by its code and text, not POSIX's EACCES.
+TEST(FileAccessWindows, SaysWhyARenameOverAnOpenFileFails) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "gainscout-rename-over";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "partial.wav") << "new";
+  std::ofstream(folder / "out.wav") << "old";
+  const HANDLE held = CreateFileW((folder / "out.wav").c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto failed = rename_over(folder / "partial.wav", folder / "out.wav");
+  CloseHandle(held);
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->code() == ERROR_SHARING_VIOLATION || failed->code() == ERROR_ACCESS_DENIED)
+      << failed->plain();
+  EXPECT_NE(failed->plain().find("(os error " + std::to_string(failed->code()) + ")"),
+            std::string::npos);
+  EXPECT_EQ(rename_over(folder / "partial.wav", folder / "out.wav"), std::nullopt);
+  std::string text;
+  std::ifstream(folder / "out.wav") >> text;
+  EXPECT_EQ(text, "new");
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace gainscout
