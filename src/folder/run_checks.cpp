@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "system/file_access.hpp"
 #include "system/file_identity.hpp"
 #include "system/file_lock.hpp"
 #include "system/standard_streams.hpp"
@@ -38,7 +39,7 @@ std::string quote_note(const FolderRequest& request) {
 }  // namespace
 
 Expected<bool, StartProblem> settle_paths(FolderRequest& request) {
-  request.input = as_given_path(text_of(path_of(request.input).make_preferred()));
+  request.input = as_given_path(text_of(drive_resolved(path_of(request.input)).make_preferred()));
   std::error_code error;
   const fs::file_status input_status = fs::status(file_path(request.input), error);
   const bool input_is_folder = fs::is_directory(input_status);
@@ -61,7 +62,8 @@ Expected<bool, StartProblem> settle_paths(FolderRequest& request) {
                              path_of(request.input).filename());
   }
   if (!request.check_only) {
-    request.output = as_given_path(text_of(path_of(request.output).make_preferred()));
+    request.output =
+        as_given_path(text_of(drive_resolved(path_of(request.output)).make_preferred()));
   }
   return input_is_folder;
 }

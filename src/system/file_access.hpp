@@ -43,6 +43,11 @@ std::optional<std::string> refused_name(std::string_view name);
 // Platform file.
 std::filesystem::path system_path(const std::filesystem::path& path);
 
+// A drive-relative path on Windows ("E:music": a drive and no separator after its colon) made
+// whole against that drive's current folder, as CMD resolves it; every other path as it is, and
+// every path on POSIX. Platform file.
+std::filesystem::path drive_resolved(const std::filesystem::path& path);
+
 // A path without the prefix of system_path, as people write it ("\\?\C:\a" is "C:\a"), so
 // that the two forms of one path compare equal; on POSIX the path itself. Platform file.
 std::filesystem::path plain_form(const std::filesystem::path& path);

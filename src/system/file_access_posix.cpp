@@ -75,6 +75,8 @@ std::optional<SystemError> write_whole(std::FILE* file, std::string_view text) {
   return std::nullopt;
 }
 
+std::filesystem::path drive_resolved(const std::filesystem::path& path) { return path; }
+
 std::optional<SystemError> rename_over(const std::filesystem::path& from,
                                        const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return SystemError::last();

@@ -142,6 +142,22 @@ std::optional<SystemError> write_whole(std::FILE* file, std::string_view text) {
   return std::nullopt;
 }
 
+std::filesystem::path drive_resolved(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  const bool letter =
+      text.size() >= 2 && text[1] == L':' &&
+      ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'));
+  if (!letter || (text.size() > 2 && (text[2] == L'\\' || text[2] == L'/'))) return path;
+  // The system keeps each drive's current folder for the program (CMD's "=E:" variables).
+  const DWORD needed = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD written = GetFullPathNameW(text.c_str(), needed, full.data(), nullptr);
+  if (written == 0 || written >= needed) return path;
+  full.resize(written);
+  return std::filesystem::path(full);
+}
+
 std::optional<SystemError> rename_over(const std::filesystem::path& from,
                                        const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {

@@ -499,6 +499,14 @@ case $case_name in
     done
     expect_folder_summary "0 done, 0 off-target, 1 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
     [ ! -e same/out/out ] || fail "the output folder was taken for input: same/out/out"
+    # A drive-relative OUTPUT, from a current folder on another drive, lies under that drive's
+    # own current folder, as CMD takes it (its root here, where none was set).
+    relative="${WINEPREFIX:?}/drive_c/gainscout-relative-$$"
+    trap 'rm -rf "$drive_link" "$unc_link" "$relative"; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+    run_folder "$ffmpeg_4_1" "$folder_program" same "C:gainscout-relative-$$"
+    expect_folder_status 0
+    expect_folder_done "same\\a.wav -> C:\\gainscout-relative-$$\\a.wav"
+    [ -f "$relative/a.wav" ] || fail "no output under C:'s current folder"
     ;;
   folder_paths)
     # Paths as Windows users meet them: a folder deeper than MAX_PATH, given as it is and as a
