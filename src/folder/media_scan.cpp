@@ -171,8 +171,11 @@ namespace {
 bool lies_under(const fs::path& path, const fs::path& folder) {
   auto at = path.begin();
   bool named = true;
-  for (auto part = folder.begin(); part != folder.end() && named; ++part, ++at) {
-    named = at != path.end() && *at == *part;
+  for (auto part = folder.begin(); part != folder.end(); ++part, ++at) {
+    if (at == path.end() || *at != *part) {
+      named = false;
+      break;
+    }
   }
   if (named) return true;
   const std::optional<FileIdentity> wanted = file_identity(system_path(folder));
