@@ -257,6 +257,11 @@ ReportTrack report_track(const TrackResult& result, std::size_t index,
         track.output_tp = thousandths(result.output->shown_tp);
         track.measured = result.measured;
         track.landing = landing_name(result.landing);
+        // A track of an album lands by its album's level: on it, or held with the album by
+        // the album's true peak.
+        if (decision.of_album && result.landing == Landing::OnTarget) {
+          track.landing = decision.held_by_peak ? "held-with-album" : "on-album-level";
+        }
       }
       track.retries = result.retries;
       break;

@@ -330,6 +330,23 @@ TEST_F(FolderJobsTest, WritesAnAlbumOnceEveryFileIsMeasuredAtOneGain) {
             std::string::npos)
       << caught.report;
   EXPECT_EQ(caught.outcomes[1].result, Result::Failed);
+  // Each track lands on its album's level, not on I.
+  EXPECT_NE(caught.report.find(R"("landing":"on-album-level")"), std::string::npos)
+      << caught.report;
+}
+
+// An album that its highest true peak holds below I: each track is held with it.
+TEST_F(FolderJobsTest, HoldsEachTrackWithItsAlbum) {
+  request_.album = true;
+  const Run caught = run_all({input("album/a.flac", {{-30, -2, 4, "flac", 0}}),
+                              input("album/b.flac", {{-30, -12, 4, "flac", 0}})});
+  EXPECT_EQ(first_gains(fake_->passes).size(), 2u);
+  std::size_t held = 0;
+  for (std::size_t at = caught.report.find(R"("landing":"held-with-album")");
+       at != std::string::npos; at = caught.report.find(R"("landing":"held-with-album")", at + 1)) {
+    ++held;
+  }
+  EXPECT_EQ(held, 2u) << caught.report;
 }
 
 TEST_F(FolderJobsTest, AimsAnAlbumsFirstTriesByWhatItsEncoderDid) {
