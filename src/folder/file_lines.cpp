@@ -87,14 +87,15 @@ std::string verdict_note(const FileResult& result, const FolderSettings& setting
   return text;
 }
 
-// "; album I -16.0 LUFS by a gain of +2.10 dB" of a track of an album, with how far below I
-// an album held by its peak is.
+// "; album I -16.0 LUFS by a gain of +2.10 dB" of a track of an album ("; album in/quiet, I
+// ..." where the run has several), with how far below I an album held by its peak is.
 std::string album_note(const FileResult& result, const FolderSettings& settings) {
   if (!result.album) return {};
   const AlbumGain& gain = result.album->gain;
   const double level = gain.loudness + gain.gain_db;
   std::string note =
-      "; album I " + one_decimal(level) + " LUFS by a gain of " + gain_text(gain.gain_db) + " dB";
+      "; album " + (result.album->named ? shown_name(result.album->folder) + ", " : std::string()) +
+      "I " + one_decimal(level) + " LUFS by a gain of " + gain_text(gain.gain_db) + " dB";
   if (gain.held_by_peak) note += ", " + below_note(settings, level);
   return note;
 }

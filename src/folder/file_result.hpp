@@ -56,6 +56,7 @@ struct Verdict {
 struct AlbumResult {
   std::string folder{};
   AlbumGain gain{};
+  bool named = false;  // its line names it: the run has other albums
 };
 
 // Everything one file's work came to: what the lines for people and the report entry say of it.

@@ -43,6 +43,7 @@ struct FileAlbum {
   std::string folder{};
   std::optional<AlbumGain> gain{};
   EncoderDrifts* drifts = nullptr;
+  bool one_of_several = false;  // the run has other albums: the lines name it
 };
 
 // The steps of one file's work, each returning what it came to: the measurement, the openings

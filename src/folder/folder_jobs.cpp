@@ -104,6 +104,11 @@ FolderJobs::FolderJobs(const FolderSettings& settings, const std::vector<MediaFi
       outcomes_(files.size()),
       plan_(sizes_of(files), album_folders(settings, files)) {
   for (std::size_t album = 0; album < plan_.album_count(); ++album) albums_.emplace_back();
+  std::size_t albums = 0;
+  for (std::size_t album = 0; album < plan_.album_count(); ++album) {
+    if (plan_.album_files(album).size() > 1) ++albums;
+  }
+  several_albums_ = albums > 1;
   in_album_.resize(files.size());
   for (std::size_t file = 0; file < files.size(); ++file) {
     const auto album = plan_.album_of(file);
@@ -221,7 +226,7 @@ void FolderJobs::write(std::size_t file) {
     waiting_.erase(found);
     if (const auto index = plan_.album_of(file)) {
       Album& of = albums_[*index];
-      album = FileAlbum{plan_.album_folder(*index), of.gain, &of.drifts};
+      album = FileAlbum{plan_.album_folder(*index), of.gain, &of.drifts, several_albums_};
     }
   }
   FileResult result;

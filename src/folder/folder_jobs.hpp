@@ -80,6 +80,7 @@ class FolderJobs {
   Console& console_;
   std::vector<FileOutcome> outcomes_{};  // each written once, by the job that ends its file
   std::vector<bool> in_album_{};         // FileOutcome::in_album of each file, known at once
+  bool several_albums_ = false;          // more than one album of several files
 
   // Under lock_: the plan, the albums' gains, and the measured files that wait for their write.
   std::mutex lock_{};

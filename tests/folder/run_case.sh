@@ -1029,7 +1029,8 @@ PY
     other=$(fine_loudness out/other/a.flac out/other/b.wav)
     expect_within "$other" -16 0.2 "the second album's loudness"
     expect_within "$(fine_loudness out/single/one.flac)" -16 0.2 "a folder of one file"
-    grep -q '^done: in/peaky/b.flac -> out/peaky/b.flac (.*; album I -[0-9.]* LUFS by a gain of [-+][0-9.]* dB, [0-9.]* LU below I -16, held by its true peak)$' out.txt ||
+    # With several albums, each line names its album.
+    grep -q '^done: in/peaky/b.flac -> out/peaky/b.flac (.*; album in/peaky, I -[0-9.]* LUFS by a gain of [-+][0-9.]* dB, [0-9.]* LU below I -16, held by its true peak)$' out.txt ||
       fail "the album held by its peak does not say so"
     gains=$(grep -o '"album":{[^}]*}' report.jsonl | sed 's/.*"gain_db":\([^,]*\),.*/\1/' | sort -u | wc -l)
     [ "$gains" -eq 3 ] || fail "$gains album gains in the report, expected 3"
