@@ -2,8 +2,9 @@
 # prefix (the two programs, their manual pages and shell completions, README and LICENSE) and CPack
 # makes a .tar.gz of that tree and a .deb in Debian's layout (debian_layout.cmake); the Windows
 # build makes the ZIP that its README section describes: one folder, gainscout-VERSION-Windows,
-# holding gainscout.exe, gainscout-folder.exe, README.md, LICENSE.txt and the two manual pages
-# as text (gainscout.txt, gainscout-folder.txt), which groff renders from the pages. On Linux the uninstall target removes what the installs from a build
+# holding gainscout.exe, gainscout-folder.exe, README.txt, LICENSE.txt and the two manual pages
+# as text (gainscout.txt, gainscout-folder.txt), which groff renders from the pages; every text
+# with Windows' line ends. On Linux the uninstall target removes what the installs from a build
 # folder put, as install_record.cmake records it.
 # Everything takes its version from project(): file names, the manual page, the help text.
 
@@ -20,22 +21,38 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   install(TARGETS gainscout gainscout-folder RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  # The texts open right in Notepad: CR LF at each line's end, the README as a text file.
+  foreach(text README.md:README.txt LICENSE:LICENSE.txt)
+    string(REPLACE ":" ";" names ${text})
+    list(GET names 0 from)
+    list(GET names 1 to)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/windows/${to}
+      COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${from}
+        -DOUT=${PROJECT_BINARY_DIR}/windows/${to} -P ${PROJECT_SOURCE_DIR}/cmake/crlf_text.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/${from} ${PROJECT_SOURCE_DIR}/cmake/crlf_text.cmake VERBATIM)
+    install(FILES ${PROJECT_BINARY_DIR}/windows/${to} DESTINATION .)
+    list(APPEND windows_texts ${PROJECT_BINARY_DIR}/windows/${to})
+  endforeach()
   # The manual pages as plain text, for a system that has no man: rendered by the build
-  # machine's groff, without its bold and underlining.
+  # machine's groff, without its bold and underlining, and without hyphenation, whose breaks
+  # a reader of a text file takes for words of their own.
   find_program(GAINSCOUT_GROFF groff)
   if(GAINSCOUT_GROFF)
     foreach(page gainscout gainscout-folder)
       configure_file(${PROJECT_SOURCE_DIR}/doc/${page}.1.in ${PROJECT_BINARY_DIR}/${page}.1 @ONLY)
-      add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${page}.txt
-        COMMAND ${GAINSCOUT_GROFF} -man -Tutf8 -P-cbou ${PROJECT_BINARY_DIR}/${page}.1
+      add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/windows/${page}.txt
+        COMMAND ${GAINSCOUT_GROFF} -man -rHY=0 -Tutf8 -P-cbou ${PROJECT_BINARY_DIR}/${page}.1
           > ${PROJECT_BINARY_DIR}/${page}.txt
-        DEPENDS ${PROJECT_BINARY_DIR}/${page}.1 VERBATIM)
-      add_custom_target(${page}_text_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/${page}.txt)
-      install(FILES ${PROJECT_BINARY_DIR}/${page}.txt DESTINATION .)
+        COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_BINARY_DIR}/${page}.txt
+          -DOUT=${PROJECT_BINARY_DIR}/windows/${page}.txt
+          -P ${PROJECT_SOURCE_DIR}/cmake/crlf_text.cmake
+        DEPENDS ${PROJECT_BINARY_DIR}/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/crlf_text.cmake
+        VERBATIM)
+      install(FILES ${PROJECT_BINARY_DIR}/windows/${page}.txt DESTINATION .)
+      list(APPEND windows_texts ${PROJECT_BINARY_DIR}/windows/${page}.txt)
     endforeach()
   endif()
+  add_custom_target(windows_texts ALL DEPENDS ${windows_texts})
   set(CPACK_GENERATOR ZIP)
   # It unpacks into one folder, named with the version.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -307,7 +307,7 @@ unzip -l "$zip" >&2
 # One folder, named with the version, and in it the programs, the README, the licence and the
 # manual pages as text.
 top=gainscout-$version-Windows
-zip_files=("$top/LICENSE.txt" "$top/README.md" "$top/gainscout.exe" "$top/gainscout-folder.exe"
+zip_files=("$top/LICENSE.txt" "$top/README.txt" "$top/gainscout.exe" "$top/gainscout-folder.exe"
   "$top/gainscout.txt" "$top/gainscout-folder.txt")
 [ "$(unzip -Z1 "$zip" | LC_ALL=C sort)" = "$(printf '%s\n' "${zip_files[@]}" | LC_ALL=C sort)" ] ||
   fail "the ZIP holds other files than ${zip_files[*]}"
@@ -323,6 +323,18 @@ grep -q '^REPORT$' "$work/zip/$top/gainscout-folder.txt" &&
   fail "gainscout-folder.txt is not the manual page with its report"
 ! grep -q $'\b\|\x1b\[' "$work/zip/$top/gainscout-folder.txt" ||
   fail "gainscout-folder.txt holds groff's bold or colour marks"
+# Every text opens right in Notepad: each line ends in CR LF, and no word of the manuals is
+# split by a hyphenation break at a line's end.
+for text in LICENSE.txt README.txt gainscout.txt gainscout-folder.txt; do
+  lines=$(wc -l <"$work/zip/$top/$text")
+  crlf=$(grep -c $'\r$' "$work/zip/$top/$text" || true)
+  [ "$lines" -gt 0 ] && [ "$crlf" -eq "$lines" ] ||
+    fail "$text: $crlf of its $lines lines end in CR LF"
+done
+for text in gainscout.txt gainscout-folder.txt; do
+  ! grep -qE $'[[:alpha:]]\xe2\x80\x90\r$' "$work/zip/$top/$text" ||
+    fail "$text breaks words by hyphenation: $(grep -cE $'[[:alpha:]]\xe2\x80\x90\r$' "$work/zip/$top/$text")"
+done
 # wine as scripts/test-windows.sh starts it; a prefix that does not exist yet is made on the way
 # (without the .NET and HTML engines, which wine would try to fetch). The output goes to a file:
 # wine's background services inherit the handles, and a pipe would stay open until they end.
