@@ -8,6 +8,7 @@
 #include "folder/output_encoding.hpp"
 #include "report/failure_note.hpp"
 #include "report/loudnorm_ranges.hpp"
+#include "system/file_access.hpp"
 #include "text/ascii_case.hpp"
 #include "text/quoted_text.hpp"
 #include "values/target_names.hpp"
@@ -73,6 +74,21 @@ FolderCommandLineError error(std::string message, std::string notes = {}) {
   return FolderCommandLineError{std::move(message), std::move(notes)};
 }
 
+}  // namespace
+
+std::string quote_note(const std::vector<std::string>& names) {
+  if (names_take_quotes()) return {};
+  const bool quoted = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+    return name.find('"') != std::string::npos;
+  });
+  if (!quoted) return {};
+  return "note: no Windows name holds a double quote: CMD reads a backslash before a closing "
+         "quote (\"in\\\") as a quote in the name, and the words after it run on; write a "
+         "folder without the backslash at its end (\"in\" \"out\")\n";
+}
+
+namespace {
+
 std::string option_name(const ValuedOption& option) {
   if (option.short_form == '\0') return "--" + std::string(option.long_form);
   return option_spellings(option.short_form, option.long_form);
@@ -115,11 +131,13 @@ FolderCommandLine complete(Reading& reading) {
   const std::size_t count = reading.names.size();
   if (reading.check_only && count != 1) {
     return error("--check-only takes an input alone (got " + std::to_string(count) +
-                 (count == 1 ? " name)" : " names)"));
+                     (count == 1 ? " name)" : " names)"),
+                 quote_note(reading.names));
   }
   if (!reading.check_only && count != 2) {
     return error("give an input and an output (got " + std::to_string(count) +
-                 (count == 1 ? " name)" : " names)"));
+                     (count == 1 ? " name)" : " names)"),
+                 quote_note(reading.names));
   }
   if (reading.check_only) {
     if (auto option = writing_option(reading)) {

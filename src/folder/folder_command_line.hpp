@@ -73,6 +73,11 @@ struct FolderCommandLineError {
   std::string notes;
 };
 
+// On Windows, the note for names that hold a double quote: CMD reads a backslash before a
+// closing quote ("C:\My Album\") as a quote in the name, and the words after it run on.
+// Nothing where names take quotes (POSIX), or none holds one.
+std::string quote_note(const std::vector<std::string>& names);
+
 using FolderCommandLine =
     std::variant<FolderRequest, FolderHelp, FolderVersion, FolderCommandLineError>;
 

@@ -25,15 +25,8 @@ bool names_a_folder(const std::string& output) {
 
 // The note for a name given on Windows that holds a double quote: CMD read "in\" as in" and
 // ran the words on. None elsewhere.
-std::string quote_note(const FolderRequest& request) {
-  if (names_take_quotes()) return {};
-  if (request.input.find('"') == std::string::npos &&
-      request.output.find('"') == std::string::npos) {
-    return {};
-  }
-  return "note: no Windows name holds a double quote: CMD reads a backslash before a closing "
-         "quote (\"in\\\") as a quote in the name, and the words after it run on; write a "
-         "folder without the backslash at its end (\"in\" \"out\")\n";
+std::string names_quote_note(const FolderRequest& request) {
+  return quote_note({request.input, request.output});
 }
 
 }  // namespace
@@ -45,7 +38,7 @@ Expected<bool, StartProblem> settle_paths(FolderRequest& request) {
   const bool input_is_folder = fs::is_directory(input_status);
   if (input_status.type() == fs::file_type::not_found) {
     return StartProblem{"the input " + shown_name(request.input) + " does not exist",
-                        quote_note(request)};
+                        names_quote_note(request)};
   }
   if (error) {
     return StartProblem{"the input " + shown_name(request.input) +
@@ -54,7 +47,7 @@ Expected<bool, StartProblem> settle_paths(FolderRequest& request) {
   if (!input_is_folder && !fs::is_regular_file(input_status)) {
     return StartProblem{
         "the input " + shown_name(request.input) + " is neither a folder nor a file",
-        quote_note(request)};
+        names_quote_note(request)};
   }
   // One file into a folder: under its own name there.
   if (!request.check_only && !input_is_folder && names_a_folder(request.output)) {
