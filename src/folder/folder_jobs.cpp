@@ -86,6 +86,50 @@ std::string FolderJobs::judge_album(std::size_t album,
   return line + "\n";
 }
 
+// A written album judged by the run's standard as one programme, once its last file has
+// ended, and its line: "compliant with ebu-r128: album in/quiet (I -23.0 LUFS, TP -1.2 dBTP, 3
+// files)", or "not compliant with ..." with what it missed. Each track counts at the level its
+// output landed at: its blocks moved by that, exactly so for a linear track. Under lock_.
+std::string FolderJobs::judge_written_album(std::size_t album, const MeasuredFile* measured,
+                                            const FileResult& result) {
+  const std::size_t files = plan_.album_files(album).size();
+  if (settings_.check_only || settings_.dry_run || !settings_.standard || files < 2) return {};
+  Album& of = albums_[album];
+  if (of.ended++ == 0) {
+    const double low = -std::numeric_limits<double>::infinity();
+    of.output = MeteredTrack{low, low, 0, low, low};
+  }
+  for (std::size_t track = 0; measured != nullptr && track < result.tracks.size(); ++track) {
+    const TrackResult& written = result.tracks[track];
+    if (track >= measured->measurement.tracks.size() || !written.output || !written.input ||
+        !std::isfinite(written.output->i) || !std::isfinite(written.input->i) ||
+        (written.role != TrackRole::Normalized && written.role != TrackRole::CopiedWhole)) {
+      continue;
+    }
+    const double moved = written.output->i - written.input->i;
+    std::vector<double> blocks = measured->measurement.tracks[track].meter.blocks;
+    for (double& block : blocks) block += moved;
+    of.output_blocks.push_back(std::move(blocks));
+    of.output.tp = std::max(of.output.tp, written.output->tp);
+    of.output.shown_tp = std::max(of.output.shown_tp, written.output->shown_tp);
+    of.output.max_short_term = std::max(of.output.max_short_term, written.output->max_short_term);
+  }
+  if (of.ended < files || of.output_blocks.empty()) return {};
+  std::vector<const std::vector<double>*> pooled;
+  for (const std::vector<double>& blocks : of.output_blocks) pooled.push_back(&blocks);
+  of.output.i = pooled_loudness(pooled);
+  const std::vector<std::string> misses = standard_misses(*settings_.standard, of.output);
+  of.compliant = misses.empty();
+  std::string line = std::string(misses.empty() ? "compliant with " : "not compliant with ") +
+                     settings_.standard_name + ": album " + shown_name(plan_.album_folder(album)) +
+                     " (I " + one_decimal(of.output.i) + " LUFS, TP " +
+                     one_decimal(of.output.shown_tp) + " dBTP, " + std::to_string(files) +
+                     " files)";
+  for (std::size_t at = 0; at < misses.size(); ++at) line += (at == 0 ? ": " : "; ") + misses[at];
+  of.output_blocks.clear();
+  return line + "\n";
+}
+
 std::vector<bool> FolderJobs::album_verdicts() const {
   std::vector<bool> verdicts;
   for (const Album& album : albums_) {
@@ -235,11 +279,12 @@ void FolderJobs::write(std::size_t file) {
   } catch (const std::exception& error) {
     result = steps_.fault(error.what());
   }
-  say_result(file, result);
+  say_result(file, result, &measured);
 }
 
 // Records a file's outcome: its lines, its report entry and its progress.
-void FolderJobs::say_result(std::size_t file, const FileResult& result) {
+void FolderJobs::say_result(std::size_t file, const FileResult& result,
+                            const MeasuredFile* measured) {
   FileOutcome& outcome = outcomes_[file];
   outcome.result = result.result;
   outcome.quiet = result.quiet;
@@ -257,6 +302,11 @@ void FolderJobs::say_result(std::size_t file, const FileResult& result) {
     console_.finished(file, result.result == Result::Failed);
   }
   const std::lock_guard lock(lock_);
+  if (const auto album = plan_.album_of(file); album && result.result != Result::Interrupted) {
+    if (const std::string line = judge_written_album(*album, measured, result); !line.empty()) {
+      console_.report({}, line);
+    }
+  }
   plan_.finished(file);
   wake_.notify_all();
 }

@@ -54,24 +54,34 @@ class FolderJobs {
   // How each file ended, by file number; once run has returned.
   const std::vector<FileOutcome>& outcomes() const noexcept { return outcomes_; }
 
-  // --check-only --album: whether each album of several files that could be judged meets the
-  // standard as one programme; once run has returned.
+  // With --album and a standard (a preset, or --check-only): whether each album of several
+  // files that could be judged meets it as one programme; once run has returned.
   std::vector<bool> album_verdicts() const;
 
  private:
   struct Album {
     std::optional<AlbumGain> gain{};
     EncoderDrifts drifts{};
-    std::optional<bool> compliant{};  // a check's verdict of the album as one programme
+    // Its verdict by the standard as one programme: of its inputs with --check-only, else of
+    // its outputs once every file has ended.
+    std::optional<bool> compliant{};
+    // A written album's outputs, as its files end: each track's blocks moved by the level its
+    // output landed at, and its highest figures.
+    std::vector<std::vector<double>> output_blocks{};
+    MeteredTrack output{};
+    std::size_t ended = 0;
   };
 
   std::string judge_album(std::size_t album, const std::vector<const MeasuredFile*>& members);
+  std::string judge_written_album(std::size_t album, const MeasuredFile* measured,
+                                  const FileResult& result);
 
   void work();
   void measure(std::size_t file);
   void try_openings(std::size_t file);
   void write(std::size_t file);
-  void say_result(std::size_t file, const FileResult& result);
+  void say_result(std::size_t file, const FileResult& result,
+                  const MeasuredFile* measured = nullptr);
 
   const FolderSettings& settings_;
   const std::vector<MediaFile>& files_;

@@ -59,6 +59,10 @@ std::string summary_line(const FolderSettings& settings, const RunCounts& counts
   if (settings.standard && !settings.dry_run) {
     summary +=
         "; " + number(counts.not_compliant) + " not compliant with " + settings.standard_name;
+    if (settings.album) {
+      summary += "; albums: " + number(counts.albums_compliant) + " compliant, " +
+                 number(counts.albums_not_compliant) + " not compliant";
+    }
   }
   return summary + "\n";
 }

@@ -305,6 +305,41 @@ TEST_F(FolderJobsTest, ChecksAnAlbumAsOneProgramme) {
   }
 }
 
+// With a preset, a written album is judged as one programme too, once its last file has ended:
+// by its outputs' pooled loudness and their highest true peak, in a line of its own.
+TEST_F(FolderJobsTest, JudgesAWrittenAlbumByThePreset) {
+  struct Case {
+    std::string what;
+    FakeTrack loud;
+    std::string line;
+    std::vector<bool> verdicts;
+  };
+  const std::vector<Case> cases{
+      {"on I",
+       {-26, -12, 4, "flac", 0},
+       "compliant with ebu-r128: album ROOT/in/x (I -23.0 LUFS, TP -7.5 dBTP, 2 files)\n",
+       {true}},
+      {"held below I by its peak",
+       {-26, -2, 4, "flac", 0},
+       "not compliant with ebu-r128: album ROOT/in/x (I -26.6 LUFS, TP -1.0 dBTP, 2 files): I "
+       "-26.6 LUFS, not within 0.5 LU of -23\n",
+       {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    request_.album = true;
+    request_.preset = &folder_presets()[0];
+    request_.targets = Targets{-23, 6, -1};
+    const Run caught =
+        run_all({input("x/a.flac", {c.loud}), input("x/b.flac", {{-30, -20, 4, "flac", 0}})});
+    const std::string output = rooted(caught.output, root_.string());
+    EXPECT_NE(output.find(c.line), std::string::npos) << output;
+    EXPECT_EQ(caught.album_verdicts, c.verdicts);
+  }
+}
+
 TEST_F(FolderJobsTest, WritesAnAlbumOnceEveryFileIsMeasuredAtOneGain) {
   request_.album = true;
   const MediaFile big = input("album/big.flac", {{-20, -8, 4, "flac", 0}}, 60, 3000);
