@@ -336,6 +336,8 @@ TEST_F(FolderJobsTest, JudgesAWrittenAlbumByThePreset) {
         run_all({input("x/a.flac", {c.loud}), input("x/b.flac", {{-30, -20, 4, "flac", 0}})});
     const std::string output = rooted(caught.output, root_.string());
     EXPECT_NE(output.find(c.line), std::string::npos) << output;
+    // Judged by what was written, not by the inputs as a check judges them.
+    EXPECT_EQ(output.find("compliant: album"), std::string::npos) << output;
     EXPECT_EQ(caught.album_verdicts, c.verdicts);
   }
 }
