@@ -348,6 +348,47 @@ std::string render_folder_version() {
   return line;
 }
 
+namespace {
+
+// The help on Windows speaks of Windows: its paths, no FIFOs, links or hang-ups, and the
+// manual as the text file beside the program.
+void speak_windows(std::string& text) {
+  const std::pair<std::string_view, std::string_view> passages[] = {
+      {"OUTPUT/a.wav, sub/b.mp3 becomes OUTPUT/sub/b.mp3.",
+       "OUTPUT\\a.wav, sub\\b.mp3 becomes OUTPUT\\sub\\b.mp3."},
+      {"(schema 3, in the\n                         manual page)",
+       "(schema 3, in\n                         gainscout-folder.txt)"},
+      {"Other files are not touched and counted as ignored, and so are links to nothing, FIFOs,\n"
+       "files without audio, and stray files under a media name that hold no media at all (a\n"
+       "line says so); a damaged or empty media file fails. A folder or file that cannot be\n"
+       "read fails with the system's reason, and the rest goes on. Names that begin with a dot\n"
+       "(hidden files and folders, the .partial and .lock files) are passed over, and so is\n"
+       "OUTPUT when it lies inside INPUT. Symbolic links to files are followed, links to\n"
+       "folders are not. Nothing is written whose path, links followed, lies under INPUT (but\n"
+       "not under OUTPUT): such a file fails, naming the link or folder.\n",
+       "Other files are not touched and counted as ignored, and so are files without audio, and\n"
+       "stray files under a media name that hold no media at all (a line says so); a damaged or\n"
+       "empty media file fails. A folder or file that cannot be read fails with the system's\n"
+       "reason, and the rest goes on. Names that begin with a dot (the .partial and .lock files\n"
+       "of a run) are passed over, and so is OUTPUT when it lies inside INPUT, under any of its\n"
+       "names (another drive letter, a share). Nothing is written whose path lies under INPUT\n"
+       "(but not under OUTPUT): such a file fails, naming the folder.\n"},
+      {"129,\n130 or 143 when ended by a hang-up, an interrupt (Ctrl-C) or a termination (every\n"
+       "ffmpeg is ended and every partial file removed first).\n",
+       "130\nwhen ended by Ctrl-C or Ctrl-Break, 143 when its console is closed or Windows shuts\n"
+       "down (every ffmpeg is ended and every partial file removed first).\n"},
+      {" (on the PATH; on Windows also beside the program).",
+       " (beside the program, in the\nsystem and Windows folders, then on the PATH; never in the "
+       "current folder)."},
+  };
+  for (const auto& [posix, windows] : passages) {
+    const std::size_t at = text.find(posix);
+    if (at != std::string::npos) text.replace(at, posix.size(), windows);
+  }
+}
+
+}  // namespace
+
 std::string render_folder_help() {
   std::string text(folder_usage_line());
   text +=
@@ -537,6 +578,7 @@ std::string render_folder_help() {
       "ffmpeg is ended and every partial file removed first).\n"
       "\n"
       "ffmpeg is found as gainscout finds it (on the PATH; on Windows also beside the program).\n";
+  if (!names_take_quotes()) speak_windows(text);
   return text;
 }
 
