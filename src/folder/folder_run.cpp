@@ -141,13 +141,8 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   OutputLog log;
   if (!settings.check_only) {
     log = OutputLog::read(folder ? output_path : output_path.parent_path());
-    if (const auto& unreadable = log.unreadable()) {
-      write_standard_error(std::string(program) + ": warning: the log of outputs " +
-                           shown_name(text_of(log.path())) + " cannot be read (" + *unreadable +
-                           "), so it is taken as empty: no output there is replaced without "
-                           "--force\n");
-    }
-    judge_outputs(scan.value(), log, settings.record, request.force);
+    judge_outputs(scan.value(), log, settings.record, request.force,
+                  folder && input_inside_output(path_of(settings.input), output_path));
   }
   if (settings.album) redo_whole_albums(scan.value());
   auto report = open_report(request.report, settings);
@@ -156,6 +151,15 @@ int run_folder_line(std::span<const ArgumentWord> words) {
   // A dry run writes nothing, not even the folder; a check has none.
   if (!settings.dry_run && !settings.check_only) {
     if (auto problem = prepare_output_folder(settings, folder)) return cannot_start(*problem);
+  }
+  // Said once the output folder is known to be there and writable: its own failure says more.
+  if (const auto& unreadable = log.unreadable(); unreadable && !settings.check_only) {
+    write_standard_error(std::string(program) + ": warning: the log of outputs " +
+                         shown_name(text_of(log.path())) + " cannot be read (" + *unreadable +
+                         "), so it is taken as empty: no output there is replaced without "
+                         "--force\n");
+  }
+  if (!settings.dry_run && !settings.check_only) {
     // What runs that were ended left in the output folder, also for inputs that are gone.
     if (folder) {
       for (const ScanFailure& left : remove_leftovers(file_path(settings.output))) {

@@ -202,6 +202,10 @@ std::optional<fs::path> input_reached(const fs::path& target, const fs::path& in
   return written;
 }
 
+bool input_inside_output(const fs::path& input, const fs::path& output) {
+  return lies_under(resolved_path(input), resolved_path(output));
+}
+
 fs::path partial_path(const fs::path& target) {
   const std::string name = text_of(target.filename());
   const std::size_t dot = name.rfind('.');

@@ -37,6 +37,9 @@ struct MediaFile {
   OutputBefore before = OutputBefore::Nothing;
   // Written again whatever its output is now: --force, its input changed, other settings.
   bool redo = false;
+  // INPUT lies inside OUTPUT: a file at its output's place that is not this program's is not
+  // replaced even with --force (it is likely an original of the input's).
+  bool output_holds_input = false;
   // The other settings that the log records for its output, said when it is written again.
   std::optional<std::string> recorded{};
 };
@@ -93,6 +96,10 @@ Expected<MediaScan, std::string> scan_media(const std::string& input, const std:
 // The absolute form of a path with its links resolved as far as they exist, and no separator at
 // the end: "in/sub/.." is "in" whether or not "in/sub" exists. Reads the file system.
 std::filesystem::path resolved_path(const std::filesystem::path& path);
+
+// Whether the folder `input` is, or lies inside, the folder `output`, under any of their names.
+// Reads the file system.
+bool input_inside_output(const std::filesystem::path& input, const std::filesystem::path& output);
 
 // Where a write of `target` would land inside the input folder `input`, or none when it would
 // not: the target's path with its links resolved as far as they exist, when that lies under

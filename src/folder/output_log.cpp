@@ -223,13 +223,18 @@ std::string not_replaced(const MediaFile& file, OutputBefore before) {
   return "its output " + shown_name(file.target) +
          (before == OutputBefore::ChangedSince ? " has changed since gainscout-folder wrote it"
                                                : " is a file that gainscout-folder did not write") +
-         ", so it is not replaced: move it away, or give --force to replace it";
+         (file.output_holds_input
+              ? ", so it is not replaced: INPUT lies inside OUTPUT, where such a file is likely "
+                "an original and is never replaced, even with --force; give another OUTPUT"
+              : ", so it is not replaced: move it away, or give --force to replace it");
 }
 
-void judge_outputs(MediaScan& scan, const OutputLog& log, std::string_view settings, bool force) {
+void judge_outputs(MediaScan& scan, const OutputLog& log, std::string_view settings, bool force,
+                   bool input_inside_output) {
   std::vector<MediaFile> files;
   for (MediaFile& file : scan.files) {
-    if (force) {
+    file.output_holds_input = input_inside_output;
+    if (force && !input_inside_output) {
       file.redo = true;
       files.push_back(std::move(file));
       continue;
@@ -246,6 +251,14 @@ void judge_outputs(MediaScan& scan, const OutputLog& log, std::string_view setti
     const OutputBefore before = output_before(output, file_state(file_path(file.source)), logged,
                                               log.exists() || log.unreadable(),
                                               kind != nullptr && kind->takes_any_tag, settings);
+    // Forced where INPUT lies inside OUTPUT: what is this program's is written again, and
+    // what is not stays as it is.
+    if (force && before != OutputBefore::NotOurs && before != OutputBefore::ChangedSince &&
+        before != OutputBefore::ByTag) {
+      file.redo = true;
+      files.push_back(std::move(file));
+      continue;
+    }
     switch (before) {
       case OutputBefore::Nothing: break;
       case OutputBefore::UpToDate:

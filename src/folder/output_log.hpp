@@ -89,7 +89,9 @@ OutputBefore output_before(const std::optional<FileState>& output,
 std::string not_replaced(const MediaFile& file, OutputBefore before);
 
 // Sorts the files of a scan by what is at their outputs: those up to date to the skipped, and
-// the others marked with what is there (all of them to write again with `force`).
-void judge_outputs(MediaScan& scan, const OutputLog& log, std::string_view settings, bool force);
+// the others marked with what is there (all of them to write again with `force`, but where
+// `input_inside_output` the files that are not this program's, which `force` does not replace).
+void judge_outputs(MediaScan& scan, const OutputLog& log, std::string_view settings, bool force,
+                   bool input_inside_output = false);
 
 }  // namespace gainscout

@@ -188,9 +188,24 @@ TEST_F(OutputLogFiles, SortsTheFilesByWhatIsAtTheirOutputs) {
                 " has changed since gainscout-folder wrote it, so it is not replaced: move it "
                 "away, or give --force to replace it");
 
+  MediaScan inside = forced;
   judge_outputs(forced, log, these, true);
   EXPECT_EQ(forced.files.size(), 5u);
   for (const MediaFile& each : forced.files) EXPECT_TRUE(each.redo) << each.output_name;
+
+  // Where INPUT lies inside OUTPUT, --force writes again what is this program's, and what is
+  // not (an original there, likely) stays.
+  judge_outputs(inside, log, these, true, true);
+  ASSERT_EQ(inside.files.size(), 5u);
+  for (const MediaFile& each : inside.files) {
+    SCOPED_TRACE(each.output_name);
+    const bool foreign = each.output_name == "changed.mp3" || each.output_name == "theirs.flac";
+    EXPECT_EQ(each.redo, !foreign);
+    if (foreign) {
+      EXPECT_NE(not_replaced(each, each.before).find("INPUT lies inside OUTPUT"),
+                std::string::npos);
+    }
+  }
 }
 
 // Runs at once each add whole lines; a torn last line is ended before the next is added, and

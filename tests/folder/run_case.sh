@@ -1392,10 +1392,16 @@ PY
     folder shortcopy/norm shortcopy
     expect_status 1
     expect_summary "0 done, 0 off-target, 0 up to date, 0 skipped, 2 failed; 0 warned, 0 ignored"
+    # The line does not suggest --force there.
     for file in a.flac b.wav; do
-      expect_line err.txt "failed: shortcopy/norm/$file: its output shortcopy/$file is a file that gainscout-folder did not write, so it is not replaced: move it away, or give --force to replace it"
+      expect_line err.txt "failed: shortcopy/norm/$file: its output shortcopy/$file is a file that gainscout-folder did not write, so it is not replaced: INPUT lies inside OUTPUT, where such a file is likely an original and is never replaced, even with --force; give another OUTPUT"
     done
     [ "$(md5sum shortcopy/a.flac shortcopy/b.wav)" = "$originals" ] || fail "an original was replaced"
+    # Not even with --force: there the files that it did not write are likely originals.
+    folder --force shortcopy/norm shortcopy
+    expect_status 1
+    expect_line err.txt "failed: shortcopy/norm/a.flac: its output shortcopy/a.flac is a file that gainscout-folder did not write, so it is not replaced: INPUT lies inside OUTPUT, where such a file is likely an original and is never replaced, even with --force; give another OUTPUT"
+    [ "$(md5sum shortcopy/a.flac shortcopy/b.wav)" = "$originals" ] || fail "--force replaced an original"
 
     # An MP3 under a FLAC's name, from 2020, and an output edited since it was written.
     mkdir in out
