@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -174,63 +176,78 @@ bool on_path(std::string_view name) { return program_path(name).has_value(); }
 // on is killed when this process ends, however it ends.
 std::atomic<pid_t> tied_to{0};
 
-// What a tied child is started with.
+// What a tied child is started with, and why it could not be (errno, 0 when it was).
 struct TiedStart {
-  const char* path;  // found on PATH before the fork: the search allocates
+  const char* path;  // found on PATH before the start: the search allocates
   char* const* argv;
   int input, output, error;
   const char* directory;  // none: the program's own
   bool own_group;
   pid_t parent;
+  int failure = 0;
 };
 
-// Starts a child that the system kills when this process ends (Linux's death signal), which
-// posix_spawn has no way to give: it is forked, and between fork and exec it calls only what is
-// safe in the child of a process with threads. Why it could not be started comes back through
-// a close-on-exec pipe, which a successful exec closes unwritten. The errno, or 0. The signal
-// is sent when the thread that started the child ends: the threads that start children here
-// wait for them.
-int start_tied(const TiedStart& start, pid_t& id) {
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
-  Descriptor reading(report[0]);
-  Descriptor writing(report[1]);
-  id = ::fork();
-  if (id < 0) return errno;
-  if (id == 0) {
-    const auto fail = [&writing](int error) {
-      (void)!::write(writing.get(), &error, sizeof error);
-      ::_exit(127);
-    };
-    if (start.own_group) ::setpgid(0, 0);
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM}) ::sigaction(signal, &standard, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
-    // The program ended between the fork and the call: no signal will come.
-    if (::getppid() != start.parent) ::_exit(127);
-    if (::dup2(start.input, STDIN_FILENO) < 0 || ::dup2(start.output, STDOUT_FILENO) < 0 ||
-        ::dup2(start.error, STDERR_FILENO) < 0) {
-      fail(errno);
+// The child until its exec, on a stack of its own in the program's memory (as posix_spawn's
+// child is): it calls only what is safe there, and writes nothing of the program's but
+// `failure`.
+int tied_child(void* argument) {
+  TiedStart& start = *static_cast<TiedStart*>(argument);
+  const auto fail = [&start](int error) {
+    start.failure = error;
+    ::_exit(127);
+  };
+  if (start.own_group) ::setpgid(0, 0);
+  // The program's handlers are not the child's: every caught signal, and the three that the
+  // program ignores or handles, go back to their default before the mask is lifted.
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0) continue;
+    const bool own = signal == SIGPIPE || signal == SIGINT || signal == SIGTERM;
+    if (own || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)) {
+      struct sigaction standard {};
+      standard.sa_handler = SIG_DFL;
+      sigemptyset(&standard.sa_mask);
+      ::sigaction(signal, &standard, nullptr);
     }
-    if (start.directory != nullptr && ::chdir(start.directory) != 0) fail(errno);
-    ::execve(start.path, start.argv, environ);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+  // The program ended before the call: no signal will come.
+  if (::getppid() != start.parent) ::_exit(127);
+  if (::dup2(start.input, STDIN_FILENO) < 0 || ::dup2(start.output, STDOUT_FILENO) < 0 ||
+      ::dup2(start.error, STDERR_FILENO) < 0) {
     fail(errno);
   }
+  if (start.directory != nullptr && ::chdir(start.directory) != 0) fail(errno);
+  ::execve(start.path, start.argv, environ);
+  fail(errno);
+  return 127;
+}
+
+// Starts a child that the system kills when this process ends (Linux's death signal), which
+// posix_spawn has no way to give. Like posix_spawn it shares the program's memory until its
+// exec (a fork would copy the page tables of a large program for every child), with every
+// signal blocked meanwhile. The errno, or 0. The signal is sent when the thread that started
+// the child ends: the threads that start children here wait for them.
+int start_tied(TiedStart& start, pid_t& id) {
+  constexpr std::size_t stack_size = 64 * 1024;
+  const std::unique_ptr<char[]> stack(new char[stack_size]);
+  const auto top = reinterpret_cast<std::uintptr_t>(stack.get() + stack_size) & ~std::uintptr_t{15};
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  id = ::clone(tied_child, reinterpret_cast<void*>(top), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  const int error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (id < 0) return error;
   if (start.own_group) ::setpgid(id, id);  // as the child does, whichever comes first
-  writing.reset();
-  int error = 0;
-  ssize_t count;
-  while ((count = ::read(reading.get(), &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  if (count != static_cast<ssize_t>(sizeof error)) return 0;
+  // The parent resumes when the child has run its exec, or ended.
+  if (start.failure == 0) return 0;
   while (::waitpid(id, nullptr, 0) < 0 && errno == EINTR) {
   }
-  return error;
+  return start.failure;
 }
 
 // One output pipe and where its bytes go.
@@ -342,11 +359,11 @@ Expected<ChildProcess, StartFailure> ChildProcess::start(std::string_view progra
       failure.not_found = true;
       return failure;
     }
-    result =
-        start_tied(TiedStart{path->c_str(), vector.data(), null_input.get(), output.write.get(),
-                             error.write.get(), directory.empty() ? nullptr : directory.c_str(),
-                             state->own_group, parent},
-                   state->id);
+    TiedStart start{path->c_str(),     vector.data(),
+                    null_input.get(),  output.write.get(),
+                    error.write.get(), directory.empty() ? nullptr : directory.c_str(),
+                    state->own_group,  parent};
+    result = start_tied(start, state->id);
   } else {
     result = posix_spawnp(&state->id, name.c_str(), actions.get(), attributes.get(), vector.data(),
                           environ);
