@@ -1358,8 +1358,12 @@ PY
       echo "!!! no mount namespace can be made here (not root, or none allowed): the bind mount is not tried" >&2
     else
       mkdir alias
-      unshare --mount bash -c '
+      # Mounts propagate as they do outside (unchanged), so that an ffmpeg that runs in a
+      # root folder of its own, whose view of this folder is a mount of it, sees the alias too;
+      # the mount is taken down again on the way out.
+      unshare --mount --propagation unchanged bash -c '
         mount --bind same alias || exit 77
+        trap "umount alias" EXIT
         "$1" same alias >out.txt 2>err.txt; echo "alias: $?" >statuses
         "$1" same alias/out >/dev/null 2>&1; "$1" same alias/out >out.txt 2>>err.txt
         echo "nested: $?" >>statuses' _ "$program"
