@@ -318,7 +318,7 @@ for program in gainscout gainscout-folder; do
     fail "$program.exe: $(file --brief "$work/zip/$top/$program.exe")"
 done
 # The manual of the folder program documents the report's keys, as text without groff's marks.
-grep -q '^REPORT$' "$work/zip/$top/gainscout-folder.txt" &&
+tr -d '\r' <"$work/zip/$top/gainscout-folder.txt" | grep -q '^REPORT$' &&
   grep -q 'schema 3' "$work/zip/$top/gainscout-folder.txt" ||
   fail "gainscout-folder.txt is not the manual page with its report"
 ! grep -q $'\b\|\x1b\[' "$work/zip/$top/gainscout-folder.txt" ||
