@@ -17,10 +17,22 @@ bool holds_cover_as_tag(const ContainerKind& kind) {
   return kind.muxer == "ogg" || kind.muxer == "opus";
 }
 
+namespace {
+
+// Whether a pass keeps the input's timestamps as they are: into Matroska or WebM, but for a
+// track's opening alone, which no other try copies from.
+bool keeps_timestamps(const SecondPass& pass) {
+  return (pass.kind->muxer == "matroska" || pass.kind->muxer == "webm") && pass.seconds == 0;
+}
+
+}  // namespace
+
 std::vector<std::string> second_pass_arguments(const SecondPass& pass) {
   const ContainerKind& kind = *pass.kind;
-  std::vector<std::string> arguments{"-nostdin", "-hide_banner", "-loglevel", "error",
-                                     "-stats",   "-y",           "-i",        pass.source};
+  std::vector<std::string> arguments{"-nostdin", "-hide_banner", "-loglevel",
+                                     "error",    "-stats",       "-y"};
+  if (keeps_timestamps(pass)) arguments.emplace_back("-copyts");
+  arguments.insert(arguments.end(), {"-i", pass.source});
   const auto add = [&arguments](std::initializer_list<std::string> words) {
     arguments.insert(arguments.end(), words);
   };
@@ -45,6 +57,11 @@ std::vector<std::string> second_pass_arguments(const SecondPass& pass) {
   }
   if (kind.takes_other) add({"-map", "0:s?", "-map", "0:t?"});
   add({"-c", "copy"});
+  // Matroska's muxer moves every stream by what an encoder's priming put before zero (AAC's
+  // 1024 samples), and ffmpeg moves each input to start at zero: a track copied from a try
+  // would come late by that against one taken from the input, once more at each try. Its
+  // tries and outputs keep every timestamp as the input has it.
+  if (keeps_timestamps(pass)) add({"-avoid_negative_ts", "disabled"});
   // The input's tags first; the cover's tag is added where the input has none of its name.
   if (cover_input != 0) add({"-map_metadata", "0", "-map_metadata", std::to_string(cover_input)});
   // Every stream keeps its input's dispositions: ffmpeg 5 and later make the first subtitle

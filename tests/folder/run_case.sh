@@ -1381,6 +1381,30 @@ PY
       esac
     fi
     ;;
+  film_sync)
+    # A film whose AAC track is written again (its corrections) while its AC-3 track is copied
+    # from the first try: each track keeps its place against the video, as one pass of ffmpeg
+    # leaves it (the AC-3 encoder's own delay aside), however often it was copied.
+    mkdir in
+    generate in/film.mkv -f lavfi -i "testsrc=size=160x120:rate=25:duration=6" \
+      -f lavfi -i "anoisesrc=color=pink:amplitude=0.1:duration=6,volume='if(between(t,2,2.01),8,1)':eval=frame" \
+      -f lavfi -i "anoisesrc=color=brown:amplitude=0.1:duration=6,volume='if(between(t,2,2.01),8,1)':eval=frame" \
+      -map 0 -map 1 -map 2 -c:v mpeg4 -c:a:0 aac -b:a:0 56k -c:a:1 ac3 -b:a:1 192k -ar 48000
+    folder --report report.jsonl in out
+    grep -q '"retries":[1-9]' report.jsonl || echo "(no track was written again: nothing was copied)"
+    offsets() {  # the start of each audio track less the video's, in ms
+      ffprobe -v error -show_entries stream=codec_type,start_time -of csv=p=0 "$1" |
+        awk -F, '$1 == "video" { v = $2 } $1 == "audio" { a[n++] = $2 }
+          END { for (i = 0; i < n; i++) printf "%d ", (a[i] - v) * 1000; print "" }'
+    }
+    read -r -a before < <(offsets in/film.mkv)
+    read -r -a after < <(offsets out/film.mkv)
+    for track in 0 1; do
+      moved=$(( after[track] - before[track] ))
+      [ "${moved#-}" -le 25 ] ||
+        fail "audio track $track moved ${moved} ms against the video (${before[*]} to ${after[*]})"
+    done
+    ;;
   replaces_only_its_own)
     # A file at an output's place that the program did not write, or that changed since it did,
     # is never replaced: it fails, saying what to do, and --force replaces it. So a run back

@@ -66,13 +66,17 @@ TEST(SecondPassArguments, WritesEachTrackFromWhereItComes) {
               {"-metadata", "GAINSCOUT_FOLDER=I=-16 LRA=6 TP=-1 linear", "out/.a.partial.flac"}}));
 
   // A correction of track 1 of a film: track 0 copied from the first try, the only try that
-  // is read; the track without dispositions loses the one that ffmpeg would give it.
+  // is read; the track without dispositions loses the one that ffmpeg would give it. Into
+  // Matroska every timestamp stays as the input has it, so that the track copied from the
+  // try keeps its place against the video.
   SecondPass correction = pass_of("mkv", {copied(1), encoded(-2, "libopus")});
   correction.tries = {"out/.a.partial.mkv", "out/.a.partial-2.mkv"};
   correction.into = "out/.a.partial-3.mkv";
+  std::vector<std::string> kept_times = head;
+  kept_times.insert(kept_times.end() - 1, "-copyts");
   EXPECT_EQ(
       second_pass_arguments(correction),
-      joined({head,
+      joined({kept_times,
               {"in/a.mkv",
                "-i",
                "out/.a.partial.mkv",
@@ -88,6 +92,8 @@ TEST(SecondPassArguments, WritesEachTrackFromWhereItComes) {
                "0:t?",
                "-c",
                "copy",
+               "-avoid_negative_ts",
+               "disabled",
                "-disposition:a:0",
                "0",
                "-c:a:1",
