@@ -348,54 +348,19 @@ std::string render_folder_version() {
   return line;
 }
 
-namespace {
-
-// The help on Windows speaks of Windows: its paths, no FIFOs, links or hang-ups, and the
-// manual as the text file beside the program.
-void speak_windows(std::string& text) {
-  const std::pair<std::string_view, std::string_view> passages[] = {
-      {"OUTPUT/a.wav, sub/b.mp3 becomes OUTPUT/sub/b.mp3.",
-       "OUTPUT\\a.wav, sub\\b.mp3 becomes OUTPUT\\sub\\b.mp3."},
-      {"(schema 3, in the\n                         manual page)",
-       "(schema 3, in\n                         gainscout-folder.txt)"},
-      {"Other files are not touched and counted as ignored, and so are links to nothing, FIFOs,\n"
-       "files without audio, and stray files under a media name that hold no media at all (a\n"
-       "line says so); a damaged or empty media file fails. A folder or file that cannot be\n"
-       "read fails with the system's reason, and the rest goes on. Names that begin with a dot\n"
-       "(hidden files and folders, the .partial and .lock files) are passed over, and so is\n"
-       "OUTPUT when it lies inside INPUT. Symbolic links to files are followed, links to\n"
-       "folders are not. Nothing is written whose path, links followed, lies under INPUT (but\n"
-       "not under OUTPUT): such a file fails, naming the link or folder.\n",
-       "Other files are not touched and counted as ignored, and so are files without audio, and\n"
-       "stray files under a media name that hold no media at all (a line says so); a damaged or\n"
-       "empty media file fails. A folder or file that cannot be read fails with the system's\n"
-       "reason, and the rest goes on. Names that begin with a dot (the .partial and .lock files\n"
-       "of a run) are passed over, and so is OUTPUT when it lies inside INPUT, under any of its\n"
-       "names (another drive letter, a share). Nothing is written whose path lies under INPUT\n"
-       "(but not under OUTPUT): such a file fails, naming the folder.\n"},
-      {"129,\n130 or 143 when ended by a hang-up, an interrupt (Ctrl-C) or a termination (every\n"
-       "ffmpeg is ended and every partial file removed first).\n",
-       "130\nwhen ended by Ctrl-C or Ctrl-Break, 143 when its console is closed or Windows shuts\n"
-       "down (every ffmpeg is ended and every partial file removed first).\n"},
-      {" (on the PATH; on Windows also beside the program).",
-       " (beside the program, in the\nsystem and Windows folders, then on the PATH; never in the "
-       "current folder)."},
-  };
-  for (const auto& [posix, windows] : passages) {
-    const std::size_t at = text.find(posix);
-    if (at != std::string::npos) text.replace(at, posix.size(), windows);
-  }
-}
-
-}  // namespace
-
 std::string render_folder_help() {
+  // On Windows the help speaks of Windows: its paths, no FIFOs, links or hang-ups, and the
+  // manual as the text file beside the program.
+  const bool windows = !names_take_quotes();
   std::string text(folder_usage_line());
   text +=
       "\n       gainscout-folder --check-only [OPTIONS] INPUT\n\n"
       "Normalizes every media file under the folder INPUT, subfolders included, into the same\n"
-      "relative path under the folder OUTPUT, with the same extension: a.wav becomes\n"
-      "OUTPUT/a.wav, sub/b.mp3 becomes OUTPUT/sub/b.mp3. INPUT may also be one file; OUTPUT is\n"
+      "relative path under the folder OUTPUT, with the same extension: a.wav becomes\n";
+  text += windows ? "OUTPUT\\a.wav, sub\\b.mp3 becomes OUTPUT\\sub\\b.mp3."
+                  : "OUTPUT/a.wav, sub/b.mp3 becomes OUTPUT/sub/b.mp3.";
+  text +=
+      " INPUT may also be one file; OUTPUT is\n"
       "then the output file (of another media extension, written in that container) or the\n"
       "folder to write it into. Nothing under INPUT is ever written.\n"
       "\n"
@@ -437,8 +402,11 @@ std::string render_folder_help() {
       "                         every file is compliant, 3 when some is not, 1 when some\n"
       "                         failed; with --album, each album of several files is judged\n"
       "                         as one programme too, and the status follows the albums\n"
-      "    --report FILE        Write a JSON Lines report, one object a file (schema 3, in the\n"
-      "                         manual page); - for standard output, where the lines for\n"
+      "    --report FILE        Write a JSON Lines report, one object a file (schema 3, in";
+  text += windows ? "\n                         gainscout-folder.txt)"
+                  : " the\n                         manual page)";
+  text +=
+      "; - for standard output, where the lines for\n"
       "                         people then go to standard error\n"
       "    -n, --dry-run        Measure every file and say what would be done; write nothing\n"
       "    -h, --help           Prints this help and exits (/? too)\n"
@@ -523,16 +491,36 @@ std::string render_folder_help() {
     text += ' ';
     text += kind.extension;
   }
+  text += "\n";
   text +=
-      "\n"
-      "Other files are not touched and counted as ignored, and so are links to nothing, FIFOs,\n"
-      "files without audio, and stray files under a media name that hold no media at all (a\n"
-      "line says so); a damaged or empty media file fails. A folder or file that cannot be\n"
-      "read fails with the system's reason, and the rest goes on. Names that begin with a dot\n"
-      "(hidden files and folders, the .partial and .lock files) are passed over, and so is\n"
-      "OUTPUT when it lies inside INPUT. Symbolic links to files are followed, links to\n"
-      "folders are not. Nothing is written whose path, links followed, lies under INPUT (but\n"
-      "not under OUTPUT): such a file fails, naming the link or folder.\n"
+      windows
+          ? "Other files are not touched and counted as ignored, and so are files without audio, "
+            "and\n"
+            "stray files under a media name that hold no media at all (a line says so); a damaged "
+            "or\n"
+            "empty media file fails. A folder or file that cannot be read fails with the system's\n"
+            "reason, and the rest goes on. Names that begin with a dot (the .partial and .lock "
+            "files\n"
+            "of a run) are passed over, and so is OUTPUT when it lies inside INPUT, under any of "
+            "its\n"
+            "names (another drive letter, a share). Nothing is written whose path lies under "
+            "INPUT\n"
+            "(but not under OUTPUT): such a file fails, naming the folder.\n"
+          : "Other files are not touched and counted as ignored, and so are links to nothing, "
+            "FIFOs,\n"
+            "files without audio, and stray files under a media name that hold no media at all "
+            "(a\n"
+            "line says so); a damaged or empty media file fails. A folder or file that cannot "
+            "be\n"
+            "read fails with the system's reason, and the rest goes on. Names that begin with a "
+            "dot\n"
+            "(hidden files and folders, the .partial and .lock files) are passed over, and so "
+            "is\n"
+            "OUTPUT when it lies inside INPUT. Symbolic links to files are followed, links to\n"
+            "folders are not. Nothing is written whose path, links followed, lies under INPUT "
+            "(but\n"
+            "not under OUTPUT): such a file fails, naming the link or folder.\n";
+  text +=
       "\n"
       "Each output written is added to a log in OUTPUT, .gainscout-folder.log: its size and\n"
       "time, its input's, and the settings that made it. An output that the log knows, from\n"
@@ -574,12 +562,19 @@ std::string render_folder_help() {
       "Exit status: 0 when every file is done, skipped or ignored (an empty folder included),\n"
       "1 when any failed or standard output or the report could not be written, 3 when none\n"
       "failed but some landed off target, 2 when the command line is wrong or the run cannot\n"
-      "start (this ffmpeg lacks a filter it needs, or OUTPUT cannot be written, say), 129,\n"
-      "130 or 143 when ended by a hang-up, an interrupt (Ctrl-C) or a termination (every\n"
-      "ffmpeg is ended and every partial file removed first).\n"
+      "start (this ffmpeg lacks a filter it needs, or OUTPUT cannot be written, say), ";
+  text += windows ? "130\nwhen ended by Ctrl-C or Ctrl-Break, 143 when its console is closed or "
+                    "Windows shuts\n"
+                    "down (every ffmpeg is ended and every partial file removed first).\n"
+                  : "129,\n130 or 143 when ended by a hang-up, an interrupt (Ctrl-C) or a "
+                    "termination (every\n"
+                    "ffmpeg is ended and every partial file removed first).\n";
+  text +=
       "\n"
-      "ffmpeg is found as gainscout finds it (on the PATH; on Windows also beside the program).\n";
-  if (!names_take_quotes()) speak_windows(text);
+      "ffmpeg is found as gainscout finds it";
+  text += windows ? " (beside the program, in the\nsystem and Windows folders, then on the PATH; "
+                    "never in the current folder).\n"
+                  : " (on the PATH; on Windows also beside the program).\n";
   return text;
 }
 

@@ -74,14 +74,23 @@ std::string FolderJobs::judge_album(std::size_t album,
   if (!settings_.check_only || !settings_.standard || files < 2) return {};
   const std::optional<MeteredTrack> figures = album_figures_of(settings_, members);
   if (!figures) return {};
-  const std::vector<std::string> misses = standard_misses(*settings_.standard, *figures);
-  albums_[album].compliant = misses.empty();
-  std::string line =
-      std::string(misses.empty() ? "compliant" : "not compliant") + ": album " +
-      shown_name(plan_.album_folder(album)) + " (I " + one_decimal(figures->i) + " LUFS, TP " +
-      one_decimal(figures->shown_tp) + " dBTP, " +
+  const std::string counted =
       (members.size() == files ? std::string() : std::to_string(members.size()) + " of ") +
-      std::to_string(files) + " files)";
+      std::to_string(files);
+  return judged_album_line(album, *figures, counted, {});
+}
+
+// An album judged by the standard as one programme: its verdict, and its line, "compliant" (or
+// "not compliant", with what it missed) and `by` ("", or " with ebu-r128"), then ": album
+// FOLDER (I -16.0 LUFS, TP -3.1 dBTP, COUNTED files)". Under lock_.
+std::string FolderJobs::judged_album_line(std::size_t album, const MeteredTrack& figures,
+                                          const std::string& counted, std::string_view by) {
+  const std::vector<std::string> misses = standard_misses(*settings_.standard, figures);
+  albums_[album].compliant = misses.empty();
+  std::string line = std::string(misses.empty() ? "compliant" : "not compliant") + std::string(by) +
+                     ": album " + shown_name(plan_.album_folder(album)) + " (I " +
+                     one_decimal(figures.i) + " LUFS, TP " + one_decimal(figures.shown_tp) +
+                     " dBTP, " + counted + " files)";
   for (std::size_t at = 0; at < misses.size(); ++at) line += (at == 0 ? ": " : "; ") + misses[at];
   return line + "\n";
 }
@@ -118,16 +127,9 @@ std::string FolderJobs::judge_written_album(std::size_t album, const MeasuredFil
   std::vector<const std::vector<double>*> pooled;
   for (const std::vector<double>& blocks : of.output_blocks) pooled.push_back(&blocks);
   of.output.i = pooled_loudness(pooled);
-  const std::vector<std::string> misses = standard_misses(*settings_.standard, of.output);
-  of.compliant = misses.empty();
-  std::string line = std::string(misses.empty() ? "compliant with " : "not compliant with ") +
-                     settings_.standard_name + ": album " + shown_name(plan_.album_folder(album)) +
-                     " (I " + one_decimal(of.output.i) + " LUFS, TP " +
-                     one_decimal(of.output.shown_tp) + " dBTP, " + std::to_string(files) +
-                     " files)";
-  for (std::size_t at = 0; at < misses.size(); ++at) line += (at == 0 ? ": " : "; ") + misses[at];
   of.output_blocks.clear();
-  return line + "\n";
+  return judged_album_line(album, of.output, std::to_string(files),
+                           " with " + settings_.standard_name);
 }
 
 std::vector<bool> FolderJobs::album_verdicts() const {

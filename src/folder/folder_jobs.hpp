@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "folder/file_steps.hpp"
@@ -75,6 +76,8 @@ class FolderJobs {
   std::string judge_album(std::size_t album, const std::vector<const MeasuredFile*>& members);
   std::string judge_written_album(std::size_t album, const MeasuredFile* measured,
                                   const FileResult& result);
+  std::string judged_album_line(std::size_t album, const MeteredTrack& figures,
+                                const std::string& counted, std::string_view by);
 
   void work();
   void measure(std::size_t file);

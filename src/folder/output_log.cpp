@@ -248,8 +248,10 @@ void judge_outputs(MediaScan& scan, const OutputLog& log, std::string_view setti
     // The tag is the output's container's, which the output's own extension names.
     const std::string extension = text_of(target.extension());
     const ContainerKind* kind = container_kind(extension.empty() ? extension : extension.substr(1));
-    const OutputBefore before = output_before(output, file_state(file_path(file.source)), logged,
-                                              log.exists() || log.unreadable(),
+    // The input is asked only where an output is there to compare it with.
+    const std::optional<FileState> input =
+        output ? file_state(file_path(file.source)) : std::nullopt;
+    const OutputBefore before = output_before(output, input, logged, log.exists(),
                                               kind != nullptr && kind->takes_any_tag, settings);
     // Forced where INPUT lies inside OUTPUT: what is this program's is written again, and
     // what is not stays as it is.
