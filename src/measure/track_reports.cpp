@@ -134,19 +134,61 @@ void TrackReportReader::read_meter_line(std::size_t track, std::string_view text
   }
 }
 
+void TrackReportReader::read_summary_line(std::string_view line) {
+  using enum SummaryPart;
+  const std::string_view text = trimmed(line);
+  const bool owned = summary_part_ == loudness || summary_part_ == peaks;
+  if (summary_part_ == peaks || summary_part_ == unowned_peaks) {
+    // "Peak:  -1.2 dBFS", perhaps with another track's text run on after it.
+    const std::size_t unit = text.find(" dBFS");
+    if (text.empty()) return;
+    if (!text.starts_with("Peak:") || unit == std::string_view::npos) {
+      summary_part_ = none;
+      return;
+    }
+    if (const std::optional<double> peak = meter_number(trimmed(text.substr(5, unit - 5)))) {
+      if (owned) {
+        meter(summary_).summary_peak_db = *peak;
+      } else if (unowned_peaks_.size() < max_tracks) {
+        unowned_peaks_.push_back(*peak);
+      }
+    }
+    // What follows without an instance name may be another track's summary.
+    summary_part_ = unowned;
+    return;
+  }
+  if (text == "True peak:") {
+    summary_part_ = owned ? peaks : unowned_peaks;
+  } else if (text.ends_with("Summary:")) {
+    // Another track's summary run onto the last line of this one: its peaks come later, under
+    // this track's name, and what follows here is the other's.
+    summary_part_ = unowned;
+  } else if (!text.empty() && text != "Integrated loudness:" && text != "Loudness range:") {
+    // "I: -23.0 LUFS", "LRA: 4.1 LU"; anything else after the figure is another's text.
+    const std::size_t colon = text.find(':');
+    const std::size_t unit = text.rfind(' ');
+    const bool figure = colon != std::string_view::npos && unit != std::string_view::npos &&
+                        unit > colon && (text.ends_with(" LUFS") || text.ends_with(" LU")) &&
+                        meter_number(trimmed(text.substr(colon + 1, unit - colon - 1)));
+    if (!figure) summary_part_ = none;
+  }
+}
+
 void TrackReportReader::read_line(std::string_view line) {
   // ffmpeg's stats line, written by another thread than the filters' (7.x), may come before the
   // instance's line without a line end of its own.
   const std::string_view head = last_redrawn_piece(line, [](std::string_view) { return true; });
   if (const std::optional<InstanceLine> instance = instance_line(head)) {
     open_ = max_tracks;
-    summary_ = max_tracks;
+    summary_part_ = SummaryPart::none;
     if (instance->kind == "ametadata") {
       read_meter_line(instance->track, instance->rest);
     } else if (instance->kind == "ebur128") {
-      if (trimmed(instance->rest) == "Summary:") {
+      // The name alone begins the peaks part when something came between it and the loudness.
+      const std::string_view rest = trimmed(instance->rest);
+      if (rest == "Summary:" || rest.empty()) {
         summary_ = instance->track;
-        summary_peaks_ = false;
+        summary_part_ = SummaryPart::loudness;
       }
     } else if (instance->kind == "loudnorm") {
       const std::size_t track = instance->track;
@@ -160,18 +202,8 @@ void TrackReportReader::read_line(std::string_view line) {
     }
     return;
   }
-  if (summary_ != max_tracks) {
-    // The summary's lines carry no instance name: "  True peak:", then "    Peak:  -1.2 dBFS".
-    const std::string_view text = trimmed(line);
-    if (text == "True peak:") {
-      summary_peaks_ = true;
-    } else if (summary_peaks_ && text.starts_with("Peak:") && text.ends_with(" dBFS")) {
-      const std::string_view number = trimmed(text.substr(5, text.size() - 5 - 5));
-      if (const std::optional<double> peak = meter_number(number)) {
-        meter(summary_).summary_peak_db = *peak;
-      }
-      summary_ = max_tracks;
-    }
+  if (summary_part_ != SummaryPart::none) {
+    read_summary_line(line);
     return;
   }
   if (open_ == max_tracks) return;
@@ -193,9 +225,22 @@ std::vector<std::string> TrackReportReader::finish() {
 }
 
 std::vector<TrackMeter> TrackReportReader::finish_meters() {
+  // A peak that no instance named is the one track's that has none, when only one has none.
+  if (unowned_peaks_.size() == 1) {
+    TrackMeter* without = nullptr;
+    std::size_t count = 0;
+    for (TrackMeter& track : meters_) {
+      if (track.frames > 0 && !track.summary_peak_db) {
+        without = &track;
+        ++count;
+      }
+    }
+    if (count == 1) without->summary_peak_db = unowned_peaks_.front();
+  }
   std::vector<TrackMeter> meters = std::move(meters_);
   meters_.clear();
-  summary_ = max_tracks;
+  unowned_peaks_.clear();
+  summary_part_ = SummaryPart::none;
   return meters;
 }
 

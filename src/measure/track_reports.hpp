@@ -60,8 +60,23 @@ class TrackReportReader {
 
   std::vector<std::string> reports_;
   std::vector<TrackMeter> meters_;
-  std::size_t summary_ = max_tracks;  // the track whose meter summary is being read
-  bool summary_peaks_ = false;        // within the summary's "True peak:" part
+  void read_summary_line(std::string_view line);
+
+  // Where the meter's summary is being read. ffmpeg 7 and later run each track's filters in a
+  // thread of their own, and the summary comes in three writes (the loudness, the peaks, a line
+  // end), so another track's text may come between them, run on at the end of the first without
+  // its instance name.
+  enum class SummaryPart {
+    none,          // no summary: the lines are the reports'
+    loudness,      // after "[ebur128@trackK ...] Summary:" or the instance name alone
+    peaks,         // after that track's "True peak:"
+    unowned,       // summary lines of a track whose instance name was run onto another's line
+    unowned_peaks  // their "True peak:"
+  };
+  SummaryPart summary_part_ = SummaryPart::none;
+  std::size_t summary_ = max_tracks;  // the track of the loudness and peaks parts
+  // Summary peaks read where no instance named them: a single one is the track's without one.
+  std::vector<double> unowned_peaks_;
   std::vector<std::size_t> line_counts_;
   std::size_t open_ = max_tracks;  // the track whose report is being read, or max_tracks
 };

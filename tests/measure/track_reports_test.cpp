@@ -105,6 +105,65 @@ TEST(TrackReports, ReadsTheMetersFiguresOfEachTrack) {
 }
 
 // The opening is the first ten seconds, a hundred frames: its blocks above the gate and its true
+// ffmpeg 7 and later print each track's summary from the track's own thread, in three writes:
+// another track's text comes between them as ffmpeg 9 printed it, run on at the end of a line
+// without its instance name. Each summary peak is still its own track's, or none.
+TEST(TrackReports, ReadsSummariesThatOtherTracksCutInto) {
+  const auto summary = [](std::string_view name, std::string_view level) {
+    return std::string(name) +
+           "Summary:\n\n  Integrated loudness:\n    I:         " + std::string(level) +
+           " LUFS\n    Threshold: -38.7 LUFS\n\n  Loudness range:\n    LRA:         0.0 LU\n"
+           "    Threshold:   0.0 LUFS\n    LRA low:     0.0 LUFS\n    LRA high:    0.0 LUFS";
+  };
+  const auto peaks = [](std::string_view peak) {
+    return "\n\n  True peak:\n    Peak:      " + std::string(peak) + " dBFS";
+  };
+  const std::string frames =
+      "[ametadata@track0 @ 0x1] lavfi.r128.M=-28.7\n[ametadata@track1 @ 0x2] lavfi.r128.M=-56.6\n"
+      "[ametadata@track2 @ 0x3] lavfi.r128.M=-42.6\n";
+  const std::string track0 = "[ebur128@track0 @ 0x7faa94004540] ";
+  const std::string track1 = "[ebur128@track1 @ 0x7faa8c004540] ";
+  const std::string track2 = "[ebur128@track2 @ 0x7faa90004540] ";
+  const std::string end = "\n[out#0/null @ 0x555c0d72cf00] video:0KiB audio:345KiB\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::optional<double>> peaks;
+  };
+  const std::vector<Case> cases = {
+      {"one after the other",
+       frames + summary(track0, "-28.7") + peaks("-27.1") + "\n" + summary(track1, "-56.6") +
+           peaks("-52.0") + "\n" + end,
+       {-27.1, -52.0, std::nullopt}},
+      {"a frame's line run onto the loudness, the peaks then under the name alone",
+       frames + summary(track0, "-28.7") + "frame:7    pts:30870   pts_time:0.7\n" +
+           "[ametadata@track1 @ 0x2] lavfi.r128.M=-56.6\n" + track0 + peaks("-27.1") + "\n" + end,
+       {-27.1, std::nullopt, std::nullopt}},
+      {"a frame's line run onto the peak",
+       frames + summary(track1, "-56.6") + peaks("-52.0") +
+           "frame:9    pts:39690   pts_time:0.9\n" + track1 + "\n" + summary(track2, "-42.6") +
+           peaks("-38.1") + "\n" + end,
+       {std::nullopt, -52.0, -38.1}},
+      // Track 2's summary comes under no name: its peak is the one track's without a peak.
+      {"a summary run onto another's",
+       frames + summary(track1, "-56.6") + peaks("-52.0") + "\n" + summary(track0, "-28.7") +
+           summary("", "-42.6") + peaks("-38.1") + "\n" + track0 + peaks("-27.1") + "\n" + end,
+       {-27.1, -52.0, -38.1}},
+      // Two such peaks for two tracks without one: neither is known to be whose.
+      {"two summaries run onto others",
+       frames + summary(track0, "-28.7") + summary("", "-42.6") + peaks("-38.1") +
+           summary("", "-56.6") + peaks("-52.0") + "\n" + track0 + peaks("-27.1") + "\n" + end,
+       {-27.1, std::nullopt, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TrackMeter> meters = testing::tracks_tail_of_text(c.text).track_meters;
+    ASSERT_EQ(meters.size(), 3u) << c.what;
+    for (std::size_t track = 0; track < 3; ++track) {
+      EXPECT_EQ(meters[track].summary_peak_db, c.peaks[track]) << c.what << ", track " << track;
+    }
+  }
+}
+
 // peak, which later frames do not move.
 TEST(TrackReports, KeepsTheOpeningsBlocksAndPeak) {
   std::string text;
