@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "report/loudnorm_ranges.hpp"
@@ -14,8 +15,9 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // The meter's absolute gate: it prints this I when no block was above it.
 constexpr double meter_floor = -70;
-// The tolerances of a landing: the level within 0.5 LU of I, the true peak at most 0.1 dB above
-// TP (the meter prints tenths). A next try aims its peak this far below TP, into the middle of
+// The tolerances of a landing: the level within 0.5 LU of I, the true peak at most TP as the
+// meter shows it, in tenths; a peak 0.1 dB over TP (a tenth's step) is what a correction's
+// other choices are weighed against. A next try aims its peak this far below TP, into the middle of
 // what lands: a lossy encoder's peak moves some tenths of a dB more or less than the gain.
 constexpr double level_tolerance = 0.5;
 constexpr double peak_tolerance = 0.1;
@@ -23,6 +25,14 @@ constexpr double album_tolerance = 0.2;
 constexpr double peak_aim = 0.2;
 
 double decibels(double linear) { return 20 * std::log10(linear); }
+
+// A true peak at most TP as the meter shows it, in tenths: the figure that a track's line
+// gives and a check judges. (TP may come as a float: a thousandth's room for its rounding.)
+bool peak_within(double shown_tp, double tp) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", shown_tp);
+  return std::strtod(text, nullptr) <= tp + 0.0005;
+}
 
 }  // namespace
 
@@ -119,7 +129,7 @@ std::vector<std::string> standard_misses(const DeliveryStandard& standard,
                      " LUFS, not within " + standard_value(standard.tolerance) + " LU of " +
                      standard_value(standard.i));
   }
-  if (!(track.shown_tp <= standard.tp + hair)) {
+  if (!peak_within(track.shown_tp, standard.tp)) {
     misses.push_back("TP " + tenths(track.shown_tp) + " dBTP, above " +
                      standard_value(standard.tp));
   }
@@ -173,7 +183,7 @@ Landing judge_landing(const Targets& targets, const TrackDecision& decision,
   if (!std::isfinite(output.i) || std::isnan(output.tp)) return Landing::OffTarget;
   // The figures come in thousandths: a hair's width over a bound is not over it.
   constexpr double hair = 1e-9;
-  if (output.tp > tp + peak_tolerance + hair) return Landing::OffTarget;
+  if (!peak_within(output.shown_tp, tp)) return Landing::OffTarget;
   if (output.max_short_term > decision.short_term_limit + hair) return Landing::OffTarget;
   const double tolerance = decision.of_album ? album_tolerance : level_tolerance;
   if (std::abs(output.i - i) <= tolerance + hair) return Landing::OnTarget;
@@ -284,9 +294,9 @@ bool lands_better(const Targets& targets, const TrackDecision& decision,
   const bool candidate_off = judge_landing(targets, decision, candidate) == Landing::OffTarget;
   const bool best_off = judge_landing(targets, decision, best) == Landing::OffTarget;
   if (candidate_off != best_off) return !candidate_off;
-  const double ceiling = static_cast<double>(targets.tp) + peak_tolerance;
-  const double candidate_excess = std::max(0.0, candidate.tp - ceiling);
-  const double best_excess = std::max(0.0, best.tp - ceiling);
+  const auto tp = static_cast<double>(targets.tp);
+  const double candidate_excess = std::max(0.0, candidate.shown_tp - tp);
+  const double best_excess = std::max(0.0, best.shown_tp - tp);
   if (std::abs(candidate_excess - best_excess) > 0.005) return candidate_excess < best_excess;
   const auto i = static_cast<double>(targets.i);
   return std::abs(candidate.i - i) < std::abs(best.i - i);
@@ -297,9 +307,9 @@ bool linear_lands_better(const Targets& targets, double short_term_limit,
   if (!std::isfinite(linear.i) || std::isnan(linear.tp)) return false;
   if (!std::isfinite(dynamic.i) || std::isnan(dynamic.tp)) return true;
   constexpr double hair = 1e-9;
-  const double ceiling = static_cast<double>(targets.tp) + peak_tolerance + hair;
   const auto within = [&](const MeteredTrack& track) {
-    return track.tp <= ceiling && !(track.max_short_term > short_term_limit + hair);
+    return peak_within(track.shown_tp, static_cast<double>(targets.tp)) &&
+           !(track.max_short_term > short_term_limit + hair);
   };
   if (within(linear) != within(dynamic)) return within(linear);
   const auto i = static_cast<double>(targets.i);

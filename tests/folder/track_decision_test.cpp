@@ -31,34 +31,46 @@ TEST(TrackDecision, ChoosesTheModeAndTheGain) {
   const std::vector<Case> cases{
       // A 22.05 kHz MP3 podcast at -22.4 LUFS whose peak is near TP already: linear, it gains
       // what the peak leaves; only --dynamic reaches I, through loudnorm.
-      {"peaky podcast", podcast, {-22.4, -1.1, 5}, false, TrackMode::Linear, 0.1, true},
-      {"peaky podcast, --dynamic", podcast, {-22.4, -1.1, 5}, true, TrackMode::Dynamic, 0, false},
-      {"quiet speech", podcast, {-27.25, -13.5, 4}, false, TrackMode::Linear, 11.25, false},
+      {"peaky podcast", podcast, {-22.4, -1.1, 5, -1.1}, false, TrackMode::Linear, 0.1, true},
+      {"peaky podcast, --dynamic",
+       podcast,
+       {-22.4, -1.1, 5, -1.1},
+       true,
+       TrackMode::Dynamic,
+       0,
+       false},
+      {"quiet speech", podcast, {-27.25, -13.5, 4, -13.5}, false, TrackMode::Linear, 11.25, false},
       {"quiet speech, --dynamic",
        podcast,
-       {-27.25, -13.5, 4},
+       {-27.25, -13.5, 4, -13.5},
        true,
        TrackMode::Linear,
        11.25,
        false},
-      {"loud master lowered", podcast, {-8.3, 0.4, 5}, false, TrackMode::Linear, -7.7, false},
+      {"loud master lowered", podcast, {-8.3, 0.4, 5, 0.4}, false, TrackMode::Linear, -7.7, false},
       // The -i -10 MP3: 10 LU short, with room for 2 dB of peak.
-      {"-i -10", targets(-10, 6, -1), {-20, -3, 5}, false, TrackMode::Linear, 2, true},
+      {"-i -10", targets(-10, 6, -1), {-20, -3, 5, -3}, false, TrackMode::Linear, 2, true},
       // A wide range alone asks for the dynamic mode, only where it is allowed.
-      {"wide range", podcast, {-20, -10, 14}, false, TrackMode::Linear, 4, false},
-      {"wide range, --dynamic", podcast, {-20, -10, 14}, true, TrackMode::Dynamic, 0, false},
+      {"wide range", podcast, {-20, -10, 14, -10}, false, TrackMode::Linear, 4, false},
+      {"wide range, --dynamic", podcast, {-20, -10, 14, -10}, true, TrackMode::Dynamic, 0, false},
       // Held by its peak by less than the tolerance: linear even with --dynamic.
-      {"held by 0.4 LU", podcast, {-18, -2.6, 3}, true, TrackMode::Linear, 1.6, true},
+      {"held by 0.4 LU", podcast, {-18, -2.6, 3, -2.6}, true, TrackMode::Linear, 1.6, true},
       // loudnorm's bounds.
-      {"I -5, TP 0", targets(-5, 50, 0), {-30, -20, 3}, false, TrackMode::Linear, 20, true},
-      {"I -70, TP -9", targets(-70, 1, -9), {-20, -1, 3}, false, TrackMode::Linear, -50, false},
+      {"I -5, TP 0", targets(-5, 50, 0), {-30, -20, 3, -20}, false, TrackMode::Linear, 20, true},
+      {"I -70, TP -9", targets(-70, 1, -9), {-20, -1, 3, -1}, false, TrackMode::Linear, -50, false},
       // Gains rounded down to hundredths, so the peak is never passed.
-      {"rounded down", podcast, {-16.004, -1.006, 3}, false, TrackMode::Linear, 0, false},
-      {"rounded down, not up", podcast, {-22.339, -8, 3}, false, TrackMode::Linear, 6.33, false},
-      {"not finite: silence", podcast, {-inf, -inf, 0}, false, std::nullopt, 0, false},
-      {"not finite: NaN level", podcast, {nan, -3, 0}, false, std::nullopt, 0, false},
-      {"not finite: NaN peak", podcast, {-20, nan, 0}, false, std::nullopt, 0, false},
-      {"not finite: infinite peak", podcast, {-20, inf, 0}, false, std::nullopt, 0, false},
+      {"rounded down", podcast, {-16.004, -1.006, 3, -1.006}, false, TrackMode::Linear, 0, false},
+      {"rounded down, not up",
+       podcast,
+       {-22.339, -8, 3, -8},
+       false,
+       TrackMode::Linear,
+       6.33,
+       false},
+      {"not finite: silence", podcast, {-inf, -inf, 0, -inf}, false, std::nullopt, 0, false},
+      {"not finite: NaN level", podcast, {nan, -3, 0, -3}, false, std::nullopt, 0, false},
+      {"not finite: NaN peak", podcast, {-20, nan, 0, nan}, false, std::nullopt, 0, false},
+      {"not finite: infinite peak", podcast, {-20, inf, 0, inf}, false, std::nullopt, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,22 +99,24 @@ TEST(TrackDecision, JudgesALanding) {
     Landing landing;
   };
   const std::vector<Case> cases{
-      {"on target", linear, {-16.0, -1.3, 5}, Landing::OnTarget},
-      {"0.5 LU above", linear, {-15.5, -1.0, 5}, Landing::OnTarget},
-      {"0.5 LU below", linear, {-16.5, -1.3, 5}, Landing::OnTarget},
-      {"peak 0.1 dB above TP", linear, {-16.0, -0.9, 5}, Landing::OnTarget},
-      {"peak 0.101 dB above TP", linear, {-16.0, -0.899, 5}, Landing::OffTarget},
+      {"on target", linear, {-16.0, -1.3, 5, -1.3}, Landing::OnTarget},
+      {"0.5 LU above", linear, {-15.5, -1.0, 5, -1.0}, Landing::OnTarget},
+      {"0.5 LU below", linear, {-16.5, -1.3, 5, -1.3}, Landing::OnTarget},
+      // The peak as the meter shows it, in tenths, as a check judges it: -0.96 is shown -1.0.
+      {"peak shown at TP", linear, {-16.0, -0.96, 5, -0.96}, Landing::OnTarget},
+      {"peak shown 0.1 dB above TP", linear, {-16.0, -0.9, 5, -0.9}, Landing::OffTarget},
+      {"peak 0.101 dB above TP", linear, {-16.0, -0.899, 5, -0.899}, Landing::OffTarget},
       // The dynamic podcast that the encoder took above TP.
-      {"dynamic, TP +1.4", dynamic, {-16.0, 1.4, 5}, Landing::OffTarget},
-      {"0.6 LU loud", linear, {-15.4, -1.5, 5}, Landing::OffTarget},
-      {"held at TP", linear, {-22.3, -1.0, 5}, Landing::HeldByPeak},
-      {"held, 0.5 dB under TP", linear, {-22.3, -1.5, 5}, Landing::HeldByPeak},
-      {"held, 0.6 dB under TP", linear, {-22.3, -1.6, 5}, Landing::OffTarget},
-      {"low with room to spare", linear, {-22.3, -3.0, 5}, Landing::OffTarget},
-      {"dynamic cannot be held", dynamic, {-17.0, -1.0, 5}, Landing::OffTarget},
-      {"silent output", linear, {-inf, -inf, 0}, Landing::OffTarget},
-      {"NaN level", linear, {nan, -1.0, 0}, Landing::OffTarget},
-      {"NaN peak", linear, {-16, nan, 0}, Landing::OffTarget},
+      {"dynamic, TP +1.4", dynamic, {-16.0, 1.4, 5, 1.4}, Landing::OffTarget},
+      {"0.6 LU loud", linear, {-15.4, -1.5, 5, -1.5}, Landing::OffTarget},
+      {"held at TP", linear, {-22.3, -1.0, 5, -1.0}, Landing::HeldByPeak},
+      {"held, 0.5 dB under TP", linear, {-22.3, -1.5, 5, -1.5}, Landing::HeldByPeak},
+      {"held, 0.6 dB under TP", linear, {-22.3, -1.6, 5, -1.6}, Landing::OffTarget},
+      {"low with room to spare", linear, {-22.3, -3.0, 5, -3.0}, Landing::OffTarget},
+      {"dynamic cannot be held", dynamic, {-17.0, -1.0, 5, -1.0}, Landing::OffTarget},
+      {"silent output", linear, {-inf, -inf, 0, -inf}, Landing::OffTarget},
+      {"NaN level", linear, {nan, -1.0, 0, -1.0}, Landing::OffTarget},
+      {"NaN peak", linear, {-16, nan, 0, nan}, Landing::OffTarget},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,18 +221,18 @@ TEST(TrackDecision, KeepsTheBetterLanding) {
     bool better;
   };
   const std::vector<Case> cases{
-      {"on target beats a clipped one", {-16.4, -1.2, 5}, {-16.0, 0.5, 5}, true},
-      {"a clipped one never beats on target", {-16.0, 0.5, 5}, {-16.4, -1.2, 5}, false},
-      {"less peak excess", {-17.5, -0.5, 5}, {-16.0, 0.4, 5}, true},
+      {"on target beats a clipped one", {-16.4, -1.2, 5, -1.2}, {-16.0, 0.5, 5, 0.5}, true},
+      {"a clipped one never beats on target", {-16.0, 0.5, 5, 0.5}, {-16.4, -1.2, 5, -1.2}, false},
+      {"less peak excess", {-17.5, -0.5, 5, -0.5}, {-16.0, 0.4, 5, 0.4}, true},
       // A landing beats a try a hair over TP + 0.1, however near I that one is.
-      {"held beats a hair over TP", {-22.3, -1.0, 5}, {-16.0, -0.897, 5}, true},
-      {"nearer I when both land", {-16.1, -1.2, 5}, {-16.4, -1.2, 5}, true},
-      {"farther from I", {-16.45, -1.2, 5}, {-16.1, -1.2, 5}, false},
+      {"held beats a hair over TP", {-22.3, -1.0, 5, -1.0}, {-16.0, -0.897, 5, -0.897}, true},
+      {"nearer I when both land", {-16.1, -1.2, 5, -1.2}, {-16.4, -1.2, 5, -1.2}, true},
+      {"farther from I", {-16.45, -1.2, 5, -1.2}, {-16.1, -1.2, 5, -1.2}, false},
       // Both over TP by the same: the level decides.
-      {"as far over TP, nearer I", {-16.2, 0.4, 5}, {-17.5, 0.4, 5}, true},
-      {"as far over TP, farther from I", {-17.5, 0.4, 5}, {-16.2, 0.402, 5}, false},
-      {"a silent try never wins", {-inf, -inf, 0}, {-18, 0.5, 5}, false},
-      {"anything beats an unmeasured best", {-18, 0.5, 5}, {nan, nan, 0}, true},
+      {"as far over TP, nearer I", {-16.2, 0.4, 5, 0.4}, {-17.5, 0.4, 5, 0.4}, true},
+      {"as far over TP, farther from I", {-17.5, 0.4, 5, 0.4}, {-16.2, 0.402, 5, 0.402}, false},
+      {"a silent try never wins", {-inf, -inf, 0, -inf}, {-18, 0.5, 5, 0.5}, false},
+      {"anything beats an unmeasured best", {-18, 0.5, 5, 0.5}, {nan, nan, 0, nan}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,16 +250,21 @@ TEST(TrackDecision, TellsWhereOneGainDoesBetterThanDynamicMode) {
     bool better;
   };
   const std::vector<Case> cases{
-      {"nearer I", {-18.5, -1.0, 5}, {-32.1, -9.0, 3}, none, true},
-      {"farther from I", {-18.5, -1.0, 5}, {-17.0, -1.2, 3}, none, false},
-      {"dynamic over TP", {-18.5, -1.0, 5}, {-16.0, 0.5, 3}, none, true},
-      {"dynamic a hair over TP is within", {-18.5, -1.0, 5}, {-16.4, -0.9, 3}, none, false},
+      {"nearer I", {-18.5, -1.0, 5, -1.0}, {-32.1, -9.0, 3, -9.0}, none, true},
+      {"farther from I", {-18.5, -1.0, 5, -1.0}, {-17.0, -1.2, 3, -1.2}, none, false},
+      {"dynamic over TP", {-18.5, -1.0, 5, -1.0}, {-16.0, 0.5, 3, 0.5}, none, true},
+      {"dynamic a hair over TP is within",
+       {-18.5, -1.0, 5, -1.0},
+       {-16.4, -0.96, 3, -0.96},
+       none,
+       false},
+      {"dynamic shown over TP", {-18.5, -1.0, 5, -1.0}, {-16.4, -0.9, 3, -0.9}, none, true},
       {"one gain past the short-term limit",
        {-23, -1, 5, -1, -15},
        {-24, -3, 3, -3, -18.5},
        -18,
        false},
-      {"a silent dynamic try", {-18.5, -1.0, 5}, {-inf, nan, 0}, none, true},
+      {"a silent dynamic try", {-18.5, -1.0, 5, -1.0}, {-inf, nan, 0, nan}, none, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -371,6 +390,22 @@ TEST(TrackDecision, SaysWhatMissesAStandard) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(standard_misses(*row.standard, row.track), row.misses) << row.track.i;
+  }
+}
+
+// A track counted done is one that a check of the same figures finds within TP, and the other
+// way round: both read the peak as the line shows it, in tenths.
+TEST(TrackDecision, DoneAndCheckReadThePeakAlike) {
+  const TrackDecision linear{TrackMode::Linear, 3, false};
+  const DeliveryStandard standard{-16, 0.5, -1, std::nullopt};
+  // Summaries in tenths, and last blocks' figures where the summary was not had.
+  const std::pair<double, bool> peaks[] = {{-1.2, true},  {-1.0, true},    {-0.9, false},
+                                           {-0.96, true}, {-0.949, false}, {-0.951, true},
+                                           {-0.5, false}};
+  for (const auto& [shown, within] : peaks) {
+    const MeteredTrack output{-16.0, shown + 0.04, 5, shown};
+    EXPECT_EQ(judge_landing(podcast, linear, output) == Landing::OnTarget, within) << shown;
+    EXPECT_EQ(standard_misses(standard, output).empty(), within) << shown;
   }
 }
 
