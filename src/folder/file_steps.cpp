@@ -63,12 +63,12 @@ struct OutputLockFailure {
   std::string reason;
 };
 Expected<FileLock, OutputLockFailure> lock_of(const fs::path& target) {
-  std::error_code error;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-  if (error) {
-    return OutputLockFailure{false, "cannot make the folder " +
-                                        shown_name(text_of(target.parent_path())) + ": " +
-                                        plain_text(error)};
+  if (target.has_parent_path()) {
+    if (const auto failure = make_folders(target.parent_path())) {
+      return OutputLockFailure{false, "cannot make the folder " +
+                                          shown_name(text_of(target.parent_path())) + ": " +
+                                          failure->plain()};
+    }
   }
   auto lock = FileLock::take(lock_path(target));
   if (!lock) {
@@ -514,10 +514,9 @@ FileResult FileSteps::copy_as_it_is(const MediaFile& file, MeasuredFile& measure
   auto lock = claim_output(file, measured.redo, result);
   if (!lock) return lock.error();
   const fs::path partial = try_path(partial_path(target), 0);
-  std::error_code error;
-  fs::copy_file(file_path(file.source), partial, fs::copy_options::overwrite_existing, error);
-  std::string reason = error ? plain_text(error) : std::string();
-  if (!error) {
+  const auto copied = copy_over(file_path(file.source), partial);
+  std::string reason = copied ? copied->plain() : std::string();
+  if (!copied) {
     if (auto changed = input_changed(file, measured.before)) {
       remove_partial(partial, result.warnings);
       return fail(std::move(result), std::move(*changed));

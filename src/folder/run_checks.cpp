@@ -89,8 +89,7 @@ std::optional<std::string> prepare_output_folder(const FolderSettings& settings,
   if (fs::exists(output_path, error) && !fs::is_directory(output_path, error)) {
     return cannot + "a file is in the way";
   }
-  fs::create_directories(output_path, error);
-  if (error) return cannot + plain_text(error);
+  if (const auto failure = make_folders(output_path)) return cannot + failure->plain();
   // Another run's trial holds the same name: the folder can be written.
   auto trial = FileLock::take(output_path / path_of(".gainscout-folder.lock"));
   if (!trial && !trial.error().held) {
@@ -151,8 +150,7 @@ Expected<ReportTarget, std::string> open_report(const std::optional<std::string>
            shown_name(text_of(*reached)) + ", inside the input folder: give it a place outside";
   }
   // Its folder is made as the output folders are.
-  std::error_code error;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
+  if (path.has_parent_path()) make_folders(path.parent_path());
   auto opened = open_for_writing(path);
   if (!opened) {
     return "cannot write the report " + shown_name(*report) + ": " + opened.error().plain();

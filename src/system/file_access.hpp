@@ -76,6 +76,16 @@ Expected<OwnedFile, SystemError> open_for_writing(const std::filesystem::path& p
 // Writes the whole text and passes it to the system at once; the reason when that failed.
 std::optional<SystemError> write_whole(std::FILE* file, std::string_view text);
 
+// Makes the folder and each missing one on the way to it; a folder there already, or made
+// meanwhile by another run, is no failure. The system's own reason when it cannot (on Windows
+// its code and text). Platform file.
+std::optional<SystemError> make_folders(const std::filesystem::path& folder);
+
+// Copies the file `from` to `to`, replacing a file there (a hidden one too); the system's own
+// reason when it could not (on Windows its code and text). Platform file.
+std::optional<SystemError> copy_over(const std::filesystem::path& from,
+                                     const std::filesystem::path& to);
+
 // Renames `from` to `to`, replacing a file there, as one step of the file system; the
 // system's own reason when it could not (on Windows its code and text: a file that another
 // program holds open is a sharing violation, error 32, not POSIX's EACCES). Platform file.

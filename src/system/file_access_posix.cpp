@@ -77,6 +77,21 @@ std::optional<SystemError> write_whole(std::FILE* file, std::string_view text) {
 
 std::filesystem::path drive_resolved(const std::filesystem::path& path) { return path; }
 
+std::optional<SystemError> make_folders(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return SystemError(error.value());
+  return std::nullopt;
+}
+
+std::optional<SystemError> copy_over(const std::filesystem::path& from,
+                                     const std::filesystem::path& to) {
+  std::error_code error;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return SystemError(error.value());
+  return std::nullopt;
+}
+
 std::optional<SystemError> rename_over(const std::filesystem::path& from,
                                        const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return SystemError::last();

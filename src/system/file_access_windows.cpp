@@ -158,6 +158,35 @@ std::filesystem::path drive_resolved(const std::filesystem::path& path) {
   return std::filesystem::path(full);
 }
 
+namespace {
+
+bool is_folder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+std::optional<SystemError> make_folders(const std::filesystem::path& folder) {
+  if (folder.empty() || is_folder(folder)) return std::nullopt;
+  const std::filesystem::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) {
+    if (auto failure = make_folders(parent)) return failure;
+  }
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return std::nullopt;
+  const SystemError failure = SystemError::last();
+  if (is_folder(folder)) return std::nullopt;
+  return failure;
+}
+
+std::optional<SystemError> copy_over(const std::filesystem::path& from,
+                                     const std::filesystem::path& to) {
+  // CopyFileW refuses to replace a hidden file, as a partial file left by a killed run is.
+  SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return SystemError::last();
+  return std::nullopt;
+}
+
 std::optional<SystemError> rename_over(const std::filesystem::path& from,
                                        const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {

@@ -122,5 +122,42 @@ TEST(FileAccessWindows, SaysWhyARenameOverAnOpenFileFails) {
   std::filesystem::remove_all(folder);
 }
 
+// A folder that cannot be made, and a copy over a file that another program holds open, fail
+// with Windows' own code and text; a copy replaces a hidden file, as a partial file left by a
+// killed run is, and a folder there already is no failure.
+TEST(FileAccessWindows, SaysWhyAFolderOrACopyFails) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "gainscout-make-folders";
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(make_folders(folder / "a" / "b"), std::nullopt);
+  EXPECT_EQ(make_folders(folder / "a" / "b"), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "a" / "b"));
+  std::ofstream(folder / "file") << "in the way";
+  const auto blocked = make_folders(folder / "file" / "sub");
+  ASSERT_TRUE(blocked);
+  // A file where a folder should be: the system's code, which is no errno value.
+  EXPECT_TRUE(blocked->code() == ERROR_ALREADY_EXISTS || blocked->code() == ERROR_PATH_NOT_FOUND ||
+              blocked->code() == ERROR_DIRECTORY)
+      << blocked->plain();
+  EXPECT_NE(blocked->plain().find("(os error " + std::to_string(blocked->code()) + ")"),
+            std::string::npos);
+
+  std::ofstream(folder / "partial.wav") << "old";
+  SetFileAttributesW((folder / "partial.wav").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(copy_over(folder / "file", folder / "partial.wav"), std::nullopt);
+  std::string text;
+  std::getline(std::ifstream(folder / "partial.wav"), text);
+  EXPECT_EQ(text, "in the way");
+  const HANDLE held = CreateFileW((folder / "partial.wav").c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto failed = copy_over(folder / "file", folder / "partial.wav");
+  CloseHandle(held);
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->code() == ERROR_SHARING_VIOLATION || failed->code() == ERROR_ACCESS_DENIED)
+      << failed->plain();
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace gainscout

@@ -549,6 +549,14 @@ case $case_name in
     grep -qF 'its last line was "odd\x.wav: Invalid data found when processing input"' folder.err ||
       fail "ffmpeg's line is not quoted as it said it"
     [ "$(folder_files out)" = "A.wav|" ] || fail "the outputs are $(folder_files out)"
+    # A file where an output folder should be: Windows' own code and text, not POSIX's.
+    mkdir -p blocked/sub blocked-out
+    cp odd/a.wav blocked/sub/a.wav
+    : >blocked-out/sub
+    run_folder "$ffmpeg_4_1" "$folder_program" blocked blocked-out
+    expect_folder_status 1
+    grep -qE '^failed: blocked\\sub\\a\.wav: cannot make the folder blocked-out\\sub: .* \(os error (183|3|267)\)' folder.err ||
+      fail "the folder that cannot be made is not said with the system's code"
     ;;
   folder_command_line)
     # Each command line with the status and the first line of standard error that it must give;
