@@ -11,6 +11,7 @@
 #include "system/file_access.hpp"
 #include "text/ascii_case.hpp"
 #include "text/quoted_text.hpp"
+#include "text/text_layout.hpp"
 #include "values/target_names.hpp"
 
 namespace gainscout {
@@ -576,7 +577,9 @@ std::string render_folder_help() {
   text += windows ? " (beside the program, in the\nsystem and Windows folders, then on the PATH; "
                     "never in the current folder).\n"
                   : " (on the PATH; on Windows also beside the program).\n";
-  return text;
+  // A console window on Windows is 80 columns wide and breaks a longer line where it falls; a
+  // line of all 80 moves the cursor on by itself, so that its line end leaves an empty line.
+  return windows ? fit_to_columns(text, 79) : text;
 }
 
 }  // namespace gainscout

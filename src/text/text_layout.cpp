@@ -1,6 +1,7 @@
 #include "text/text_layout.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "text/character_properties.hpp"
@@ -103,6 +104,77 @@ std::string wrap_text(std::string_view text, std::size_t width) {
     wrapped += '\n';
     text.remove_prefix(line_end + 1);
   }
+}
+
+namespace {
+
+std::size_t indent_of(std::string_view line) {
+  return std::min(line.find_first_not_of(' '), line.size());
+}
+
+// Where the text of a line's block starts: after "2. " of a numbered item, after the run of
+// spaces that ends an option's or a name's column ("-j, --jobs N    Files ..."), else at the
+// line's own indent.
+std::size_t hanging_indent(std::string_view line) {
+  const std::size_t indent = indent_of(line);
+  std::size_t digits = indent;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  if (digits > indent && line.substr(digits).starts_with(". ")) return digits + 2;
+  constexpr std::size_t column_limit = 32;
+  const std::size_t gap = line.find("  ", indent);
+  if (gap != std::string_view::npos && gap < column_limit) {
+    const std::size_t text = line.find_first_not_of(' ', gap);
+    if (text != std::string_view::npos && text <= column_limit) return text;
+  }
+  return indent;
+}
+
+// The byte at which a line breaks to fit `width`: its last space that fits, after the hanging
+// indent and after a word; none when no such space is there.
+std::optional<std::size_t> break_of(std::string_view line, std::size_t hang, std::size_t width) {
+  std::optional<std::size_t> found;
+  for (std::size_t at = line.find(' ', hang); at != std::string_view::npos;
+       at = line.find(' ', at + 1)) {
+    if (display_width(line.substr(0, at)) > width) break;
+    if (at > hang && line[at - 1] != ' ') found = at;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string fit_to_columns(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (display_width(lines[k]) <= width) continue;
+    const std::size_t hang = hanging_indent(lines[k]);
+    const std::optional<std::size_t> cut = break_of(lines[k], hang, width);
+    const std::size_t next_word = cut ? lines[k].find_first_not_of(' ', *cut) : 0;
+    if (!cut || next_word == std::string::npos) continue;
+    std::string rest = lines[k].substr(next_word);
+    std::size_t head = *cut;
+    while (head > 0 && lines[k][head - 1] == ' ') --head;
+    lines[k].resize(head);
+    const bool goes_on = k + 1 < lines.size() && indent_of(lines[k + 1]) < lines[k + 1].size() &&
+                         indent_of(lines[k + 1]) == hang;
+    if (goes_on) {
+      lines[k + 1] = std::string(hang, ' ') + rest + " " + lines[k + 1].substr(hang);
+    } else {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                   std::string(hang, ' ') + rest);
+    }
+  }
+  std::string fitted;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k > 0) fitted += '\n';
+    fitted += lines[k];
+  }
+  return fitted;
 }
 
 }  // namespace gainscout

@@ -17,4 +17,12 @@ std::size_t display_width(std::string_view text);
 // too long for any line stays whole. A line that fits is returned unchanged.
 std::string wrap_text(std::string_view text, std::size_t width);
 
+// A text laid out in indented blocks (a help text) with each line of more than `width` columns
+// broken at its last space that fits, the rest carried to the start of the next line where that
+// line goes on the same block (at the line's hanging indent: where the text after a run of two
+// spaces, or after "2. ", starts), else onto a line of its own at that indent; the lines carried
+// to are broken in their turn. Lines that fit, and a word too long for any line, stay as they
+// are.
+std::string fit_to_columns(std::string_view text, std::size_t width);
+
 }  // namespace gainscout

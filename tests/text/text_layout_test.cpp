@@ -53,6 +53,33 @@ TEST(Wrapping, FillsGreedilyLineByLine) {
   }
 }
 
+// A help text fitted to a console's 80 columns: each long line gives its last words to the
+// next line of its block, at the block's hanging indent, or to a line of its own; blocks,
+// columns and lines that fit stay as they are.
+TEST(Wrapping, FitsAHelpTextToColumns) {
+  struct Row {
+    const char* what;
+    std::string text;
+    std::size_t width;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"fits", "one two\n\n  three\n", 10, "one two\n\n  three\n"},
+      {"a paragraph", "one two three\nfour five\n\nsix", 10, "one two\nthree four\nfive\n\nsix"},
+      {"an option's column", "  -j N  one two three\n        four\n  -k    five", 18,
+       "  -j N  one two\n        three four\n  -k    five"},
+      {"a numbered item", "  2. one two three\n     four\n  3. five", 15,
+       "  2. one two\n     three four\n  3. five"},
+      {"a block's last line", "  one two three\nfour", 10, "  one two\n  three\nfour"},
+      {"a word too long", "  abcdefghijklmn", 10, "  abcdefghijklmn"},
+      {"wide characters count as two", "\u00e9\u00e9 \u4e00\u4e00\u4e00 x", 10,
+       "\u00e9\u00e9 \u4e00\u4e00\u4e00\nx"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(fit_to_columns(row.text, row.width), row.expected) << row.what;
+  }
+}
+
 TEST(Wrapping, DisplayWidth) {
   EXPECT_EQ(display_width(""), 0u);
   EXPECT_EQ(display_width("--lra <LRA>"), 11u);
