@@ -18,6 +18,10 @@ _gainscout_folder() {
   case $prev in
     # The targets, the number of jobs, the tracks and the LU of --skip-within: nothing to offer.
     -i | --i | -l | --lra | -t | --tp | -j | --jobs | -a | --audio | --skip-within) return 0 ;;
+    --album-by)
+      mapfile -t COMPREPLY < <(compgen -W 'folder tags' -- "$cur")
+      return 0
+      ;;
     -p | --preset)
       mapfile -t COMPREPLY < <(compgen -W 'ebu-r128 ebu-r128-s1 atsc-a85 podcast streaming' -- "$cur")
       return 0
@@ -31,7 +35,7 @@ _gainscout_folder() {
   # Before a "--", a word that begins with "-" may be an option; it may be a name all the same,
   # so both are offered. The input and the output are folders or files.
   if [[ -z $after_dashes && $cur == -* ]]; then
-    options='-h --help -V --version -i --i -l --lra -t --tp -p --preset -a --audio -j --jobs --dynamic --no-check --force --album --skip-within --dual-mono --check-only --report -n --dry-run'
+    options='-h --help -V --version -i --i -l --lra -t --tp -p --preset -a --audio -j --jobs --dynamic --no-check --force --album --album-by --skip-within --dual-mono --check-only --report -n --dry-run'
   fi
   compopt -o filenames 2>/dev/null # outside a completion (a test calling this), there is none
   mapfile -t COMPREPLY < <(

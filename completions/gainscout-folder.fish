@@ -14,6 +14,7 @@ complete -c gainscout-folder -l dynamic -d "Let loudnorm's dynamic mode bring to
 complete -c gainscout-folder -l no-check -d 'Do not measure the lossy and dynamic outputs (one ffmpeg fewer a file)'
 complete -c gainscout-folder -l force -d 'Write every file again, also those whose output is newer'
 complete -c gainscout-folder -l album -d 'Take the audio files of each folder as one album, brought to I by one gain'
+complete -c gainscout-folder -l album-by -x -a 'folder tags' -d 'What makes an album: its folder, or its tags'
 complete -c gainscout-folder -l skip-within -x -d 'Copy as it is a file whose every track already measures within LU of I and at most TP'
 complete -c gainscout-folder -l dual-mono -d 'Measure and normalize a mono track as played on two speakers'
 complete -c gainscout-folder -l check-only -d 'Measure INPUT (no OUTPUT) and judge each file; write nothing but the report'

@@ -195,6 +195,17 @@ std::optional<std::string> FfmpegTools::recorded_settings(const std::string& fil
   return read_settings_record(ffmpeg_listing({"-nostdin", "-i", file}, false).text);
 }
 
+AlbumTags FfmpegTools::album_tags(const std::string& file) {
+  // ffmpeg's own metadata format, the file's tags merged with its first audio stream's (where
+  // Ogg and Opus keep theirs). A file without audio has no album, and ffmpeg fails on it.
+  const FfmpegListing read =
+      ffmpeg_listing({"-nostdin", "-v", "error", "-i", file, "-map_metadata:g", "0:g",
+                      "-map_metadata:g", "0:s:a:0", "-f", "ffmetadata", "-"},
+                     true, std::size_t{1} << 16);
+  if (!read.read || !read.succeeded) return {};
+  return read_album_tags(read.text);
+}
+
 ToolListing FfmpegTools::encoders() {
   // The encoders that a listing names even where ffmpeg ended badly after it.
   const FfmpegListing listing = ffmpeg_listing({"-encoders"});

@@ -23,6 +23,7 @@ class FfmpegTools final : public MediaTools {
   std::optional<std::string> picture(const std::string& file, const std::string& stream,
                                      std::size_t most) override;
   std::optional<std::string> recorded_settings(const std::string& file) override;
+  AlbumTags album_tags(const std::string& file) override;
   ToolListing encoders() override;
   ToolListing filters() override;
   ToolListing muxers() override;

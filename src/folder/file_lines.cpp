@@ -94,7 +94,9 @@ std::string album_note(const FileResult& result, const FolderSettings& settings)
   const AlbumGain& gain = result.album->gain;
   const double level = gain.loudness + gain.gain_db;
   std::string note =
-      "; album " + (result.album->named ? shown_name(result.album->folder) + ", " : std::string()) +
+      "; album " +
+      (result.album->named ? album_text(result.album->folder, result.album->tags) + ", "
+                           : std::string()) +
       "I " + one_decimal(level) + " LUFS by a gain of " + gain_text(gain.gain_db) + " dB";
   if (gain.held_by_peak) note += ", " + below_note(settings, level);
   return note;
@@ -300,6 +302,11 @@ std::string_view result_name(Result result) {
   return "interrupted";
 }
 
+std::string album_text(const std::string& folder, const AlbumTags& tags) {
+  if (tags.title.empty()) return shown_name(folder);
+  return quoted(tags.title) + (tags.artist.empty() ? "" : " by " + quoted(tags.artist));
+}
+
 std::string one_decimal(double value) {
   if (!std::isfinite(value)) return value < 0 ? "-inf" : value > 0 ? "inf" : "nan";
   char text[32];
@@ -364,8 +371,12 @@ ReportEntry report_entry(const FileResult& result, const MediaFile& file,
   }
   if (result.album) {
     const AlbumGain& gain = result.album->gain;
-    entry.album = ReportAlbum{result.album->folder, *thousandths(gain.loudness), gain.gain_db,
-                              *thousandths(gain.loudness + gain.gain_db), gain.held_by_peak};
+    entry.album = ReportAlbum{result.album->folder,
+                              result.album->tags,
+                              *thousandths(gain.loudness),
+                              gain.gain_db,
+                              *thousandths(gain.loudness + gain.gain_db),
+                              gain.held_by_peak};
   }
   if (result.verdict) {
     entry.compliant = result.verdict->compliant;

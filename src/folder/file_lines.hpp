@@ -38,6 +38,10 @@ std::string redo_line(const MediaFile& file, const std::string& recorded,
 // writes it.
 std::string one_decimal(double value);
 
+// How an album is named in the lines: its folder, or by its tags its title and artist
+// ("\"Blue Train\" by \"John Coltrane\"").
+std::string album_text(const std::string& folder, const AlbumTags& tags);
+
 // A gain in hundredths, with its sign: "+6.40", "-2.45".
 std::string gain_text(double gain_db);
 

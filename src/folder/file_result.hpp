@@ -54,7 +54,8 @@ struct Verdict {
 
 // The album that a file belongs to with --album, once its gain is known.
 struct AlbumResult {
-  std::string folder{};
+  std::string folder{};  // by folder; by tags, empty and the tags say it
+  AlbumTags tags{};
   AlbumGain gain{};
   bool named = false;  // its line names it: the run has other albums
 };

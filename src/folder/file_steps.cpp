@@ -459,7 +459,7 @@ FileResult FileSteps::write(const MediaFile& file, std::size_t index, MeasuredFi
   result.warnings.insert(result.warnings.end(), planned.warnings.begin(), planned.warnings.end());
   result.tracks = track_results(plans, false);
   if (album != nullptr && album->gain) {
-    result.album = AlbumResult{album->folder, *album->gain, album->one_of_several};
+    result.album = AlbumResult{album->folder, album->tags, *album->gain, album->one_of_several};
   }
   for (const TrackPlan& plan : plans) {
     if (plan.action == TrackAction::Normalize && plan.encoding.encoder.empty()) {

@@ -40,7 +40,8 @@ struct MeasuredFile {
 // The album that a file's write belongs to (--album): its folder, its one gain once every file
 // is measured (none for an album of one file), and what its encoders did to its tracks.
 struct FileAlbum {
-  std::string folder{};
+  std::string folder{};  // by folder; by tags, empty and the tags say it
+  AlbumTags tags{};
   std::optional<AlbumGain> gain{};
   EncoderDrifts* drifts = nullptr;
   bool one_of_several = false;  // the run has other albums: the lines name it

@@ -41,13 +41,13 @@ constexpr std::array<Preset, 5> presets{{
 }};
 
 // The options that take a value, by their two spellings.
-enum class Valued { I, Lra, Tp, Preset, Jobs, Audio, Report, SkipWithin };
+enum class Valued { I, Lra, Tp, Preset, Jobs, Audio, Report, SkipWithin, AlbumBy };
 struct ValuedOption {
   Valued which;
   char short_form;
   std::string_view long_form;
 };
-constexpr std::array<ValuedOption, 8> valued_options{{
+constexpr std::array<ValuedOption, 9> valued_options{{
     {Valued::I, target_names[0].short_form, target_names[0].long_form},
     {Valued::Lra, target_names[1].short_form, target_names[1].long_form},
     {Valued::Tp, target_names[2].short_form, target_names[2].long_form},
@@ -56,6 +56,7 @@ constexpr std::array<ValuedOption, 8> valued_options{{
     {Valued::Audio, 'a', "audio"},
     {Valued::Report, '\0', "report"},  // no short form
     {Valued::SkipWithin, '\0', "skip-within"},
+    {Valued::AlbumBy, '\0', "album-by"},
 }};
 
 // What has been read so far: the values as texts, converted once the whole line is read.
@@ -146,6 +147,12 @@ FolderCommandLine complete(Reading& reading) {
                    " does not go with it");
     }
   }
+  const auto& album_by = reading.values[static_cast<std::size_t>(Valued::AlbumBy)];
+  if (album_by && *album_by != "folder" && *album_by != "tags") {
+    return error("--album-by takes folder or tags, not " + quoted(*album_by));
+  }
+  // --album-by asks for albums: --album beside it says no more.
+  if (album_by) reading.album = true;
   if (reading.album && reading.dynamic) {
     return error(
         "--album gives every track of an album one gain, so --dynamic does not go with "
@@ -159,6 +166,7 @@ FolderCommandLine complete(Reading& reading) {
   request.dynamic = reading.dynamic;
   request.force = reading.force;
   request.album = reading.album;
+  request.album_by_tags = album_by == "tags";
   request.dual_mono = reading.dual_mono;
   request.check_only = reading.check_only;
   std::string i = "-16.0", lra = "6.0", tp = "-1.0";
@@ -393,6 +401,11 @@ std::string render_folder_help() {
       "                         to I by one gain, lowered where the album's highest true peak\n"
       "                         would pass TP, so that the tracks keep their differences;\n"
       "                         a disc's folder (CD1, Disc 2) belongs to the album above it\n"
+      "    --album-by KIND      What makes an album for --album (and asks for it): folder,\n"
+      "                         as above, or tags: the files whose tags name the same album\n"
+      "                         and album artist (or, without one, artist), wherever they\n"
+      "                         are; a file whose tags name no album is normalized alone\n"
+      "                         [default: folder]\n"
       "    --skip-within LU     Copy as it is, byte for byte, a file whose every track to\n"
       "                         normalize already measures within LU of I (or of the level\n"
       "                         that one gain held by its true peak gives) and at most TP\n"

@@ -54,6 +54,9 @@ struct FolderRequest {
   const Preset* preset = nullptr;
   // Whether the audio files of each folder are one album, brought to I by one gain (--album).
   bool album = false;
+  // Whether an album is the files whose tags name it (their album, and album artist or else
+  // artist), wherever they are, in place of a folder's files (--album-by tags).
+  bool album_by_tags = false;
   // A file whose every normalized track measures within this many LU of I, and at most TP, is
   // copied as it is (--skip-within).
   std::optional<double> skip_within;

@@ -14,12 +14,12 @@
 namespace gainscout {
 namespace {
 
-std::vector<std::string> album_folders(const FolderSettings& settings,
-                                       const std::vector<MediaFile>& files) {
-  std::vector<std::string> folders;
-  if (!settings.album) return folders;
-  for (const MediaFile& file : files) folders.push_back(album_folder(file));
-  return folders;
+std::vector<std::string> album_keys(const FolderSettings& settings,
+                                    const std::vector<MediaFile>& files) {
+  std::vector<std::string> keys;
+  if (!settings.album) return keys;
+  for (const MediaFile& file : files) keys.push_back(file.album);
+  return keys;
 }
 
 std::vector<std::uintmax_t> sizes_of(const std::vector<MediaFile>& files) {
@@ -28,7 +28,40 @@ std::vector<std::uintmax_t> sizes_of(const std::vector<MediaFile>& files) {
   return sizes;
 }
 
+// What tells albums apart by their tags: the title and the artist, which no folder's text is.
+std::string tags_key(const AlbumTags& tags) {
+  if (tags.title.empty()) return {};
+  return std::string(1, '\0') + tags.title + '\0' + tags.artist;
+}
+
 }  // namespace
+
+void assign_albums(const FolderSettings& settings, MediaScan& scan, MediaTools& tools,
+                   std::size_t jobs) {
+  if (!settings.album) return;
+  std::vector<MediaFile*> files;
+  for (MediaFile& file : scan.files) files.push_back(&file);
+  for (MediaFile& file : scan.skipped_files) files.push_back(&file);
+  if (!settings.album_by_tags) {
+    for (MediaFile* file : files) file->album = album_folder(*file);
+    return;
+  }
+  std::atomic<std::size_t> next = 0;
+  const auto read = [&] {
+    for (std::size_t at = next++; at < files.size(); at = next++) {
+      files[at]->album_tags = tools.album_tags(files[at]->source);
+      files[at]->album = tags_key(files[at]->album_tags);
+    }
+  };
+  std::vector<std::thread> readers;
+  try {
+    for (std::size_t k = 1; k < std::min(jobs, files.size()); ++k) readers.emplace_back(read);
+  } catch (const std::system_error&) {
+    // Those that started read the rest, and so does this thread.
+  }
+  read();
+  for (std::thread& reader : readers) reader.join();
+}
 
 std::optional<MeteredTrack> album_figures_of(const FolderSettings& settings,
                                              const std::vector<const MeasuredFile*>& measured) {
@@ -80,6 +113,11 @@ std::string FolderJobs::judge_album(std::size_t album,
   return judged_album_line(album, *figures, counted, {});
 }
 
+std::string FolderJobs::album_name(std::size_t album) const {
+  const MediaFile& first = files_[plan_.album_files(album).front()];
+  return album_text(settings_.album_by_tags ? std::string() : first.album, first.album_tags);
+}
+
 // An album judged by the standard as one programme: its verdict, and its line, "compliant" (or
 // "not compliant", with what it missed) and `by` ("", or " with ebu-r128"), then ": album
 // FOLDER (I -16.0 LUFS, TP -3.1 dBTP, COUNTED files)". Under lock_.
@@ -88,9 +126,8 @@ std::string FolderJobs::judged_album_line(std::size_t album, const MeteredTrack&
   const std::vector<std::string> misses = standard_misses(*settings_.standard, figures);
   albums_[album].compliant = misses.empty();
   std::string line = std::string(misses.empty() ? "compliant" : "not compliant") + std::string(by) +
-                     ": album " + shown_name(plan_.album_folder(album)) + " (I " +
-                     one_decimal(figures.i) + " LUFS, TP " + one_decimal(figures.shown_tp) +
-                     " dBTP, " + counted + " files)";
+                     ": album " + album_name(album) + " (I " + one_decimal(figures.i) +
+                     " LUFS, TP " + one_decimal(figures.shown_tp) + " dBTP, " + counted + " files)";
   for (std::size_t at = 0; at < misses.size(); ++at) line += (at == 0 ? ": " : "; ") + misses[at];
   return line + "\n";
 }
@@ -148,13 +185,14 @@ FolderJobs::FolderJobs(const FolderSettings& settings, const std::vector<MediaFi
       group_(group),
       console_(console),
       outcomes_(files.size()),
-      plan_(sizes_of(files), album_folders(settings, files)) {
+      plan_(sizes_of(files), album_keys(settings, files)) {
   for (std::size_t album = 0; album < plan_.album_count(); ++album) albums_.emplace_back();
   std::size_t albums = 0;
   for (std::size_t album = 0; album < plan_.album_count(); ++album) {
     if (plan_.album_files(album).size() > 1) ++albums;
   }
-  several_albums_ = albums > 1;
+  // An album by tags is named in every line: no folder shows which it is.
+  several_albums_ = albums > 1 || settings.album_by_tags;
   in_album_.resize(files.size());
   for (std::size_t file = 0; file < files.size(); ++file) {
     const auto album = plan_.album_of(file);
@@ -272,7 +310,9 @@ void FolderJobs::write(std::size_t file) {
     waiting_.erase(found);
     if (const auto index = plan_.album_of(file)) {
       Album& of = albums_[*index];
-      album = FileAlbum{plan_.album_folder(*index), of.gain, &of.drifts, several_albums_};
+      const MediaFile& first = files_[plan_.album_files(*index).front()];
+      album = FileAlbum{settings_.album_by_tags ? std::string() : first.album, first.album_tags,
+                        of.gain, &of.drifts, several_albums_};
     }
   }
   FileResult result;

@@ -27,6 +27,11 @@ struct FileOutcome {
   bool in_album = false;
 };
 
+// With --album, each file's album (MediaFile::album): its folder, or with --album-by tags what
+// its tags say, read for every file (those skipped too) with `jobs` ffmpegs at a time.
+void assign_albums(const FolderSettings& settings, MediaScan& scan, MediaTools& tools,
+                   std::size_t jobs);
+
 // The figures of an album's tracks as one programme: the loudness of their blocks pooled and
 // gated together, and the highest of their true peaks and short-term loudness. None when no
 // track has a loudness to pool.
@@ -72,6 +77,8 @@ class FolderJobs {
     MeteredTrack output{};
     std::size_t ended = 0;
   };
+  // How the lines name an album: by its first file's folder or tags.
+  std::string album_name(std::size_t album) const;
 
   std::string judge_album(std::size_t album, const std::vector<const MeasuredFile*>& members);
   std::string judge_written_album(std::size_t album, const MeasuredFile* measured,

@@ -135,8 +135,15 @@ std::string render_report_line(const ReportEntry& entry) {
   if (entry.album) {
     add_key(out, "album");
     out += '{';
-    add_key(out, "folder");
-    add_string(out, entry.album->folder);
+    if (entry.album->tags.title.empty()) {
+      add_key(out, "folder");
+      add_string(out, entry.album->folder);
+    } else {
+      add_key(out, "title");
+      add_string(out, entry.album->tags.title);
+      add_key(out, "artist");
+      add_string(out, entry.album->tags.artist);
+    }
     add_number(out, "input_i", entry.album->input_i);
     add_number(out, "gain_db", entry.album->gain_db);
     add_number(out, "output_i", entry.album->output_i);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "folder/album_tags.hpp"
+
 namespace gainscout {
 
 // One object of the JSON Lines report of gainscout-folder, which programs read instead of the
@@ -43,8 +45,9 @@ struct ReportTrack {
 // The album that a track belongs to (--album): the figures of its folder's tracks as one
 // programme, and the one gain they all get.
 struct ReportAlbum {
-  std::string folder{};
-  double input_i = 0;  // LUFS, the tracks' blocks pooled
+  std::string folder{};  // by folder
+  AlbumTags tags{};      // by tags: the folder is then empty
+  double input_i = 0;    // LUFS, the tracks' blocks pooled
   double gain_db = 0;
   double output_i = 0;  // LUFS, the input's pooled figure moved by the gain
   bool held_by_peak = false;

@@ -144,7 +144,10 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     judge_outputs(scan.value(), log, settings.record, request.force,
                   folder && input_inside_output(path_of(settings.input), output_path));
   }
-  if (settings.album) redo_whole_albums(scan.value());
+  if (settings.album) {
+    assign_albums(settings, scan.value(), tools, settings.jobs);
+    redo_whole_albums(scan.value());
+  }
   auto report = open_report(request.report, settings);
   if (!report) return cannot_start(report.error());
 

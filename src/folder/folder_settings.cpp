@@ -20,6 +20,7 @@ FolderSettings folder_settings(const FolderRequest& request, std::size_t process
   settings.check = request.check;
   settings.dynamic = request.dynamic;
   settings.album = request.album;
+  settings.album_by_tags = request.album_by_tags;
   settings.dual_mono = request.dual_mono;
   settings.check_only = request.check_only;
   settings.skip_within = request.skip_within;

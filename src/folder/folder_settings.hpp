@@ -24,6 +24,7 @@ struct FolderSettings {
   bool check = true;     // a lossy or dynamic output is measured and corrected
   bool dynamic = false;  // a track held from I by its peak or range may go dynamic
   bool album = false;
+  bool album_by_tags = false;  // --album-by tags: an album is the files its tags name
   bool dual_mono = false;
   bool check_only = false;
   std::optional<double> skip_within{};

@@ -15,16 +15,33 @@ JobPlan::JobPlan(const std::vector<std::uintmax_t>& sizes, const std::vector<std
     std::iota(measure_order_.begin(), measure_order_.end(), std::size_t{0});
     return;
   }
-  album_index_.resize(sizes.size());
+  // Measured in the order in which each album, or each file of none, comes first.
+  struct Unit {
+    bool album;
+    std::size_t index;  // the album's, or the file's
+  };
+  std::vector<Unit> units;
+  album_index_.assign(sizes.size(), no_album);
   for (std::size_t file = 0; file < sizes.size(); ++file) {
+    if (albums[file].empty()) {
+      units.push_back({false, file});
+      continue;
+    }
     auto found = std::find_if(albums_.begin(), albums_.end(),
                               [&](const Album& album) { return album.folder == albums[file]; });
-    if (found == albums_.end()) found = albums_.insert(albums_.end(), Album{albums[file], {}});
+    if (found == albums_.end()) {
+      units.push_back({true, albums_.size()});
+      found = albums_.insert(albums_.end(), Album{albums[file], {}});
+    }
     found->files.push_back(file);
     album_index_[file] = static_cast<std::size_t>(found - albums_.begin());
   }
-  for (const Album& album : albums_) {
-    const std::vector<std::size_t> order = largest_first(album.files);
+  for (const Unit& unit : units) {
+    if (!unit.album) {
+      measure_order_.push_back(unit.index);
+      continue;
+    }
+    const std::vector<std::size_t> order = largest_first(albums_[unit.index].files);
     measure_order_.insert(measure_order_.end(), order.begin(), order.end());
   }
 }
@@ -97,7 +114,7 @@ void JobPlan::finished(std::size_t file) {
 }
 
 std::optional<std::size_t> JobPlan::album_of(std::size_t file) const {
-  if (album_index_.empty()) return std::nullopt;
+  if (album_index_.empty() || album_index_[file] == no_album) return std::nullopt;
   return album_index_[file];
 }
 

@@ -30,8 +30,9 @@ struct Job {
 // measurements, so that albums finish in turn. Not thread-safe: its owner holds the lock.
 class JobPlan {
  public:
-  // `sizes`: each file's size, by file number. `albums`: each file's album (its folder), or
-  // empty for a run without albums.
+  // `sizes`: each file's size, by file number. `albums`: each file's album (what tells it from
+  // the others: its folder, say), empty for a file of none, which goes alone; or no albums at
+  // all for a run without them.
   JobPlan(const std::vector<std::uintmax_t>& sizes, const std::vector<std::string>& albums);
 
   // The next job that is ready, or none while the ready ones wait for others.
@@ -67,7 +68,8 @@ class JobPlan {
 
   std::vector<std::uintmax_t> sizes_;
   std::vector<Album> albums_;
-  std::vector<std::size_t> album_index_;  // by file, with albums
+  static constexpr std::size_t no_album = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> album_index_;  // by file, with albums; no_album for one alone
   std::vector<std::size_t> measure_order_;
   std::size_t next_measure_ = 0;
   std::deque<std::size_t> openings_;

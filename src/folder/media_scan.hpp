@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "expected.hpp"
+#include "folder/album_tags.hpp"
 
 namespace gainscout {
 
@@ -42,6 +43,11 @@ struct MediaFile {
   bool output_holds_input = false;
   // The other settings that the log records for its output, said when it is written again.
   std::optional<std::string> recorded{};
+  // With --album, what tells its album from others: its album's folder (album_folder), or with
+  // --album-by tags its album's tags (album_tags), empty where they name no album: the file is
+  // then on its own.
+  std::string album{};
+  AlbumTags album_tags{};
 };
 
 // The album that a file belongs to with --album: the folder it is in (its subfolders' files

@@ -10,6 +10,7 @@
 
 #include "analysis/file_measurement.hpp"
 #include "expected.hpp"
+#include "folder/album_tags.hpp"
 #include "folder/second_pass_arguments.hpp"
 #include "folder/track_decision.hpp"
 #include "measure/ffmpeg_output.hpp"
@@ -70,6 +71,10 @@ class MediaTools {
 
   // The settings that an output records in its tag, or none when it records none.
   virtual std::optional<std::string> recorded_settings(const std::string& file) = 0;
+
+  // What the tags of a file (its own and its first audio stream's) say of its album; nothing
+  // where they cannot be read.
+  virtual AlbumTags album_tags(const std::string& file) = 0;
 
   // What this ffmpeg has. Filters and muxers: no names when they cannot be listed (nothing is
   // decided then); encoders: no names and the failure when they cannot.

@@ -105,11 +105,12 @@ void redo_whole_albums(MediaScan& scan) {
     // Those to be written: not one that its tag may find up to date, nor one not replaced.
     if (file.before == OutputBefore::Nothing || file.before == OutputBefore::OtherSettings ||
         file.before == OutputBefore::InputChanged) {
-      changed.push_back(album_folder(file));
+      if (!file.album.empty()) changed.push_back(file.album);
     }
   }
   const auto in_changed = [&](const MediaFile& file) {
-    return std::find(changed.begin(), changed.end(), album_folder(file)) != changed.end();
+    return !file.album.empty() &&
+           std::find(changed.begin(), changed.end(), file.album) != changed.end();
   };
   for (MediaFile& file : scan.files) {
     if (in_changed(file)) file.redo = true;

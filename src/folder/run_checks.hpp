@@ -36,9 +36,9 @@ std::optional<std::string> output_is_input(const FolderSettings& settings, bool 
 std::optional<std::string> prepare_output_folder(const FolderSettings& settings,
                                                  bool input_is_folder);
 
-// With --album, an album is done whole or not at all: where any file of a folder is to be
-// written, those of its files that were done before are written again, since their gain is
-// the album's and the album has changed.
+// With --album, an album is done whole or not at all: where any file of an album (each file's
+// album assigned) is to be written, those of its files that were done before are written again,
+// since their gain is the album's and the album has changed.
 void redo_whole_albums(MediaScan& scan);
 
 // Where the report goes: standard output, a file opened before anything is done (so that a

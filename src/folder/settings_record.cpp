@@ -14,7 +14,7 @@ std::string settings_record(const FolderRequest& request) {
   record += " TP=";
   format_target(request.targets.tp, record);
   record += request.dynamic ? " dynamic" : " linear";
-  if (request.album) record += " album";
+  if (request.album) record += request.album_by_tags ? " album-by-tags" : " album";
   if (request.dual_mono) record += " dual-mono";
   for (std::size_t at = 0; at < request.audio.size(); ++at) {
     record += at == 0 ? " audio=" : ",";

@@ -106,6 +106,8 @@ class FakeMediaTools final : public MediaTools {
   std::map<std::string, std::string> pictures;
   // The settings that an output records, by its name.
   std::map<std::string, std::string> recorded;
+  // What an input's tags say of its album, by the input's name.
+  std::map<std::string, AlbumTags> albums;
   ToolListing filter_listing{{"ebur128", "ametadata", "volume", "loudnorm"}, {}};
   ToolListing encoder_listing{{"libmp3lame", "aac", "flac", "pcm_s16le", "libopus"}, {}};
 
@@ -116,6 +118,7 @@ class FakeMediaTools final : public MediaTools {
   // "measure NAME", "write NAME", "opening NAME", in the order they came.
   std::vector<std::string> events;
   int encoder_listings = 0;
+  int tag_readings = 0;
 
   Expected<TracksMeasurement, TracksFailure> measure(const std::string& source, const Targets&,
                                                      const TrackAnalysis&,
@@ -211,6 +214,14 @@ class FakeMediaTools final : public MediaTools {
     const std::lock_guard guard(lock_);
     const auto found = recorded.find(file);
     if (found == recorded.end()) return std::nullopt;
+    return found->second;
+  }
+
+  AlbumTags album_tags(const std::string& file) override {
+    const std::lock_guard guard(lock_);
+    ++tag_readings;
+    const auto found = albums.find(file);
+    if (found == albums.end()) return {};
     return found->second;
   }
 

@@ -117,6 +117,9 @@ TEST(FolderCommandLine, RejectsWhatCannotRun) {
        "--check-only writes nothing, so --skip-within does not go with it"},
       {{"--album", "--dynamic", "in", "out"},
        "--album gives every track of an album one gain, so --dynamic does not go with it"},
+      {{"--album-by", "tags", "--dynamic", "in", "out"},
+       "--album gives every track of an album one gain, so --dynamic does not go with it"},
+      {{"--album-by", "artist", "in", "out"}, "--album-by takes folder or tags, not \"artist\""},
       {{"--skip-within", "-1", "in", "out"},
        "--skip-within takes a number of LU from 0 to 10, not \"-1\""},
       {{"--skip-within=x", "in", "out"},
@@ -154,6 +157,13 @@ TEST(FolderCommandLine, ReadsAlbumsCopiesAndChecks) {
   EXPECT_EQ(check.output, "");
   EXPECT_EQ(check.preset->tolerance, 2);
   EXPECT_EQ(std::get<FolderRequest>(read({"in", "out"})).preset, nullptr);
+  // --album-by asks for albums by itself.
+  const FolderCommandLine by_tags = read({"--album-by=tags", "in", "out"});
+  EXPECT_TRUE(std::get<FolderRequest>(by_tags).album);
+  EXPECT_TRUE(std::get<FolderRequest>(by_tags).album_by_tags);
+  const FolderCommandLine by_folder = read({"--album", "--album-by", "folder", "in", "out"});
+  EXPECT_TRUE(std::get<FolderRequest>(by_folder).album);
+  EXPECT_FALSE(std::get<FolderRequest>(by_folder).album_by_tags);
 }
 
 TEST(FolderCommandLine, AnswersHelpAndVersionWhateverElseItHolds) {

@@ -70,8 +70,13 @@ class FolderFixture : public ::testing::Test {
     std::vector<FileOutcome> outcomes;
     std::vector<bool> album_verdicts;
   };
-  Run run_all(const std::vector<MediaFile>& files, std::size_t jobs = 1) {
+  Run run_all(const std::vector<MediaFile>& inputs, std::size_t jobs = 1) {
     const FolderSettings decided = settings();
+    // Each file's album, as the run finds them before its jobs.
+    MediaScan scan;
+    scan.files = inputs;
+    assign_albums(decided, scan, *fake_, jobs);
+    const std::vector<MediaFile>& files = scan.files;
     Run caught;
     Console::Streams streams{[&caught](std::string_view text) { caught.errors += text; },
                              [&caught](std::string_view text) -> std::optional<SystemError> {

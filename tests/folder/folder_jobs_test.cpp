@@ -372,6 +372,39 @@ TEST_F(FolderJobsTest, WritesAnAlbumOnceEveryFileIsMeasuredAtOneGain) {
       << caught.report;
 }
 
+// --album-by tags: an album is the files that its tags name, in whatever folders; a file whose
+// tags name none is written alone. The lines and the report name the album by its tags.
+TEST_F(FolderJobsTest, MakesAnAlbumOfTheFilesItsTagsName) {
+  request_.album = true;
+  request_.album_by_tags = true;
+  const MediaFile one = input("a/1.flac", {{-20, -8, 4, "flac", 0}}, 60, 3000);
+  const MediaFile two = input("b/2.flac", {{-24, -8, 4, "flac", 0}}, 60, 1000);
+  const MediaFile other = input("a/3.flac", {{-24, -8, 4, "flac", 0}}, 60, 2000);
+  const MediaFile lone = input("a/4.flac", {{-24, -8, 4, "flac", 0}}, 60, 2000);
+  fake_->albums[one.source] = {"Blue Train", "John Coltrane"};
+  fake_->albums[two.source] = {"Blue Train", "John Coltrane"};
+  fake_->albums[other.source] = {"Blue Train", "Lee Morgan"};
+  const Run caught = run_all({one, two, other, lone}, 2);
+  EXPECT_EQ(fake_->tag_readings, 4);
+  // 1 and 2 pooled at -21.56 LUFS, one gain; 3 (another artist's album) and 4 each alone.
+  EXPECT_EQ(first_gains(fake_->passes),
+            (std::map<std::string, std::vector<double>>{{one.source, {5.55}},
+                                                        {two.source, {5.55}},
+                                                        {other.source, {6.98}},
+                                                        {lone.source, {6.98}}}));
+  EXPECT_NE(caught.output.find(R"(; album "Blue Train" by "John Coltrane", I -16.0 LUFS)"),
+            std::string::npos)
+      << caught.output;
+  EXPECT_NE(caught.report.find(R"("album":{"title":"Blue Train","artist":"John Coltrane",)"),
+            std::string::npos)
+      << caught.report;
+  // By folder, the tags are not read.
+  request_.album_by_tags = false;
+  fake_->tag_readings = 0;
+  run_all({one, two});
+  EXPECT_EQ(fake_->tag_readings, 0);
+}
+
 // An album that its highest true peak holds below I: each track is held with it.
 TEST_F(FolderJobsTest, HoldsEachTrackWithItsAlbum) {
   request_.album = true;

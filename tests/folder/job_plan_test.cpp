@@ -56,6 +56,24 @@ TEST(JobPlan, WritesAnAlbumOnceEveryFileIsMeasuredLargestFirst) {
   EXPECT_EQ(plan.next(), std::nullopt);
 }
 
+// A file of no album (its tags name none) is measured where it comes and written at once.
+TEST(JobPlan, WritesAFileOfNoAlbumAlone) {
+  JobPlan plan({10, 5, 30, 20}, {"a", "", "a", ""});
+  EXPECT_EQ(plan.album_of(1), std::nullopt);
+  EXPECT_EQ(plan.album_files(0), (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(plan.album_count(), 1u);
+  EXPECT_EQ(plan.next(), measure(2));
+  EXPECT_EQ(plan.measured(2, true), std::nullopt);
+  EXPECT_EQ(plan.next(), openings(2));
+  EXPECT_EQ(plan.next(), measure(0));
+  EXPECT_EQ(plan.measured(0, true), 0u);
+  EXPECT_EQ(plan.next(), write(0));
+  EXPECT_EQ(plan.next(), measure(1));
+  EXPECT_EQ(plan.measured(1, true), std::nullopt);
+  EXPECT_EQ(plan.next(), write(1));
+  EXPECT_EQ(plan.next(), measure(3));
+}
+
 TEST(JobPlan, WritesAWholeAlbumLargestFirstWhenNoneWaits) {
   JobPlan plan({10, 30, 20}, {"a", "a", "a"});
   for (std::size_t file : {1u, 2u, 0u}) {

@@ -1058,6 +1058,43 @@ PY
     expect_within "$(fine_loudness box-out/CD1/a.flac box-out/CD1/b.flac "box-out/cd 2/c.flac" \
       "box-out/cd 2/d.flac")" -16 0.2 "the box set's loudness"
     ;;
+  album_by_tags)
+    # --album-by tags: the tracks whose tags name one album, in folders of their own and in
+    # containers that keep their tags in the file (MP3, FLAC) or in the stream (Ogg), are one
+    # album at one gain; another artist's album of the same title, and a file without an album
+    # tag, are each alone. Each album's line names it by its tags.
+    mkdir -p "in/disc one" "in/disc two" in/misc
+    tags=(-metadata "album=Blue Train" -metadata "album_artist=John Coltrane")
+    generate "in/disc one/1.mp3" -f lavfi -i "$(signal 330 0.4)" "${tags[@]}"
+    generate "in/disc two/2.ogg" -f lavfi -i "$(signal 440 0.1)" -c:a libvorbis "${tags[@]}"
+    generate "in/disc two/3.flac" -f lavfi -i "$(signal 550 0.2)" "${tags[@]}"
+    generate in/misc/4.flac -f lavfi -i "$(signal 660 0.1)" -metadata "album=Blue Train" \
+      -metadata "artist=Lee Morgan"
+    generate in/misc/5.flac -f lavfi -i "$(signal 770 0.1)"
+    folder --album-by tags --report report.jsonl in out
+    expect_status 0
+    expect_summary "5 done, 0 off-target, 0 up to date, 0 skipped, 0 failed; 0 warned, 0 ignored"
+    for name in "disc one/1.mp3" "disc two/2.ogg" "disc two/3.flac"; do
+      grep -qF "done: in/$name -> out/$name (" out.txt && grep "done: in/$name " out.txt |
+        grep -qF '; album "Blue Train" by "John Coltrane", I ' ||
+        fail "in/$name is not said to be of its album"
+    done
+    gains=$(grep -o '"album":{"title":"Blue Train","artist":"John Coltrane",[^}]*}' report.jsonl |
+      sed 's/.*"gain_db":\([^,]*\),.*/\1/' | sort -u)
+    [ "$(wc -l <<<"$gains")" -eq 1 ] && [ "$(grep -c '"title":"Blue Train","artist":"John Coltrane"' report.jsonl)" -eq 3 ] ||
+      fail "the album's tracks have not one gain: $gains"
+    album=$(fine_loudness "out/disc one/1.mp3" "out/disc two/2.ogg" "out/disc two/3.flac")
+    printf 'the album as one programme: %s LUFS\n' "$album"
+    expect_within "$album" -16 0.3 "the album's loudness"
+    expect_within "$(fine_loudness out/misc/4.flac)" -16 0.2 "another artist's album"
+    expect_within "$(fine_loudness out/misc/5.flac)" -16 0.2 "a file of no album"
+    ! grep -q 'done: in/misc/5.flac .*; album' out.txt || fail "a file of no album names one"
+    # By folder, the same files are the folders' albums: two of two files, and one alone.
+    folder --album --force in by-folder
+    expect_status 0
+    [ "$(grep -c '; album in/disc two, ' out.txt)" -eq 2 ] && [ "$(grep -c '; album in/misc, ' out.txt)" -eq 2 ] ||
+      fail "by folder, the albums are not the folders"
+    ;;
   album_lossy)
     # A 128 kb/s MP3 of an MP3 of pink noise comes out some 0.7 LU below where the gain alone
     # puts it, outside an album's 0.2 LU: the openings of the tracks show that drift before
