@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,14 @@ TEST(OutputEncoding, KnowsWhichContainersTakeSubtitles) {
   }
   for (std::string_view extension : {"mp3", "m4a", "flac", "wav", "ogg", "opus", "ac3", "aac"}) {
     EXPECT_FALSE(container_kind(extension)->takes_other) << extension;
+  }
+  // Every row alike, by the muxer that writes it: the film containers carry them, and an audio
+  // file's muxer fails the pass on one (AIFF's takes an audio stream and a picture alone).
+  const std::vector<std::string_view> film_muxers{"matroska", "webm", "mp4", "mov", "mpegts"};
+  for (const ContainerKind& kind : container_kinds()) {
+    EXPECT_EQ(kind.takes_other,
+              std::find(film_muxers.begin(), film_muxers.end(), kind.muxer) != film_muxers.end())
+        << kind.extension;
   }
   // A video stream (a film's, or cover art) goes only where the container takes one.
   for (std::string_view extension : {"mkv", "mp4", "m2ts", "mp3", "flac", "m4a"}) {
