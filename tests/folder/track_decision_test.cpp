@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gainscout {
@@ -196,6 +197,8 @@ TEST(TrackDecision, StepsBackHalfwayAfterAWorseTry) {
   EXPECT_EQ(gain_between(4.2, 4.25), 4.22);
   EXPECT_EQ(gain_between(-2.0, -2.05), -2.02);
   EXPECT_EQ(gain_between(4.2, 3.0), 3.6);
+  // Either side of no gain: halfway is as far from 0 dB as the worse try, on the other side.
+  EXPECT_EQ(gain_between(0.6, -0.2), 0.2);
   EXPECT_EQ(gain_between(4.2, 4.21), std::nullopt);
   EXPECT_EQ(gain_between(4.2, nan), std::nullopt);
 }
@@ -299,6 +302,16 @@ TEST(TrackDecision, ReadsTheMetersFigures) {
     EXPECT_EQ(track->i, c.track->i);
     EXPECT_NEAR(track->tp, c.track->tp, 1e-4);
     EXPECT_EQ(track->lra, c.track->lra);
+  }
+  // The loudest 3 s window, none where the meter had none to give: a track shorter than one
+  // window shows -120.7, and a window at the absolute gate holds no more than the -70 of an I
+  // with no block above it.
+  const std::vector<std::pair<double, double>> windows{
+      {-18.3, -18.3}, {-69.9, -69.9}, {-70, -inf}, {-120.7, -inf}};
+  for (const auto& [printed, read] : windows) {
+    TrackMeter meter{-23, 5, 0.5, -6};
+    meter.max_short_term = printed;
+    EXPECT_EQ(metered_track(meter)->max_short_term, read) << printed;
   }
 }
 
