@@ -172,6 +172,13 @@ TEST(MediaScan, TellsMediaByItsFirstBytes) {
       {"\x00\x00\x00\x20"
        "ftypM4A "s,
        true},
+      // A QuickTime file older than ftyp begins with whichever box it wrote first.
+      {"\x00\x00\x6c\x2bmoov"s, true},
+      {"\x00\x0f\x42\x48mdat"s, true},
+      {"\x00\x00\x00\x08"
+       "free"s,
+       true},
+      {"\x00\x00\x00\x08wide"s, true},
       {"\x1a\x45\xdf\xa3\x9f"s, true},
       {"FORM\x00\x00\x10\x00"
        "AIFF"s,
