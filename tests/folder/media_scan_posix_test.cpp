@@ -65,6 +65,56 @@ TEST(MediaScan, TakesTheMediaFilesOfAFolder) {
   fs::remove_all(root);
 }
 
+// Where the output folder takes names in any case, two inputs whose names differ in case alone
+// would be written to one file: the first keeps it and the other fails, saying why. The file
+// system is asked by a name with its case turned; here a link by that name stands in for a
+// case-folding one (macOS's, a FAT drive's). The output folder may not exist yet, or have no
+// letter in its name: then the nearest folder that exists is asked, by a name in it.
+TEST(MediaScan, FailsAnInputWhoseOutputAnotherTakesInAnyCase) {
+  std::string pattern = (fs::temp_directory_path() / "gainscout-any-case.XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  fs::create_directories(root / "in");
+  for (const char* name : {"in/Song.wav", "in/song.wav", "in/other.wav"}) {
+    std::ofstream(root / name) << "x";
+  }
+  fs::create_directories(root / "out");
+  fs::create_directory_symlink(root / "out", root / "OUT");
+  fs::create_directories(root / "2024");
+  std::ofstream(root / "2024/a.log") << "x";
+  fs::create_symlink(root / "2024/a.log", root / "2024/A.LOG");
+  fs::create_directories(root / "sensitive");
+
+  struct Case {
+    std::string output;
+    bool folds;
+  };
+  const std::vector<Case> cases{
+      {"out", true}, {"out/new/deeper", true}, {"2024", true}, {"sensitive", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const auto scan = scan_media((root / "in").string(), (root / c.output).string());
+    ASSERT_TRUE(scan) << scan.error();
+    std::vector<std::string> names;
+    for (const MediaFile& file : scan.value().files) names.push_back(file.output_name);
+    if (!c.folds) {
+      EXPECT_EQ(names, (std::vector<std::string>{"Song.wav", "other.wav", "song.wav"}));
+      EXPECT_TRUE(scan.value().failures.empty());
+      continue;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Song.wav", "other.wav"}));
+    ASSERT_EQ(scan.value().failures.size(), 1u);
+    const fs::path output = root / c.output;
+    EXPECT_EQ(scan.value().failures[0].source, (root / "in/song.wav").string());
+    EXPECT_EQ(scan.value().failures[0].reason,
+              "its output " + (output / "song.wav").string() + " is the same file as " +
+                  (output / "Song.wav").string() +
+                  " in the output folder, which takes names in any case: rename one of the two "
+                  "inputs");
+  }
+  fs::remove_all(root);
+}
+
 // What an ended run left in the output folder goes at the start of the next: its partial files,
 // tries, covers and locks, in every folder below. Everything else stays, whatever its name.
 TEST(MediaScan, RemovesWhatAnEndedRunLeftBehind) {
