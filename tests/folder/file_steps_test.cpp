@@ -174,6 +174,29 @@ TEST_F(FileStepsTest, LeavesNothingBehindWhenEndedOrWhenTheInputChanges) {
   }
 }
 
+// The finished try of a file whose input changed is removed with the rest; one that cannot be
+// removed (a folder that is not empty has taken its name) is said once, as any other try is.
+TEST_F(FileStepsTest, SaysOnceThatTheFinishedTryCannotBeRemoved) {
+  const MediaFile file = input("a.mp3", {{-20, -8, 4}});
+  fake_->on_check = [&file](
+                        const std::string& written,
+                        std::vector<std::optional<MeteredTrack>>&) -> std::optional<std::string> {
+    fs::remove(written);
+    fs::create_directories(fs::path(written) / "held");
+    std::ofstream(file.source, std::ios::app) << "more";
+    return std::nullopt;
+  };
+  const FileResult result = run(file);
+  EXPECT_EQ(result.result, Result::Failed);
+  EXPECT_EQ(result.reason,
+            "the input changed while it was being normalized, so nothing is written; a new run "
+            "takes it as it is then");
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_TRUE(result.warnings[0].text.starts_with("cannot remove the partial file "))
+      << result.warnings[0].text;
+  EXPECT_FALSE(fs::exists(file.target));
+}
+
 // Each track is held to the rate that its own packets have: two AAC tracks that land at the
 // rates they were asked are written once, each at its own.
 TEST_F(FileStepsTest, HoldsEachTrackToTheRateOfItsOwnPackets) {
