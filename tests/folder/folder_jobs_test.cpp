@@ -435,6 +435,8 @@ TEST_F(FolderJobsTest, AimsAnAlbumsFirstTriesByWhatItsEncoderDid) {
       // Too short for an opening: the first try of the first track misses and is corrected,
       // and the next track's first try is aimed by what it found.
       {"first tries", 20, 0, {4.88, 5.68}, {5.68}},
+      // Three openings long is long enough.
+      {"openings of the shortest track that has them", 30, 1, {5.68}, {5.68}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -466,6 +468,30 @@ TEST_F(FolderJobsTest, AimsAnAlbumsFirstTriesByWhatItsEncoderDid) {
     EXPECT_EQ(caught.outcomes[0].result, Result::Done);
     EXPECT_EQ(caught.outcomes[1].result, Result::Done);
   }
+}
+
+// An opening's true peak is bounded as the whole track's is, half a thousandth above the
+// amplitude that the meter prints. On a quiet album, whose peaks print as a hundredth, that
+// half thousandth is 0.4 dB: an encoder that moves no peak is seen to move none, and the first
+// tries keep the gain that the album's peak holds it at.
+TEST_F(FolderJobsTest, BoundsTheOpeningsPeakAsTheWholeTracks) {
+  request_.album = true;
+  const MediaFile big = input("album/big.mp3", {{-56, -40, 4}}, 60, 3000);
+  const MediaFile small = input("album/small.mp3", {{-58, -46, 4}}, 60, 1000);
+  // No summary line: the blocks' peak alone bounds each track.
+  for (const MediaFile& file : {big, small}) {
+    fake_->inputs[file.source].tracks[0].meter.summary_peak_db.reset();
+  }
+  const Run caught = run_all({big, small});
+  EXPECT_EQ(fake_->events,
+            (std::vector<std::string>{"measure " + big.source, "opening " + big.source,
+                                      "measure " + small.source, "write " + big.source,
+                                      "write " + small.source}));
+  // The album's peak, 0.01 and so at most 0.0105 (-39.58 dBTP), holds it at 38.57 dB.
+  EXPECT_EQ(first_gains(fake_->passes), (std::map<std::string, std::vector<double>>{
+                                            {big.source, {38.57}}, {small.source, {38.57}}}));
+  EXPECT_EQ(caught.outcomes[0].result, Result::Done);
+  EXPECT_EQ(caught.outcomes[1].result, Result::Done);
 }
 
 // An opening that the check finds silent, or without a true peak, or gives nothing for, says
