@@ -166,6 +166,31 @@ TEST(FolderCommandLine, ReadsAlbumsCopiesAndChecks) {
   EXPECT_FALSE(std::get<FolderRequest>(by_folder).album_by_tags);
 }
 
+// -a takes a list split at its commas, each choice whole: a number of any length or a language.
+TEST(FolderCommandLine, ReadsEachChoiceOfTheAudioList) {
+  struct Row {
+    std::string value;
+    std::vector<std::string> audio;
+  };
+  const std::vector<Row> rows{
+      {"eng", {"eng"}},
+      {"0,12", {"0", "12"}},
+      {"eng,fra,3", {"eng", "fra", "3"}},
+  };
+  for (const Row& row : rows) {
+    const FolderCommandLine line = read({"-a", row.value, "in", "out"});
+    const auto* request = std::get_if<FolderRequest>(&line);
+    ASSERT_NE(request, nullptr) << row.value;
+    EXPECT_EQ(request->audio, row.audio) << row.value;
+  }
+  // A choice left empty, between commas or after the last, is none that a track could match.
+  for (const std::string value : {"0,,2", "eng,"}) {
+    EXPECT_EQ(
+        error_of({"-a", value, "in", "out"}),
+        "-a (--audio) takes track numbers or languages such as 0,2 or eng, not \"" + value + "\"");
+  }
+}
+
 TEST(FolderCommandLine, AnswersHelpAndVersionWhateverElseItHolds) {
   EXPECT_TRUE(std::holds_alternative<FolderHelp>(read({"--dynamic", "--help", "x"})));
   // A rejected word before it stops the reading first.
