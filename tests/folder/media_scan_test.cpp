@@ -25,6 +25,14 @@ TEST(MediaScan, GivesPathsAsFfmpegMustSeeThem) {
       // One letter and a colon is a drive on Windows, and taken for one everywhere.
       {"ab:c/d", "./ab:c/d"},
       {"a:b/c", "a:b/c"},
+      {"z:b/c", "z:b/c"},
+      // Any other character before the colon makes no drive: a digit, or one just outside
+      // either run of letters.
+      {"1:b/c", "./1:b/c"},
+      {"@:b/c", "./@:b/c"},
+      {"[:b/c", "./[:b/c"},
+      {"`:b/c", "./`:b/c"},
+      {"{:b/c", "./{:b/c"},
       {"dir/a:b", "dir/a:b"},
       {"C:\\", "C:\\"},
       {"C:\\music\\", "C:\\music"},
