@@ -240,6 +240,15 @@ TEST(OutputEncoding, KnowsWhichContainersTakeSubtitles) {
   for (std::string_view extension : {"wav", "w64", "opus", "aac", "ac3", "mp2"}) {
     EXPECT_FALSE(container_kind(extension)->takes_video) << extension;
   }
+  // Every row alike, by its muxer: the film containers, and the audio files that hold cover art
+  // as a picture stream (an Ogg file holds it as a tag).
+  const std::vector<std::string_view> video_muxers{
+      "matroska", "webm", "mp4", "mov", "mpegts", "avi", "mpeg", "asf", "flac", "mp3", "ipod"};
+  for (const ContainerKind& kind : container_kinds()) {
+    EXPECT_EQ(kind.takes_video,
+              std::find(video_muxers.begin(), video_muxers.end(), kind.muxer) != video_muxers.end())
+        << kind.extension;
+  }
 }
 
 // Which outputs can record the settings that made them in a tag of ours: those that ffmpeg
