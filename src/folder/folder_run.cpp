@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "folder/ffmpeg_tools.hpp"
@@ -119,8 +118,7 @@ int run_folder_line(std::span<const ArgumentWord> words) {
     return cannot_start(input_is_folder.error().message, input_is_folder.error().notes);
   }
   const bool folder = input_is_folder.value();
-  const FolderSettings settings =
-      folder_settings(request, std::max(1u, std::thread::hardware_concurrency()));
+  const FolderSettings settings = folder_settings(request);
   if (!program_found("ffmpeg")) {
     return cannot_start("ffmpeg is not to be found", missing_ffmpeg_note(program));
   }

@@ -1,6 +1,7 @@
 #include "folder/folder_settings.hpp"
 
 #include <algorithm>
+#include <thread>
 
 #include "folder/settings_record.hpp"
 #include "folder/track_choice.hpp"
@@ -42,6 +43,10 @@ FolderSettings folder_settings(const FolderRequest& request, std::size_t process
   settings.analysis.dual_mono = request.dual_mono;
   settings.record = settings_record(request);
   return settings;
+}
+
+FolderSettings folder_settings(const FolderRequest& request) {
+  return folder_settings(request, std::max(1u, std::thread::hardware_concurrency()));
 }
 
 bool selected(const FolderSettings& settings, std::size_t track, std::string_view language) {

@@ -45,6 +45,10 @@ struct FolderSettings {
 // The decisions of a request on a machine with `processors` processors. Pure.
 FolderSettings folder_settings(const FolderRequest& request, std::size_t processors);
 
+// The decisions of a request on this machine: with as many processors as the system counts, or
+// one where it cannot tell.
+FolderSettings folder_settings(const FolderRequest& request);
+
 // Whether -a chose the track: by its number among the audio streams, or by its language.
 bool selected(const FolderSettings& settings, std::size_t track, std::string_view language);
 

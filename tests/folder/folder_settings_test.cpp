@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gainscout {
@@ -22,6 +24,12 @@ TEST(FolderSettings, DecidesTheJobsOnce) {
     request.jobs = c.asked;
     EXPECT_EQ(folder_settings(request, c.processors).jobs, c.jobs);
   }
+  // On this machine: a file a processor that the system counts, and up to twice as many asked.
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  FolderRequest request;
+  EXPECT_EQ(folder_settings(request).jobs, processors);
+  request.jobs = 9999;
+  EXPECT_EQ(folder_settings(request).jobs, 2 * processors);
 }
 
 TEST(FolderSettings, DecidesTheStandardAndWhatTheDecodeRuns) {
