@@ -213,5 +213,34 @@ TEST(FolderCommandLine, AnswersHelpAndVersionWhateverElseItHolds) {
   EXPECT_EQ(help.find(" \n"), std::string::npos) << "a line ends in a space";
 }
 
+// The presets' rows are filled to 92 columns and no further: a row goes on under its first
+// word only where the next word would pass them.
+TEST(FolderCommandLine, WrapsThePresetsAt92Columns) {
+  const std::string help = render_folder_help();
+  const std::size_t from = help.find("Presets:\n");
+  ASSERT_NE(from, std::string::npos);
+  std::vector<std::string> lines;
+  for (std::size_t at = from + 9; at < help.size() && help[at] != '\n';) {
+    const std::size_t end = help.find('\n', at);
+    lines.push_back(help.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.front(),
+            "    ebu-r128     I -23, TP -1: EBU R 128, broadcast in Europe (I within 0.5 LU)");
+  const std::string under(17, ' ');
+  std::size_t wrapped = 0;
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    EXPECT_LE(lines[at].size(), 92u) << lines[at];
+    if (at == 0 || !lines[at].starts_with(under)) continue;
+    ++wrapped;
+    const std::size_t word = lines[at].find(' ', under.size());
+    EXPECT_GT(lines[at - 1].size() + 1 + std::min(word, lines[at].size()) - under.size(), 92u)
+        << lines[at - 1] << "\n"
+        << lines[at];
+  }
+  // ebu-r128-s1's row goes on once, podcast's twice, streaming's once.
+  EXPECT_EQ(wrapped, 4u);
+}
+
 }  // namespace
 }  // namespace gainscout
