@@ -119,6 +119,7 @@ class FakeMediaTools final : public MediaTools {
   std::vector<std::string> events;
   int encoder_listings = 0;
   int tag_readings = 0;
+  std::vector<double> rate_durations;  // the duration of each file whose rates were asked
 
   Expected<TracksMeasurement, TracksFailure> measure(const std::string& source, const Targets&,
                                                      const TrackAnalysis&,
@@ -186,8 +187,9 @@ class FakeMediaTools final : public MediaTools {
   }
 
   std::vector<std::pair<std::string, std::uint32_t>> audio_rates(const std::string& file,
-                                                                 double) override {
+                                                                 double duration) override {
     const std::lock_guard guard(lock_);
+    rate_durations.push_back(duration);
     std::vector<std::pair<std::string, std::uint32_t>> rates;
     if (const auto written = written_.find(file); written != written_.end()) {
       for (std::size_t track = 0; track < written->second.rates.size(); ++track) {

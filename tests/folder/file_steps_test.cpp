@@ -134,6 +134,14 @@ TEST_F(FileStepsTest, AsksAnEncoderThatMissedTheRateOnceMoreOrKeepsItsFirstTry) 
   EXPECT_EQ(result.warnings[0].text,
             "the encoder did not take 161 kb/s, so the track is kept as it was first written");
   EXPECT_EQ(outputs(), std::vector<std::string>{"a.m4a"});
+
+  // A file of one second is held to its rate as much.
+  TearDown();
+  SetUp();
+  fake_->rate = [](std::uint32_t asked) { return asked * 4 / 5; };
+  result = run(input("short.m4a", {{-16, -8, 4, "aac", 128}}, 1));
+  EXPECT_EQ(result.result, Result::Done);
+  EXPECT_EQ(fake_->full_passes().size(), 2u);
 }
 
 TEST_F(FileStepsTest, LeavesNothingBehindWhenEndedOrWhenTheInputChanges) {
@@ -209,6 +217,17 @@ TEST_F(FileStepsTest, HoldsEachTrackToTheRateOfItsOwnPackets) {
   EXPECT_EQ(passes[0].tracks[0].encoding.bit_rate, 128u);
   EXPECT_EQ(passes[0].tracks[1].encoding.bit_rate, 96u);
   EXPECT_TRUE(result.warnings.empty());
+}
+
+// A lossy input's packets are read for its rate only where its duration is known and more than
+// nothing: the rate is their bytes over that duration.
+TEST_F(FileStepsTest, AsksTheRateOfPacketsOnlyOverADuration) {
+  run(input("none.mp3", {{-16, -8, 4, "mp3", 0}}, 0));
+  EXPECT_TRUE(fake_->rate_durations.empty());
+  run(input("some.mp3", {{-16, -8, 4, "mp3", 0}}, 0.5));
+  EXPECT_EQ(fake_->rate_durations.front(), 0.5);
+  EXPECT_TRUE(std::all_of(fake_->rate_durations.begin(), fake_->rate_durations.end(),
+                          [](double duration) { return duration > 0; }));
 }
 
 // An output that the check cannot measure is kept as it was written, saying so; it is not

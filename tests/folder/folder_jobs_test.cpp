@@ -637,6 +637,26 @@ TEST_F(FolderJobsTest, TriesAnEncodersOpeningOncePerAlbum) {
   for (const FileOutcome& outcome : caught.outcomes) EXPECT_EQ(outcome.result, Result::Done);
 }
 
+// An opening is tried where at least half of its blocks are above the gate, and not where fewer
+// are: an opening of near silence would teach the encoder nothing.
+TEST_F(FolderJobsTest, TriesAnOpeningThatIsHalfSound) {
+  for (const auto& [blocks, tried] :
+       std::vector<std::pair<std::size_t, bool>>{{50, true}, {49, false}}) {
+    SCOPED_TRACE(blocks);
+    TearDown();
+    SetUp();
+    request_.album = true;
+    fake_->level_drift = -0.8;
+    const MediaFile big = input("album/big.mp3", {{-20, -8, 4}}, 60, 3000);
+    const MediaFile small = input("album/small.mp3", {{-22, -8, 4}}, 60, 1000);
+    fake_->inputs[big.source].tracks[0].meter.opening_blocks = blocks;
+    run_all({big, small});
+    const bool opened = std::find(fake_->events.begin(), fake_->events.end(),
+                                  "opening " + big.source) != fake_->events.end();
+    EXPECT_EQ(opened, tried);
+  }
+}
+
 TEST_F(FolderJobsTest, CountsOnlyAJudgedFileAsNotCompliant) {
   // A file that a check could not measure failed; it is not also not compliant.
   request_.check_only = true;

@@ -20,6 +20,7 @@ TEST(FolderReport, WritesOneLineOfJsonAFile) {
   ReportTrack normalized;
   normalized.stream = "0:0";
   normalized.language = "eng";
+  normalized.title = "a\rb\tc\x01";
   normalized.codec = "mp3";
   normalized.input_i = -22.4;
   normalized.input_tp = -1.1;
@@ -50,7 +51,8 @@ TEST(FolderReport, WritesOneLineOfJsonAFile) {
       "{\"schema\":3,\"input\":\"in/a \\\"b\\\"\\n\\udcff\\udcc3(\xc3\xa9.mp3\","
       "\"output\":\"out/a.mp3\",\"result\":\"off-target\",\"reason\":\"\",\"warnings\":["
       "\"track 1 (eng): the meter gave no figures for it; it is copied unchanged\"],\"tracks\":["
-      "{\"index\":0,\"stream\":\"0:0\",\"language\":\"eng\",\"title\":\"\",\"codec\":\"mp3\","
+      "{\"index\":0,\"stream\":\"0:0\",\"language\":\"eng\",\"title\":\"a\\rb\\tc\\u0001\","
+      "\"codec\":\"mp3\","
       "\"input_i\":-22.4,\"input_tp\":-1.1,\"input_lra\":5.25,\"action\":\"normalized\","
       "\"mode\":\"dynamic\",\"target_i\":-16,\"target_lra\":6,\"target_tp\":-2.85,"
       "\"gain_db\":2.83,\"limiter_tp\":-4,\"output_i\":-16.7,\"output_tp\":-0.8,"

@@ -72,6 +72,14 @@ TEST(Mp4Tags, TakesTheItemsThatTheOutputLacksButTheGainOnes) {
     EXPECT_EQ(missing_items(input, moov_with(c.output)), c.carried);
   }
   EXPECT_TRUE(missing_items(box("moov", box("mvhd", "")), moov_with("")).empty());
+  // A freeform item without a name, or whose name box is too short to hold its header, has no
+  // name to be known by: it is carried as an item that the output lacks, and the items after it
+  // are read as they are.
+  const std::string nameless =
+      box("----", box("mean", "com.apple.iTunes", true) + box("data", "\0\0\0\1\0\0\0\0x"s));
+  const std::string cut = box("----", box("mean", "com.apple.iTunes", true) + box("name", "ab"));
+  EXPECT_EQ(missing_items(moov_with(nameless + cut + isrc), moov_with(isrc)),
+            (std::vector<std::string>{nameless, cut}));
 }
 
 TEST(Mp4Tags, AddsItemsToTheIlstAndGrowsEveryBoxAroundIt) {

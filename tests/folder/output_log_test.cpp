@@ -239,7 +239,14 @@ TEST_F(OutputLogFiles, AddsWholeLinesFromRunsAtOnce) {
   log = OutputLog::read(root_ / "out");
   ASSERT_TRUE(log.unreadable());
   ASSERT_EQ(log.add("a.flac", written), std::nullopt);
-  EXPECT_EQ(log_text(), heading() + log_line("a.flac", written));
+  ASSERT_EQ(log.add("b.flac", written), std::nullopt);
+  EXPECT_EQ(log_text(), heading() + log_line("a.flac", written) + log_line("b.flac", written));
+  // A log that the run makes: its heading once, whatever is added after.
+  fs::remove(path);
+  log = OutputLog::read(root_ / "out");
+  ASSERT_EQ(log.add("c.flac", written), std::nullopt);
+  ASSERT_EQ(log.add("d.flac", written), std::nullopt);
+  EXPECT_EQ(log_text(), heading() + log_line("c.flac", written) + log_line("d.flac", written));
 }
 
 }  // namespace
