@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "system/file_access.hpp"
+
 namespace gainscout {
 namespace {
 
@@ -216,6 +218,8 @@ TEST(FolderCommandLine, AnswersHelpAndVersionWhateverElseItHolds) {
 // The presets' rows are filled to 92 columns and no further: a row goes on under its first
 // word only where the next word would pass them.
 TEST(FolderCommandLine, WrapsThePresetsAt92Columns) {
+  // On Windows the whole help is fitted to a console window after.
+  if (!names_take_quotes()) GTEST_SKIP() << "the help on Windows is fitted to 79 columns";
   const std::string help = render_folder_help();
   const std::size_t from = help.find("Presets:\n");
   ASSERT_NE(from, std::string::npos);
