@@ -120,6 +120,7 @@ class FakeMediaTools final : public MediaTools {
   int encoder_listings = 0;
   int tag_readings = 0;
   std::vector<double> rate_durations;  // the duration of each file whose rates were asked
+  bool written_rates_unread = false;   // a written file's packets cannot be read for rates
 
   Expected<TracksMeasurement, TracksFailure> measure(const std::string& source, const Targets&,
                                                      const TrackAnalysis&,
@@ -192,6 +193,7 @@ class FakeMediaTools final : public MediaTools {
     rate_durations.push_back(duration);
     std::vector<std::pair<std::string, std::uint32_t>> rates;
     if (const auto written = written_.find(file); written != written_.end()) {
+      if (written_rates_unread) return rates;
       for (std::size_t track = 0; track < written->second.rates.size(); ++track) {
         rates.emplace_back("0:" + std::to_string(track), written->second.rates[track]);
       }

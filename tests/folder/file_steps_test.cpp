@@ -135,6 +135,16 @@ TEST_F(FileStepsTest, AsksAnEncoderThatMissedTheRateOnceMoreOrKeepsItsFirstTry) 
             "the encoder did not take 161 kb/s, so the track is kept as it was first written");
   EXPECT_EQ(outputs(), std::vector<std::string>{"a.m4a"});
 
+  // An output whose packets cannot be read for their rate is kept as it was written: its rate
+  // is not known to have missed.
+  TearDown();
+  SetUp();
+  fake_->rate = [](std::uint32_t asked) { return asked * 4 / 5; };
+  fake_->written_rates_unread = true;
+  result = run(input("unread.m4a", {{-16, -8, 4, "aac", 128}}));
+  EXPECT_EQ(result.result, Result::Done);
+  EXPECT_EQ(fake_->full_passes().size(), 1u);
+
   // A file of one second is held to its rate as much.
   TearDown();
   SetUp();

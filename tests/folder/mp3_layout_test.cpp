@@ -51,6 +51,9 @@ TEST(Mp3Layout, TellsVbrByTheHeaderOfTheFirstFrame) {
       {"Xing cut short in its quality field",
        frame("\xff\xfb\x90\x00"s, 32, "Xing\x00\x00\x00\x0f"s + std::string(108, '\0') + "\x00"s),
        true, std::nullopt},
+      // The tag and its flags are all that the frame holds: still a VBR header.
+      {"Xing and its flags alone", frame("\xff\xfb\x90\x00"s, 32, "Xing\x00\x00\x00\x00"s), true,
+       std::nullopt},
       {"ffmpeg's Xing, quality 0",
        frame("\xff\xfb\x90\x00"s, 32, "Xing\x00\x00\x00\x0f"s + std::string(112, '\0')), true,
        std::nullopt},

@@ -212,7 +212,8 @@ TEST(OutputEncoding, ReadsTheMuxersOfThisFfmpeg) {
       "  E  adts             ADTS AAC (Advanced Audio Coding)\n"
       "  Ed alsa             ALSA audio output\n"
       " DEd pulse            Pulse audio output\n"
-      " D d oss              OSS (Open Sound System) capture\n";
+      " D d oss              OSS (Open Sound System) capture\n"
+      " DEdE odd             more flags than ffmpeg prints\n";
   EXPECT_EQ(read_muxer_names(with_devices), (std::vector<std::string>{"adts", "alsa", "pulse"}));
 }
 
