@@ -121,6 +121,7 @@ class FakeMediaTools final : public MediaTools {
   int tag_readings = 0;
   std::vector<double> rate_durations;  // the duration of each file whose rates were asked
   bool written_rates_unread = false;   // a written file's packets cannot be read for rates
+  bool input_rates_unread = false;     // nor an input's
 
   Expected<TracksMeasurement, TracksFailure> measure(const std::string& source, const Targets&,
                                                      const TrackAnalysis&,
@@ -198,6 +199,7 @@ class FakeMediaTools final : public MediaTools {
         rates.emplace_back("0:" + std::to_string(track), written->second.rates[track]);
       }
     } else if (const auto input = inputs.find(file); input != inputs.end()) {
+      if (input_rates_unread) return rates;
       for (const InputStream& stream : input->second.input.audio) {
         rates.emplace_back(stream.index, stream.bit_rate);
       }

@@ -145,6 +145,15 @@ TEST_F(FileStepsTest, AsksAnEncoderThatMissedTheRateOnceMoreOrKeepsItsFirstTry) 
   EXPECT_EQ(result.result, Result::Done);
   EXPECT_EQ(fake_->full_passes().size(), 1u);
 
+  // An input whose packets cannot be read for their rate gives its output none to meet.
+  TearDown();
+  SetUp();
+  fake_->rate = [](std::uint32_t asked) { return asked * 4 / 5; };
+  fake_->input_rates_unread = true;
+  result = run(input("unread.m4a", {{-16, -8, 4, "aac", 128}}));
+  EXPECT_EQ(result.result, Result::Done);
+  EXPECT_EQ(fake_->full_passes().size(), 1u);
+
   // A file of one second is held to its rate as much.
   TearDown();
   SetUp();
@@ -227,6 +236,23 @@ TEST_F(FileStepsTest, HoldsEachTrackToTheRateOfItsOwnPackets) {
   EXPECT_EQ(passes[0].tracks[0].encoding.bit_rate, 128u);
   EXPECT_EQ(passes[0].tracks[1].encoding.bit_rate, 96u);
   EXPECT_TRUE(result.warnings.empty());
+}
+
+// A file none of whose tracks could be measured has no verdict, not a compliant one; one whose
+// tracks all meet the standard is compliant, and a track that misses makes the file miss.
+TEST(JudgeTracks, GivesAVerdictOnlyOfTracksThatWereJudged) {
+  const DeliveryStandard standard{-16, 1, -1, std::nullopt};
+  std::vector<TrackResult> tracks(2);
+  EXPECT_EQ(judge_tracks(standard, tracks, {std::nullopt, std::nullopt}), std::nullopt);
+  EXPECT_EQ(judge_tracks(std::nullopt, tracks, {MeteredTrack{-16, -2, 5, -2}, std::nullopt}),
+            std::nullopt);
+  const auto met = judge_tracks(standard, tracks, {MeteredTrack{-16, -2, 5, -2}, std::nullopt});
+  ASSERT_TRUE(met);
+  EXPECT_TRUE(met->compliant);
+  const auto missed =
+      judge_tracks(standard, tracks, {MeteredTrack{-16, -2, 5, -2}, MeteredTrack{-12, -2, 5, -2}});
+  ASSERT_TRUE(missed);
+  EXPECT_FALSE(missed->compliant);
 }
 
 // A lossy input's packets are read for its rate only where its duration is known and more than

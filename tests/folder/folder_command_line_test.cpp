@@ -217,6 +217,14 @@ TEST(FolderCommandLine, AnswersHelpAndVersionWhateverElseItHolds) {
 
 // The presets' rows are filled to 92 columns and no further: a row goes on under its first
 // word only where the next word would pass them.
+// The containers' usual codecs, a comma after each but the last.
+TEST(FolderCommandLine, ListsEachContainersUsualCodec) {
+  const std::string help = render_folder_help();
+  EXPECT_NE(help.find("wav pcm_s16le, flac flac, mp3 mp3,"), std::string::npos) << help;
+  EXPECT_NE(help.find(" m2ts ac3\n"), std::string::npos) << help;
+  EXPECT_EQ(help.find("m2ts ac3,"), std::string::npos) << help;
+}
+
 TEST(FolderCommandLine, WrapsThePresetsAt92Columns) {
   // On Windows the whole help is fitted to a console window after.
   if (!names_take_quotes()) GTEST_SKIP() << "the help on Windows is fitted to 79 columns";

@@ -64,5 +64,20 @@ TEST(FolderReport, WritesOneLineOfJsonAFile) {
       "\"measured\":false,\"landing\":\"\",\"retries\":0}]}\n");
 }
 
+// Where a standard limits the short-term loudness, a track gives both of its figures, the
+// output's null where it has none (a check, a copy); elsewhere neither.
+TEST(FolderReport, GivesTheShortTermLoudnessWhereEitherIsKnown) {
+  ReportEntry entry;
+  ReportTrack track;
+  track.input_max_short_term = -17.5;
+  entry.tracks = {track};
+  EXPECT_NE(render_report_line(entry).find(
+                R"("input_max_short_term":-17.5,"output_max_short_term":null)"),
+            std::string::npos)
+      << render_report_line(entry);
+  entry.tracks[0].input_max_short_term.reset();
+  EXPECT_EQ(render_report_line(entry).find("max_short_term"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace gainscout

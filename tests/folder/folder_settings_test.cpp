@@ -17,7 +17,8 @@ TEST(FolderSettings, DecidesTheJobsOnce) {
     std::size_t jobs;
   };
   // More ffmpegs than twice the processors only share them; none asked: one a processor.
-  const std::vector<Case> cases{{0, 4, 4}, {0, 0, 1}, {3, 4, 3}, {9, 4, 8}, {8, 4, 8}, {5, 1, 2}};
+  const std::vector<Case> cases{{0, 4, 4}, {0, 0, 1}, {1, 4, 1}, {3, 4, 3},
+                                {9, 4, 8}, {8, 4, 8}, {5, 1, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.asked) + " on " + std::to_string(c.processors));
     FolderRequest request;

@@ -54,6 +54,12 @@ TEST(MediaScan, TakesTheMediaFilesOfAFolder) {
   EXPECT_EQ(scan.value().skipped, 0u);
   EXPECT_EQ(scan.value().ignored, 4u);
   EXPECT_TRUE(scan.value().failures.empty());
+  // The link to nothing and the FIFO are each said, in the order of their names.
+  std::vector<std::string> said;
+  for (const ScanFailure& entry : scan.value().unreadable_entries) {
+    said.push_back(entry.source.substr(in.size()));
+  }
+  EXPECT_EQ(said, (std::vector<std::string>{"/dangling.wav", "/fifo.wav"}));
 
   auto single = scan_media((root / "in/a.mp3").string(), (root / "x/a.mp3").string());
   ASSERT_TRUE(single);
