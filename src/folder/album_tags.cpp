@@ -1,17 +1,10 @@
 #include "folder/album_tags.hpp"
 
+#include <algorithm>
+
 #include "text/ascii_case.hpp"
 
 namespace gainscout {
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
 
 AlbumTags read_album_tags(std::string_view metadata) {
   AlbumTags tags;

@@ -113,9 +113,18 @@ std::string FolderJobs::judge_album(std::size_t album,
   return judged_album_line(album, *figures, counted, {});
 }
 
-std::string FolderJobs::album_name(std::size_t album) const {
+FileAlbum FolderJobs::named_album(std::size_t album) const {
+  // By folder an album's key is its folder; by tags its first file's tags name it.
   const MediaFile& first = files_[plan_.album_files(album).front()];
-  return album_text(settings_.album_by_tags ? std::string() : first.album, first.album_tags);
+  FileAlbum named;
+  if (!settings_.album_by_tags) named.folder = first.album;
+  named.tags = first.album_tags;
+  return named;
+}
+
+std::string FolderJobs::album_name(std::size_t album) const {
+  const FileAlbum named = named_album(album);
+  return album_text(named.folder, named.tags);
 }
 
 // An album judged by the standard as one programme: its verdict, and its line, "compliant" (or
@@ -310,9 +319,10 @@ void FolderJobs::write(std::size_t file) {
     waiting_.erase(found);
     if (const auto index = plan_.album_of(file)) {
       Album& of = albums_[*index];
-      const MediaFile& first = files_[plan_.album_files(*index).front()];
-      album = FileAlbum{settings_.album_by_tags ? std::string() : first.album, first.album_tags,
-                        of.gain, &of.drifts, several_albums_};
+      album = named_album(*index);
+      album->gain = of.gain;
+      album->drifts = &of.drifts;
+      album->one_of_several = several_albums_;
     }
   }
   FileResult result;

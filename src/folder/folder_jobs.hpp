@@ -77,6 +77,8 @@ class FolderJobs {
     MeteredTrack output{};
     std::size_t ended = 0;
   };
+  // An album as its files' steps and lines name it: its folder, or its tags.
+  FileAlbum named_album(std::size_t album) const;
   // How the lines name an album: by its first file's folder or tags.
   std::string album_name(std::size_t album) const;
 

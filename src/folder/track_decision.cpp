@@ -26,12 +26,17 @@ constexpr double peak_aim = 0.2;
 
 double decibels(double linear) { return 20 * std::log10(linear); }
 
+// "-16.0", "-0.5": a figure in tenths, as the meter shows it.
+std::string tenths(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
 // A true peak at most TP as the meter shows it, in tenths: the figure that a track's line
 // gives and a check judges. (TP may come as a float: a thousandth's room for its rounding.)
 bool peak_within(double shown_tp, double tp) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", shown_tp);
-  return std::strtod(text, nullptr) <= tp + 0.0005;
+  return std::strtod(tenths(shown_tp).c_str(), nullptr) <= tp + 0.0005;
 }
 
 }  // namespace
@@ -105,12 +110,7 @@ std::optional<AlbumGain> album_gain(const Targets& targets, double loudness, dou
 
 namespace {
 
-// "-16.0", "-0.5": a figure in tenths, as the meter shows it; "-23", "0.5": a standard's value.
-std::string tenths(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
+// "-23", "0.5": a standard's value.
 std::string standard_value(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);

@@ -6,6 +6,7 @@
 #include "measure/ffmpeg_lines.hpp"
 #include "measure/ffmpeg_output.hpp"
 #include "measure/first_pass.hpp"
+#include "text/ascii_case.hpp"
 #include "text/diagnostic_text.hpp"
 
 namespace gainscout {
@@ -37,12 +38,6 @@ std::optional<InstanceLine> instance_line(std::string_view line) {
   const std::size_t close = rest.find("] ");
   instance.rest = close == std::string_view::npos ? std::string_view() : rest.substr(close + 2);
   return instance;
-}
-
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // A number as the meter prints it ("-23.012", "-inf", "0.891"); none for anything else.
